@@ -1,0 +1,23 @@
+#include "get_word.h"
+
+std::string_view next_word(std::string_view& rest, char delimiter) {
+    const auto start = rest.find_first_not_of(delimiter);
+    if (start == std::string_view::npos) {
+        rest = {};
+        return {};
+    }
+    rest.remove_prefix(start);
+    const auto end = rest.find(delimiter);
+    const auto word = rest.substr(0, end);
+    rest.remove_prefix(word.size());
+    return word;
+}
+
+std::vector<std::string> get_word(std::string text, char delimiter) {
+    std::vector<std::string> words;
+    std::string_view rest = text;
+    for (auto word = next_word(rest, delimiter); !word.empty(); word = next_word(rest, delimiter)) {
+        words.emplace_back(word);
+    }
+    return words;
+}

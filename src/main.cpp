@@ -1,0 +1,51 @@
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <string_view>
+
+#include "usage.h"
+#include "velmora.h"
+
+namespace {
+
+constexpr int kExitSuccess = 0;
+constexpr int kExitUsage = 1;
+constexpr int kExitFailure = 2;
+
+int write(std::string_view text, int status) {
+    std::fwrite(text.data(), 1, text.size(), stdout);
+    return status;
+}
+
+// A write into stdout's buffer can succeed while the final flush fails (a full
+// disk, a closed pipe), so success is only claimed once stdout is closed.
+bool closeStandardOutput() {
+    const bool failedBefore = std::ferror(stdout) != 0;
+    errno = 0;
+    const bool closeFailed = std::fclose(stdout) != 0;
+    if (!failedBefore && !closeFailed) return true;
+    const int error = errno != 0 ? errno : EIO;
+    std::fprintf(stderr, "velmora: standard output: %s\n", std::strerror(error));
+    return false;
+}
+
+int run(int argc, char** argv) {
+    if (argc <= 1) return write("velmora circuitName\n", kExitUsage);
+    const std::string_view first = argv[1];
+    if (first == "--help") return write(helpText(), kExitSuccess);
+    if (first == "--version") return write(versionText(), kExitSuccess);
+    const auto status = transNonInvToInv(argv[1]);
+    return status == ConversionStatus::converted ? kExitSuccess : kExitFailure;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    // Beyond the file-size limit, a write should fail with EFBIG and be reported
+    // like a full disk, instead of killing the process mid-file.
+    std::signal(SIGXFSZ, SIG_IGN);
+    const int status = run(argc, argv);
+    return closeStandardOutput() ? status : kExitFailure;
+}

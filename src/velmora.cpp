@@ -1,0 +1,118 @@
+#include "velmora.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <optional>
+#include <string_view>
+
+#include "get_word.h"
+#include "line_reader.h"
+#include "net_to_tree.h"
+#include "output_buffer.h"
+#include "replacement_file.h"
+
+std::int32_t pinCount = 1;
+std::int32_t sourcePin = 0;
+
+namespace {
+
+void writeLine(std::string_view text) {
+    std::fwrite(text.data(), 1, text.size(), stdout);
+    std::fputc('\n', stdout);
+    std::fflush(stdout);
+}
+
+void report(const ConversionFailure& failure) {
+    std::fprintf(stderr, "velmora: %s", failure.file.c_str());
+    if (failure.line != 0)
+        std::fprintf(stderr, ":%llu", static_cast<unsigned long long>(failure.line));
+    std::fputs(": ", stderr);
+    std::fwrite(failure.reason.data(), 1, failure.reason.size(), stderr);
+    std::fputc('\n', stderr);
+}
+
+std::optional<ConversionFailure> writeTreeFile(int netFd, const std::string& netPath,
+                                               const std::string& treePath,
+                                               std::string_view circuitName) {
+    ReplacementFile treeFile(treePath);
+    if (treeFile.fd() < 0) return ConversionFailure{treePath, 0, std::strerror(treeFile.error())};
+    LineReader net(netFd);
+    OutputBuffer tree(treeFile.fd());
+    const auto failure = convertNetToTree(net, netPath, circuitName, tree);
+    // A failed write stops the conversion, so it is the failure to report.
+    if (tree.error() == 0 && failure) return failure;
+    if (!tree.flush()) return ConversionFailure{treePath, 0, std::strerror(tree.error())};
+    if (!treeFile.commit()) return ConversionFailure{treePath, 0, std::strerror(treeFile.error())};
+    return std::nullopt;
+}
+
+}  // namespace
+
+ConversionStatus transNonInvToInv(std::string circuitName) {
+    const std::string stem = "./DATA/" + circuitName + "/" + circuitName;
+    const std::string netPath = stem + ".net";
+    const std::string treePath = stem + ".tre";
+
+    const int netFd = ::open(netPath.c_str(), O_RDONLY | O_CLOEXEC);
+    if (netFd < 0) {
+        writeLine("no file : " + netPath);
+        return ConversionStatus::netFileMissing;
+    }
+    const auto failure = writeTreeFile(netFd, netPath, treePath, circuitName);
+    ::close(netFd);
+    if (failure) {
+        report(*failure);
+        return ConversionStatus::failed;
+    }
+    return ConversionStatus::converted;
+}
+
+namespace {
+
+// Five or more inputs: the empty lines go out in blocks, so a huge count needs
+// no list of that size.
+void writeEmptyLines(std::int32_t count) {
+    static const std::string block(4096, '\n');
+    for (std::int32_t left = count; left > 0;) {
+        const auto now = static_cast<std::size_t>(left) < block.size()
+                             ? left
+                             : static_cast<std::int32_t>(block.size());
+        std::fwrite(block.data(), 1, static_cast<std::size_t>(now), stdout);
+        left -= now;
+    }
+    std::fflush(stdout);
+}
+
+}  // namespace
+
+void transMultiToTwo(std::int32_t inputCount, std::string outputName, std::string gateType,
+                     std::string inputList) {
+    const std::string tempA = outputName + "TEMPA";
+    const std::string tempB = outputName + "TEMPB";
+    const std::string tempC = outputName + "TEMPC";
+    const std::string complementType = gateType == "NOR" ? "NAND" : "NOR";
+
+    if (inputCount == 2) {
+        writeLine(outputName + " = " + gateType + "(" + inputList);
+    } else if (inputCount == 3) {
+        const auto inputs = get_word(inputList, ',');
+        if (inputs.size() < 3) return;
+        writeLine(tempA + " = " + gateType + "(" + inputs[0] + "," + inputs[1] + ")");
+        writeLine(tempB + " = NOT(" + tempA + ")");
+        writeLine(outputName + " = " + gateType + "(" + tempB + "," + inputs[2]);
+    } else if (inputCount == 4) {
+        const auto inputs = get_word(inputList, ',');
+        if (inputs.size() < 4) return;
+        const auto third = get_word(inputs[2], ' ');
+        if (third.empty()) return;
+        writeLine(tempA + " = " + gateType + "(" + inputs[0] + "," + inputs[1] + ")");
+        writeLine(tempB + " = " + gateType + "(" + third[0] + "," + inputs[3]);
+        writeLine(tempC + " = " + complementType + "(" + tempA + ", " + tempB + ")");
+        writeLine(outputName + " = NOT(" + tempC + ")");
+    } else if (inputCount >= 5) {
+        writeEmptyLines(inputCount);
+    }
+}

@@ -1,0 +1,158 @@
+#include "coordinate.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <random>
+#include <string>
+
+namespace {
+
+// Bit-for-bit equality, so that -0.0 and 0.0 differ and NaN equals NaN.
+void expectSameDouble(double actual, double expected, const std::string& word) {
+    if (std::isnan(expected)) {
+        EXPECT_TRUE(std::isnan(actual)) << "'" << word << "'";
+        return;
+    }
+    std::uint64_t a;
+    std::uint64_t e;
+    std::memcpy(&a, &actual, sizeof a);
+    std::memcpy(&e, &expected, sizeof e);
+    EXPECT_EQ(a, e) << "'" << word << "': " << actual << " vs atof " << expected;
+}
+
+struct ScaleCase {
+    const char* word;
+    std::optional<std::int32_t> scaled;
+};
+
+TEST(ScaleCoordinate, TruncatesTheDoubleProductAndRejectsOutOfRange) {
+    const ScaleCase cases[] = {
+        {"0.0003", 2},
+        {"-0.0003", -2},
+        {"-0.00009", 0},
+        {"0.0125", 125},
+        {"12.3456", 123455},
+        {"1.005", 10049},
+        {"0.0071", 71},
+        {"214748.3647", 2147483647},
+        {"214748.36479", 2147483647},
+        {"-214748.3648", -2147483647 - 1},
+        {"-214748.36489", -2147483647 - 1},
+        {"214748.3648", std::nullopt},
+        {"-214748.3649", std::nullopt},
+        {"1e300", std::nullopt},
+        {"inf", std::nullopt},
+        {"-INFINITY", std::nullopt},
+        {"nan", std::nullopt},
+        {"1e-400", 0},
+        {"", 0},
+        {"abc", 0},
+        {"12abc", 120000},
+        {"1e", 10000},
+        {"1e+", 10000},
+        {"+5", 50000},
+        {"\t7", 70000},
+        {"0x1p-4", 625},
+        {"-0x10", -160000},
+        {"-.5", -5000},
+        {"5.", 50000},
+        {".", 0},
+        {"-", 0},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(scale_coordinate(c.word), c.scaled) << "'" << c.word << "'";
+    }
+}
+
+TEST(ParseReal, HandPickedWordsMatchAtof) {
+    const char* words[] = {"0.0003",
+                           "12.3456",
+                           "1.005",
+                           "9007199254740993",
+                           "9007199254740992.5",
+                           "0.1e1",
+                           "123456789012345678",
+                           "1234567890123456789",
+                           "12345678901234567890",
+                           "0.000000000000000000000001",
+                           "1e22",
+                           "1e23",
+                           "4.9e-324",
+                           "2.2250738585072011e-308",
+                           "1.7976931348623157e308",
+                           "00000000000000000000000001.5",
+                           "-0",
+                           "-0.0e5",
+                           "1.5e-0",
+                           "3e+2x",
+                           "0X1P3",
+                           "-nan",
+                           "infinity",
+                           " 5",
+                           "\v3",
+                           "1e99999999999"};
+    for (const char* word : words) expectSameDouble(parse_real(word), std::atof(word), word);
+}
+
+TEST(ParseReal, NulEndsTheWordAsInACString) {
+    const std::string word(
+        "12\0"
+        "34",
+        5);
+    EXPECT_EQ(parse_real(word), 12.0);
+}
+
+// Random words of the kinds a net file holds, and many it should not.
+std::string randomWord(std::mt19937_64& random) {
+    static const std::string pieces[] = {"-",   "+",   ".",   "e", "E",  "e-", "e+", "0x", "x",
+                                         "p-2", "inf", "nan", " ", "\t", "a",  "0",  "00"};
+    std::uniform_int_distribution<int> kind(0, 9);
+    std::uniform_int_distribution<int> digit(0, 9);
+    std::uniform_int_distribution<int> length(0, 24);
+    std::string word;
+    const int parts = 1 + kind(random) % 4;
+    for (int part = 0; part < parts; ++part) {
+        if (kind(random) < 7) {
+            const int count = length(random);
+            for (int i = 0; i < count; ++i) word += static_cast<char>('0' + digit(random));
+        } else {
+            word += pieces[random() % std::size(pieces)];
+        }
+    }
+    return word;
+}
+
+std::string randomCoordinate(std::mt19937_64& random) {
+    std::uniform_int_distribution<int> whole(0, 20);
+    std::uniform_int_distribution<int> decimals(0, 8);
+    std::uniform_int_distribution<int> digit(0, 9);
+    std::string word = random() % 10 == 0 ? "-" : "";
+    word += std::to_string(whole(random)) + ".";
+    for (int i = decimals(random); i > 0; --i) word += static_cast<char>('0' + digit(random));
+    return word;
+}
+
+TEST(ParseReal, MatchesAtofOnGeneratedWords) {
+    std::mt19937_64 random(20261215);
+    int fastPathHits = 0;
+    for (int i = 0; i < 200000; ++i) {
+        const std::string word = i % 2 == 0 ? randomWord(random) : randomCoordinate(random);
+        expectSameDouble(parse_real(word), std::atof(word.c_str()), word);
+        if (parse_plain_decimal(word)) ++fastPathHits;
+        if (HasFailure()) return;
+    }
+    // Every plain coordinate should take the fast path.
+    EXPECT_GT(fastPathHits, 100000);
+}
+
+TEST(ParsePlainDecimal, LeavesEverythingButPlainDecimalsToStrtod) {
+    for (const char* word : {"+1", " 1", "\t1", "0x1", "-0x1", "0X1", "inf", "-nan", ".", "-.", "-",
+                             "", "a1", "12345678901234567890", "1e23", "1e-23"}) {
+        EXPECT_FALSE(parse_plain_decimal(word)) << "'" << word << "'";
+    }
+}
+
+}  // namespace

@@ -1,0 +1,276 @@
+// Runs the built velmora binary in a temporary directory and checks its exact
+// output, exit status and files.
+#include <sys/stat.h>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "test_support.h"
+
+namespace fs = std::filesystem;
+using testing_support::listDirectory;
+using testing_support::readFile;
+using testing_support::RunOptions;
+using testing_support::runVelmora;
+using testing_support::TempDir;
+using testing_support::writeFile;
+
+namespace {
+
+const std::string kHeader = "Circuit\tc\n#\tpinID\ttype\tx\ty\tparentID\n\n";
+
+const std::string kDemoTree =
+    "Circuit\tdemo\n#\tpinID\ttype\tx\ty\tparentID\n\n"
+    "TREE\tnet1\n"
+    "Pin\t1\tsource\t125\t-2\t0\n"
+    "Pin\t2\tsink\t500\t2\t1\n"
+    "Pin\t3\tsink\t71\t2\t1\n"
+    "ENDTREE \t\n\n"
+    "TREE\tnet2\n"
+    "Pin\t4\tsink\t10\t20\t1\n"
+    "Pin\t5\tsource\t4\t7\t0\n"
+    "Pin\t6\tsink\t0\t0\t5\n"
+    "ENDTREE \t\n\n";
+
+class Workspace {
+  public:
+    fs::path circuitDir(const std::string& name = "c") const { return dir_.path() / "DATA" / name; }
+    fs::path netPath(const std::string& name = "c") const {
+        return circuitDir(name) / (name + ".net");
+    }
+    fs::path treePath(const std::string& name = "c") const {
+        return circuitDir(name) / (name + ".tre");
+    }
+    void writeNet(const std::string& content, const std::string& name = "c") const {
+        writeFile(netPath(name), content);
+    }
+    const fs::path& root() const { return dir_.path(); }
+
+  private:
+    TempDir dir_;
+};
+
+TEST(Example, DemoCircuitIsByteExact) {
+    Workspace work;
+    fs::create_directories(work.circuitDir("demo"));
+    fs::copy_file(fs::path(VELMORA_EXAMPLES) / "DATA/demo/demo.net", work.netPath("demo"));
+    const auto result = runVelmora(work.root(), {"demo"});
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(readFile(work.treePath("demo")), kDemoTree);
+}
+
+struct ConversionCase {
+    const char* name;
+    std::string net;
+    std::string tree;  // after the header
+};
+
+// Names the case in test listings instead of dumping its bytes.
+void PrintTo(const ConversionCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class Conversion : public testing::TestWithParam<ConversionCase> {};
+
+TEST_P(Conversion, WritesExpectedTree) {
+    Workspace work;
+    work.writeNet(GetParam().net);
+    const auto result = runVelmora(work.root(), {"c"});
+    ASSERT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(readFile(work.treePath()), kHeader + GetParam().tree);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Records, Conversion,
+    testing::Values(
+        ConversionCase{"EmptyFile", "", ""}, ConversionCase{"BlankLinesOnly", "\n   \n\n  ", ""},
+        ConversionCase{"SinkBeforeAnySourceHasParentZero", "Sink k 1 2\n",
+                       "Pin\t1\tsink\t10000\t20000\t0\n"},
+        ConversionCase{"SecondSourceBecomesParent",
+                       "Source a 0 0\nSink b 0 0\nSource c 0 0\nSink d 0 0\n",
+                       "Pin\t1\tsource\t0\t0\t0\nPin\t2\tsink\t0\t0\t1\n"
+                       "Pin\t3\tsource\t0\t0\t0\nPin\t4\tsink\t0\t0\t3\n"},
+        ConversionCase{"KeywordsAreCaseSensitive", "net a\nEndnet\nSOURCE s 1 1\nsink k 1 1\n", ""},
+        ConversionCase{"TabIsPartOfAWord", "NET\tn\nSink\tk 1 1\nNET a\tb c\n", "TREE\ta\tb\n"},
+        ConversionCase{"LastLineWithoutLineFeed", "NET n\nENDNET", "TREE\tn\nENDTREE \t\n\n"},
+        ConversionCase{"MissingWordsReadAsEmpty", "NET\nSource\nSink k 5\n",
+                       "TREE\t\nPin\t1\tsource\t0\t0\t0\nPin\t2\tsink\t50000\t0\t1\n"},
+        ConversionCase{"ExtraWordsIgnored", "NET a b c\nENDNET x\nSource s 1 2 3 4\n",
+                       "TREE\ta\nENDTREE \t\n\nPin\t1\tsource\t10000\t20000\t0\n"},
+        ConversionCase{"AtofPrefixRules", "Sink k 12abc 1e\nSink k 0x1p-4 +1e-3\nSink k \t2 junk\n",
+                       "Pin\t1\tsink\t120000\t10000\t0\nPin\t2\tsink\t625\t10\t0\n"
+                       "Pin\t3\tsink\t20000\t0\t0\n"},
+        ConversionCase{"TruncatesTowardZero", "Sink k 0.0003 -0.0003\nSink k -0.00009 0.0125\n",
+                       "Pin\t1\tsink\t2\t-2\t0\nPin\t2\tsink\t0\t125\t0\n"},
+        ConversionCase{"ThirtyTwoBitLimits", "Sink k 214748.3647 -214748.3648\n",
+                       "Pin\t1\tsink\t2147483647\t-2147483648\t0\n"},
+        ConversionCase{"CarriageReturnInsideLineStays", "NET a\rb\n", "TREE\ta\rb\n"},
+        ConversionCase{"OnlyOneCarriageReturnBelongsToLineEnd", "NET n\r\r\nENDNET\r",
+                       "TREE\tn\r\nENDTREE \t\n\n"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Conversion, CrLfFileGivesTheTreeOfItsLfTwin) {
+    const std::string lf = readFile(fs::path(VELMORA_EXAMPLES) / "DATA/demo/demo.net");
+    std::string crlf;
+    for (char c : lf) crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
+    Workspace work;
+    work.writeNet(crlf, "demo");
+    const auto result = runVelmora(work.root(), {"demo"});
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(readFile(work.treePath("demo")), kDemoTree);
+}
+
+TEST(Conversion, KeepsPermissionsOfTheTreeFileItReplaces) {
+    Workspace work;
+    work.writeNet("NET n\n");
+    writeFile(work.treePath(), "old");
+    fs::permissions(work.treePath(),
+                    fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    ASSERT_EQ(runVelmora(work.root(), {"c"}).status, 0);
+    EXPECT_EQ(readFile(work.treePath()), kHeader + "TREE\tn\n");
+    EXPECT_EQ(fs::status(work.treePath()).permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+}
+
+struct CommandCase {
+    const char* name;
+    std::vector<std::string> arguments;
+    int status;
+    std::string out;
+    std::string err;
+};
+
+// Names the case in test listings instead of dumping its bytes.
+void PrintTo(const CommandCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class CommandLine : public testing::TestWithParam<CommandCase> {};
+
+TEST_P(CommandLine, PrintsAndExits) {
+    Workspace work;
+    work.writeNet("NET n\n");
+    const auto result = runVelmora(work.root(), GetParam().arguments);
+    EXPECT_EQ(result.status, GetParam().status);
+    EXPECT_EQ(result.out, GetParam().out);
+    EXPECT_EQ(result.err, GetParam().err);
+    if (GetParam().status != 0 || GetParam().arguments.empty() || GetParam().arguments[0] != "c") {
+        EXPECT_FALSE(fs::exists(work.treePath()));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Arguments, CommandLine,
+    testing::Values(
+        CommandCase{"NoArgumentPrintsUsage", {}, 1, "velmora circuitName\n", ""},
+        CommandCase{"MissingNetFile", {"nope"}, 2, "no file : ./DATA/nope/nope.net\n", ""},
+        CommandCase{"EmptyNameBuildsPathsTheSameWay", {""}, 2, "no file : ./DATA//.net\n", ""},
+        CommandCase{"ArgumentsAfterTheFirstAreIgnored", {"c", "x", "--help"}, 0, "", ""},
+        CommandCase{"Version", {"--version"}, 0, "velmora " VELMORA_VERSION "\n", ""},
+        CommandCase{"OptionOnlyCountsAsFirstArgument",
+                    {"nope", "--version"},
+                    2,
+                    "no file : ./DATA/nope/nope.net\n",
+                    ""}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(CommandLine, HelpShowsUsageFormatsAndExitStatuses) {
+    Workspace work;
+    const auto result = runVelmora(work.root(), {"--help"});
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.err, "");
+    for (const char* part : {"Usage: velmora NAME", "./DATA/NAME/NAME.net", "Pin <id> sink",
+                             "Exit status:", "  2  the conversion failed"}) {
+        EXPECT_NE(result.out.find(part), std::string::npos) << part;
+    }
+}
+
+TEST(CommandLine, FailedWriteToStandardOutputIsAnError) {
+    Workspace work;
+    RunOptions options;
+    options.standardOutput = "/dev/full";
+    const auto result = runVelmora(work.root(), {"--version"}, options);
+    EXPECT_EQ(result.status, 2);
+    EXPECT_EQ(result.err, "velmora: standard output: No space left on device\n");
+}
+
+// Every failure must leave the old tree file as it was and no temporary file.
+struct FailureCase {
+    const char* name;
+    std::string net;
+    std::string err;
+    rlim_t fileSizeLimit = RLIM_INFINITY;
+};
+
+// Names the case in test listings instead of dumping its bytes.
+void PrintTo(const FailureCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class FailedConversion : public testing::TestWithParam<FailureCase> {};
+
+TEST_P(FailedConversion, ReportsAndKeepsOldTree) {
+    Workspace work;
+    work.writeNet(GetParam().net);
+    writeFile(work.treePath(), "old tree\n");
+    RunOptions options;
+    options.fileSizeLimit = GetParam().fileSizeLimit;
+    const auto result = runVelmora(work.root(), {"c"}, options);
+    EXPECT_EQ(result.status, 2);
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(result.err, GetParam().err);
+    EXPECT_EQ(readFile(work.treePath()), "old tree\n");
+    EXPECT_EQ(listDirectory(work.circuitDir()), (std::vector<std::string>{"c.net", "c.tre"}));
+}
+
+std::string manyPins(int count) {
+    std::string net = "NET big\n";
+    for (int i = 0; i < count; ++i) net += "Sink k 1.2345 6.789\n";
+    return net;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Failures, FailedConversion,
+    testing::Values(FailureCase{"CoordinateTooLarge", "NET n\nSource s 1 2\nSink k 1e300 0\n",
+                                "velmora: ./DATA/c/c.net:3: coordinate out of range: '1e300'\n"},
+                    FailureCase{
+                        "CoordinateJustAboveLimit", "\n\nSink k 0 214748.3648\n",
+                        "velmora: ./DATA/c/c.net:3: coordinate out of range: '214748.3648'\n"},
+                    FailureCase{"CoordinateInfinite", "Source s -inf 0\n",
+                                "velmora: ./DATA/c/c.net:1: coordinate out of range: '-inf'\n"},
+                    FailureCase{"CoordinateNan", "Sink k 0 nan\n",
+                                "velmora: ./DATA/c/c.net:1: coordinate out of range: 'nan'\n"},
+                    FailureCase{"LineNumbersCountCrLfLines", "NET n\r\n\r\nSink k 1E10 0\r\n",
+                                "velmora: ./DATA/c/c.net:3: coordinate out of range: '1E10'\n"},
+                    FailureCase{"FullDisk", manyPins(200000),
+                                "velmora: ./DATA/c/c.tre: File too large\n", 64 * 1024}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(FailedConversion, DirectoryInPlaceOfTreeFile) {
+    Workspace work;
+    work.writeNet("NET n\n");
+    fs::create_directories(work.treePath());
+    const auto result = runVelmora(work.root(), {"c"});
+    EXPECT_EQ(result.status, 2);
+    EXPECT_EQ(result.err, "velmora: ./DATA/c/c.tre: Is a directory\n");
+    EXPECT_TRUE(fs::is_directory(work.treePath()));
+    EXPECT_EQ(listDirectory(work.circuitDir()), (std::vector<std::string>{"c.net", "c.tre"}));
+}
+
+TEST(FailedConversion, DirectoryInPlaceOfNetFile) {
+    Workspace work;
+    fs::create_directories(work.netPath());
+    const auto result = runVelmora(work.root(), {"c"});
+    EXPECT_EQ(result.status, 2);
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(result.err, "velmora: ./DATA/c/c.net: Is a directory\n");
+    EXPECT_EQ(listDirectory(work.circuitDir()), (std::vector<std::string>{"c.net"}));
+}
+
+}  // namespace

@@ -1,0 +1,68 @@
+#ifndef VELMORA_TESTS_TEST_SUPPORT_H_
+#define VELMORA_TESTS_TEST_SUPPORT_H_
+
+#include <sys/resource.h>
+#include <sys/types.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace testing_support {
+
+/// A fresh directory under the system's temporary directory, removed with
+/// everything in it when the object dies.
+class TempDir {
+  public:
+    TempDir();
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+    const std::filesystem::path& path() const { return path_; }
+
+  private:
+    std::filesystem::path path_;
+};
+
+std::string readFile(const std::filesystem::path& path);
+void writeFile(const std::filesystem::path& path, const std::string& content);
+
+/// The names of the entries in `directory`, sorted.
+std::vector<std::string> listDirectory(const std::filesystem::path& directory);
+
+struct RunOptions {
+    rlim_t fileSizeLimit = RLIM_INFINITY;  ///< RLIMIT_FSIZE, with SIGXFSZ ignored
+    std::string standardOutput;            ///< a file to write standard output to, if not empty
+};
+
+struct RunResult {
+    int status = -1;  ///< the exit status, or 128 + the signal that ended the process
+    std::string out;
+    std::string err;
+};
+
+/// A velmora process started in `directory` with `arguments`; its standard
+/// output and error go to files read back by `wait`.
+class Child {
+  public:
+    Child(const std::filesystem::path& directory, const std::vector<std::string>& arguments,
+          const RunOptions& options = {});
+    ~Child();
+    Child(const Child&) = delete;
+    Child& operator=(const Child&) = delete;
+    pid_t pid() const { return pid_; }
+    RunResult wait();
+
+  private:
+    TempDir captures_;
+    pid_t pid_ = -1;
+    bool customOutput_ = false;
+};
+
+/// Runs velmora to completion.
+RunResult runVelmora(const std::filesystem::path& directory,
+                     const std::vector<std::string>& arguments, const RunOptions& options = {});
+
+}  // namespace testing_support
+
+#endif  // VELMORA_TESTS_TEST_SUPPORT_H_
