@@ -1,0 +1,65 @@
+#!/usr/bin/env bash
+# Benchmarks velmora against a plain copy of its input and an awk version of the
+# same conversion, in one run on one machine. Usage: bench/run.sh [NETS] [RUNS]
+# Needs hyperfine and /usr/bin/time (Debian packages hyperfine and time).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$PWD
+nets=${1:-2200000}
+runs=${2:-5}
+work=$root/bench/work
+build=$root/build-bench
+
+cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DVELMORA_TESTS=OFF >/dev/null
+cmake --build "$build" --target velmora generate_net -j "$(nproc)" >/dev/null
+velmora=$build/velmora
+
+rm -rf "$work"
+mkdir -p "$work/DATA/big" "$work/DATA/big4"
+echo "generating $nets nets and $((4 * nets)) nets..."
+"$build/generate_net" "$nets" 1 >"$work/DATA/big/big.net"
+"$build/generate_net" "$((4 * nets))" 1 >"$work/DATA/big4/big4.net"
+input=$work/DATA/big/big.net
+bytes=$(stat -c %s "$input")
+bytes4=$(stat -c %s "$work/DATA/big4/big4.net")
+
+cd "$work"
+copy="dd if=$input of=$work/copy.net bs=1M status=none"
+awk_cmd="awk -v circuit=big -f $root/bench/net_to_tree.awk $input > $work/awk.tre"
+velmora_cmd="$velmora big"
+
+echo "checking that awk and velmora agree..."
+eval "$awk_cmd"
+$velmora_cmd
+cmp "$work/awk.tre" "$work/DATA/big/big.tre"
+
+hyperfine --warmup 1 --runs "$runs" --export-csv "$work/times.csv" \
+    -n copy "$copy" -n awk "$awk_cmd" -n velmora "$velmora_cmd" >&2
+
+peak_kib() { /usr/bin/time -v sh -c "$1" 2>&1 >/dev/null | awk -F': ' '/Maximum resident/ {print $2}'; }
+copy_kib=$(peak_kib "$copy")
+awk_kib=$(peak_kib "$awk_cmd")
+velmora_kib=$(peak_kib "$velmora_cmd")
+velmora4_kib=$(peak_kib "$velmora big4")
+velmora4_s=$( { /usr/bin/time -f %e "$velmora" big4; } 2>&1 )
+
+median() { awk -F, -v name="$1" '$1 == name {print $4}' "$work/times.csv"; }
+copy_s=$(median copy)
+awk_s=$(median awk)
+velmora_s=$(median velmora)
+
+echo
+echo "$(date -u +%Y-%m-%d), $(nproc) cores, $(awk -F': ' '/model name/ {print $2; exit}' /proc/cpuinfo)"
+echo "input: $nets nets, $((bytes / 1000000)) MB; 4x input: $((bytes4 / 1000000)) MB"
+echo
+awk -v b="$bytes" -v b4="$bytes4" -v c="$copy_s" -v a="$awk_s" -v v="$velmora_s" -v v4="$velmora4_s" \
+    -v ck="$copy_kib" -v ak="$awk_kib" -v vk="$velmora_kib" -v vk4="$velmora4_kib" 'BEGIN {
+    print "| command | median wall time | MB/s of input | peak memory |"
+    print "|---|---|---|---|"
+    printf "| copy (dd bs=1M) | %.3f s | %.0f | %.1f MiB |\n", c, b / c / 1e6, ck / 1024
+    printf "| awk | %.3f s | %.0f | %.1f MiB |\n", a, b / a / 1e6, ak / 1024
+    printf "| velmora | %.3f s | %.0f | %.1f MiB |\n", v, b / v / 1e6, vk / 1024
+    printf "| velmora, 4x input (one run) | %.3f s | %.0f | %.1f MiB |\n", v4, b4 / v4 / 1e6, vk4 / 1024
+    print ""
+    printf "velmora/copy: %.2fx   awk/velmora: %.1fx   velmora 4x/1x time: %.2fx\n", v / c, a / v, v4 / v
+}'
