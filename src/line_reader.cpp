@@ -6,32 +6,31 @@
 #include <cstring>
 
 LineReader::LineReader(int fd, std::size_t blockSize)
-    : fd_(fd), block_(blockSize < 1 ? 1 : blockSize) {}
+    : fd_(fd), block_((blockSize < 1 ? 1 : blockSize) + kScannerPadding + 1) {}
 
-bool LineReader::next(std::string_view& line) {
+bool LineReader::nextLines(std::string_view& lines) {
     for (;;) {
-        const char* const start = block_.data() + begin_;
+        char* const start = block_.data() + begin_;
         const std::size_t available = end_ - begin_;
-        const void* feed = std::memchr(start + scanned_, '\n', available - scanned_);
-        std::size_t length;
-        if (feed != nullptr) {
-            length = static_cast<const char*>(feed) - start;
-            begin_ += length + 1;
-        } else if (atEnd_ && available > 0) {
-            length = available;
-            begin_ = end_;
-        } else if (atEnd_) {
-            return false;
-        } else {
-            scanned_ = available;
-            if (!fill()) return false;
-            continue;
+        const void* lastFeed = ::memrchr(start + scanned_, '\n', available - scanned_);
+        if (lastFeed != nullptr) {
+            const std::size_t length = static_cast<const char*>(lastFeed) - start + 1;
+            begin_ += length;
+            scanned_ = 0;
+            lines = std::string_view(start, length);
+            return true;
         }
-        scanned_ = 0;
-        if (length > 0 && start[length - 1] == '\r') --length;
-        line = std::string_view(start, length);
-        ++lineNumber_;
-        return true;
+        if (atEnd_) {
+            if (available == 0) return false;
+            // The block keeps one spare byte beyond its capacity for this line feed.
+            start[available] = '\n';
+            begin_ = end_;
+            scanned_ = 0;
+            lines = std::string_view(start, available + 1);
+            return true;
+        }
+        scanned_ = available;
+        if (!fill()) return false;
     }
 }
 
@@ -43,9 +42,9 @@ bool LineReader::fill() {
         end_ -= begin_;
         begin_ = 0;
     }
-    if (end_ == block_.size()) block_.resize(block_.size() * 2);
+    if (end_ == capacity()) block_.resize(block_.size() * 2);
     for (;;) {
-        const ssize_t got = ::read(fd_, block_.data() + end_, block_.size() - end_);
+        const ssize_t got = ::read(fd_, block_.data() + end_, capacity() - end_);
         if (got > 0) {
             end_ += static_cast<std::size_t>(got);
             return true;

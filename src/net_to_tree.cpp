@@ -4,61 +4,91 @@
 #include <limits>
 
 #include "coordinate.h"
-#include "get_word.h"
+#include "record_scanner.h"
 #include "velmora.h"
 
 namespace {
 
-constexpr char kSpace = ' ';
-
-char* copyText(char* out, std::string_view text) {
-    std::memcpy(out, text.data(), text.size());
-    return out + text.size();
+// The in-place reader handles the usual coordinates; the rest take the general rule.
+std::optional<std::int32_t> scaleCoordinate(std::string_view word) {
+    if (const auto value = plainCoordinateValue(word)) return scale_real(*value);
+    return scale_coordinate(word);
 }
 
-std::optional<ConversionFailure> scaleOrFail(std::string_view word, std::int32_t& scaled,
-                                             const LineReader& net, const std::string& netPath) {
-    const auto value = scale_coordinate(word);
-    if (!value) {
-        return ConversionFailure{netPath, net.lineNumber(),
-                                 "coordinate out of range: '" + std::string(word) + "'"};
+template <std::size_t N>
+char* copyLiteral(char* out, const char (&text)[N]) {
+    std::memcpy(out, text, N - 1);
+    return out + N - 1;
+}
+
+class Converter {
+  public:
+    Converter(const std::string& netPath, OutputBuffer& tree) : netPath_(netPath), tree_(tree) {}
+
+    std::optional<ConversionFailure> convertLines(std::string_view lines) {
+        const char* const end = lines.data() + lines.size();
+        RecordScanner scan(lines.data());
+        while (scan.position() != end) {
+            ++lineNumber_;
+            if (auto failure = convertRecord(scan)) return failure;
+            scan.skipLine();
+        }
+        return std::nullopt;
     }
-    scaled = *value;
-    return std::nullopt;
-}
 
-// A Source or Sink record: `rest` holds the words after the keyword.
-std::optional<ConversionFailure> writePin(bool isSource, std::string_view rest,
-                                          const LineReader& net, const std::string& netPath,
-                                          OutputBuffer& tree) {
-    next_word(rest, kSpace);  // the pin's own name is not part of the tree
-    const auto xWord = next_word(rest, kSpace);
-    const auto yWord = next_word(rest, kSpace);
-    std::int32_t x = 0;
-    std::int32_t y = 0;
-    if (auto failure = scaleOrFail(xWord, x, net, netPath)) return failure;
-    if (auto failure = scaleOrFail(yWord, y, net, netPath)) return failure;
-    if (pinCount == std::numeric_limits<std::int32_t>::max()) {
-        return ConversionFailure{netPath, net.lineNumber(),
-                                 "pin count out of range: more pins than can be numbered"};
+  private:
+    std::optional<ConversionFailure> convertRecord(RecordScanner& scan) {
+        const auto keyword = scan.word();
+        if (keyword == "Sink") return writePin(scan, false);
+        if (keyword == "Source") return writePin(scan, true);
+        if (keyword == "NET") {
+            tree_.append("TREE\t");
+            tree_.append(scan.word());
+            tree_.append("\n");
+        } else if (keyword == "ENDNET") {
+            tree_.append("ENDTREE \t\n\n");
+        }
+        return std::nullopt;
     }
-    const std::int32_t number = pinCount++;
-    const std::int32_t parent = isSource ? 0 : sourcePin;
-    if (isSource) sourcePin = number;
 
-    char* out = tree.reserve(OutputBuffer::kMaxReserve);
-    out = copyText(out, "Pin\t");
-    out = writeDecimal(out, number);
-    out = copyText(out, isSource ? "\tsource\t" : "\tsink\t");
-    out = writeDecimal(out, x);
-    *out++ = '\t';
-    out = writeDecimal(out, y);
-    *out++ = '\t';
-    out = writeDecimal(out, parent);
-    *out++ = '\n';
-    tree.commit(out);
-    return std::nullopt;
-}
+    std::optional<ConversionFailure> writePin(RecordScanner& scan, bool isSource) {
+        scan.word();  // the pin's own name is not part of the tree
+        const auto xWord = scan.word();
+        const auto yWord = scan.word();
+        const auto x = scaleCoordinate(xWord);
+        if (!x) return outOfRange(xWord);
+        const auto y = scaleCoordinate(yWord);
+        if (!y) return outOfRange(yWord);
+        if (pinCount == std::numeric_limits<std::int32_t>::max()) {
+            return ConversionFailure{netPath_, lineNumber_,
+                                     "pin count out of range: more pins than can be numbered"};
+        }
+        const std::int32_t number = pinCount++;
+        const std::int32_t parent = isSource ? 0 : sourcePin;
+        if (isSource) sourcePin = number;
+
+        char* out = tree_.reserve(OutputBuffer::kMaxReserve);
+        out = copyLiteral(out, "Pin\t");
+        out = writeDecimal(out, number);
+        out = isSource ? copyLiteral(out, "\tsource\t") : copyLiteral(out, "\tsink\t");
+        out = writeDecimal(out, *x);
+        *out++ = '\t';
+        out = writeDecimal(out, *y);
+        *out++ = '\t';
+        out = writeDecimal(out, parent);
+        *out++ = '\n';
+        tree_.commit(out);
+        return std::nullopt;
+    }
+
+    ConversionFailure outOfRange(std::string_view word) const {
+        return {netPath_, lineNumber_, "coordinate out of range: '" + std::string(word) + "'"};
+    }
+
+    const std::string& netPath_;
+    OutputBuffer& tree_;
+    std::uint64_t lineNumber_ = 0;
+};
 
 }  // namespace
 
@@ -69,21 +99,10 @@ std::optional<ConversionFailure> convertNetToTree(LineReader& net, const std::st
     tree.append(circuitName);
     tree.append("\n#\tpinID\ttype\tx\ty\tparentID\n\n");
 
-    std::string_view line;
-    while (tree.error() == 0 && net.next(line)) {
-        std::string_view rest = line;
-        const auto keyword = next_word(rest, kSpace);
-        if (keyword == "NET") {
-            tree.append("TREE\t");
-            tree.append(next_word(rest, kSpace));
-            tree.append("\n");
-        } else if (keyword == "ENDNET") {
-            tree.append("ENDTREE \t\n\n");
-        } else if (keyword == "Source" || keyword == "Sink") {
-            if (auto failure = writePin(keyword == "Source", rest, net, netPath, tree)) {
-                return failure;
-            }
-        }
+    Converter converter(netPath, tree);
+    std::string_view lines;
+    while (tree.error() == 0 && net.nextLines(lines)) {
+        if (auto failure = converter.convertLines(lines)) return failure;
     }
     if (net.error() != 0) return ConversionFailure{netPath, 0, std::strerror(net.error())};
     return std::nullopt;

@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string_view>
 
@@ -18,7 +19,6 @@ class OutputBuffer {
     explicit OutputBuffer(int fd, std::size_t capacity = kDefaultCapacity);
 
     void append(std::string_view text);
-    void appendInt(std::int32_t value);
 
     /// A pointer to at least `size` (at most kMaxReserve) free bytes; pass the
     /// end of what was written there to `commit`.
@@ -45,7 +45,58 @@ class OutputBuffer {
     int error_ = 0;
 };
 
-/// Writes `value` in plain decimal at `out` and returns the end; needs 11 bytes.
-char* writeDecimal(char* out, std::int32_t value);
+namespace output_buffer_detail {
+
+inline constexpr std::uint32_t kPowersOfTen[] = {1,      10,      100,      1000,      10000,
+                                                 100000, 1000000, 10000000, 100000000, 1000000000};
+
+inline int digitCount(std::uint32_t value) {
+    // An estimate of log10 from the bit length, corrected by one comparison.
+    const int estimate = ((32 - __builtin_clz(value | 1)) * 1233) >> 12;
+    return estimate + ((value | 1) >= kPowersOfTen[estimate]);
+}
+
+// The eight decimal digits of `value` (below 10^8) as ASCII, the first digit in
+// the lowest byte, computed in parallel within one 64-bit word.
+inline std::uint64_t eightDigits(std::uint32_t value) {
+    const std::uint64_t merged = (value / 10000) | (std::uint64_t{value % 10000} << 32);
+    const std::uint64_t hundreds = ((merged * 10486) >> 20) & ((0x7Full << 32) | 0x7Full);
+    const std::uint64_t pairs = (hundreds | ((merged - 100 * hundreds) << 16));
+    std::uint64_t tens = (pairs * 103) >> 10;
+    tens &= (0xFull << 48) | (0xFull << 32) | (0xFull << 16) | 0xFull;
+    tens += (pairs - 10 * tens) << 8;
+    return tens + 0x3030303030303030u;
+}
+
+inline void store8(char* out, std::uint64_t bytes) {
+    std::memcpy(out, &bytes, sizeof bytes);
+}
+
+}  // namespace output_buffer_detail
+
+/// Room that `writeDecimal` may write into, beyond the digits it returns.
+inline constexpr std::size_t kDecimalRoom = 11;
+
+/// Writes `value` in plain decimal at `out` and returns the end of it. Writes
+/// up to kDecimalRoom bytes: the bytes after the returned end are scratch.
+/// Inline and without a loop: the converter writes four numbers per pin.
+inline char* writeDecimal(char* out, std::int32_t value) {
+    using namespace output_buffer_detail;
+    *out = '-';
+    out += value < 0;
+    std::uint32_t magnitude =
+        value < 0 ? 0u - static_cast<std::uint32_t>(value) : static_cast<std::uint32_t>(value);
+    if (magnitude >= kPowersOfTen[8]) {
+        const std::uint32_t leading = magnitude / kPowersOfTen[8];  // 1 to 21
+        magnitude %= kPowersOfTen[8];
+        if (leading >= 10) *out++ = static_cast<char>('0' + leading / 10);
+        *out++ = static_cast<char>('0' + leading % 10);
+        store8(out, eightDigits(magnitude));
+        return out + 8;
+    }
+    const int count = digitCount(magnitude);
+    store8(out, eightDigits(magnitude) >> (8 * (8 - count)));
+    return out + count;
+}
 
 #endif  // VELMORA_OUTPUT_BUFFER_H_

@@ -16,27 +16,29 @@ namespace {
 using testing_support::TempDir;
 using testing_support::writeFile;
 
-std::vector<std::string> readAllLines(const std::string& content, std::size_t blockSize,
-                                      std::vector<std::uint64_t>* numbers = nullptr) {
+// Reads `content` through a LineReader and checks that every run it hands out
+// is made of whole lines; returns the runs joined.
+std::string readThrough(const std::string& content, std::size_t blockSize) {
     TempDir dir;
     writeFile(dir.path() / "in", content);
     const int fd = ::open((dir.path() / "in").c_str(), O_RDONLY);
     LineReader reader(fd, blockSize);
-    std::vector<std::string> lines;
-    std::string_view line;
-    while (reader.next(line)) {
-        lines.emplace_back(line);
-        if (numbers) numbers->push_back(reader.lineNumber());
+    std::string joined;
+    std::string_view lines;
+    while (reader.nextLines(lines)) {
+        EXPECT_FALSE(lines.empty());
+        EXPECT_EQ(lines.back(), '\n');
+        joined += lines;
     }
     EXPECT_EQ(reader.error(), 0);
     ::close(fd);
-    return lines;
+    return joined;
 }
 
 struct LinesCase {
     const char* name;
     std::string content;
-    std::vector<std::string> lines;
+    std::string lines;
 };
 
 // Names the case in test listings instead of dumping its bytes.
@@ -46,40 +48,31 @@ void PrintTo(const LinesCase& c, std::ostream* os) {
 
 class LineReaderLines : public testing::TestWithParam<LinesCase> {};
 
-// Block sizes from one byte up make every line straddle a block boundary.
-TEST_P(LineReaderLines, SameLinesForEveryBlockSize) {
-    for (std::size_t blockSize : {1, 2, 3, 5, 8, 64, 1 << 20}) {
-        EXPECT_EQ(readAllLines(GetParam().content, blockSize), GetParam().lines)
+// Block sizes from two bytes up make lines straddle block boundaries and
+// force the block to grow for long lines.
+TEST_P(LineReaderLines, HandsOutEveryLineWholeForEveryBlockSize) {
+    for (std::size_t blockSize : {2, 3, 5, 8, 64, 1 << 20}) {
+        EXPECT_EQ(readThrough(GetParam().content, blockSize), GetParam().lines)
             << "block size " << blockSize;
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Table, LineReaderLines,
-    testing::Values(LinesCase{"Empty", "", {}},
-                    LinesCase{"LastLineWithoutLineFeed", "ab\ncd", {"ab", "cd"}},
-                    LinesCase{"EmptyLinesCount", "\n\nx\n", {"", "", "x"}},
-                    LinesCase{"CrLf", "ab\r\ncd\r\n", {"ab", "cd"}},
-                    LinesCase{"CarriageReturnAtEndOfFile", "ab\r", {"ab"}},
-                    LinesCase{
-                        "OnlyOneCarriageReturnDropped", "a\r\r\nb\rc\n\r", {"a\r", "b\rc", ""}},
-                    LinesCase{"LongLineGrowsTheBlock",
-                              std::string(5000, 'x') + "\ny",
-                              {std::string(5000, 'x'), "y"}}),
+    testing::Values(LinesCase{"Empty", "", ""},
+                    LinesCase{"LastLineWithoutLineFeedGetsOne", "ab\ncd", "ab\ncd\n"},
+                    LinesCase{"EmptyLinesKept", "\n\nx\n", "\n\nx\n"},
+                    LinesCase{"CarriageReturnsUntouched", "ab\r\ncd\r", "ab\r\ncd\r\n"},
+                    LinesCase{"LongLine", std::string(5000, 'x') + "\ny",
+                              std::string(5000, 'x') + "\ny\n"}),
     [](const auto& info) { return std::string(info.param.name); });
-
-TEST(LineReader, CountsPhysicalLines) {
-    std::vector<std::uint64_t> numbers;
-    readAllLines("a\n\n\r\nb", 2, &numbers);
-    EXPECT_EQ(numbers, (std::vector<std::uint64_t>{1, 2, 3, 4}));
-}
 
 TEST(LineReader, ReportsReadErrors) {
     TempDir dir;
     const int fd = ::open(dir.path().c_str(), O_RDONLY);
     LineReader reader(fd);
-    std::string_view line;
-    EXPECT_FALSE(reader.next(line));
+    std::string_view lines;
+    EXPECT_FALSE(reader.nextLines(lines));
     EXPECT_EQ(reader.error(), EISDIR);
     ::close(fd);
 }

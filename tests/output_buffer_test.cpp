@@ -1,0 +1,66 @@
+#include "output_buffer.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <limits>
+#include <random>
+#include <string>
+
+#include "test_support.h"
+
+namespace {
+
+std::string decimal(std::int32_t value) {
+    char buffer[kDecimalRoom + 4];
+    return std::string(buffer, writeDecimal(buffer, value));
+}
+
+TEST(WriteDecimal, MatchesToStringAtEveryDigitCountAndLimit) {
+    constexpr auto kMin = std::numeric_limits<std::int32_t>::min();
+    constexpr auto kMax = std::numeric_limits<std::int32_t>::max();
+    std::vector<std::int32_t> values = {0, kMin, kMax, kMin + 1, kMax - 1};
+    for (std::int64_t power = 1; power <= 1000000000; power *= 10) {
+        for (std::int64_t near : {power - 1, power, power + 1}) {
+            values.push_back(static_cast<std::int32_t>(near));
+            values.push_back(static_cast<std::int32_t>(-near));
+        }
+    }
+    std::mt19937 random(7);
+    for (int i = 0; i < 100000; ++i) values.push_back(static_cast<std::int32_t>(random()));
+    for (const auto value : values) ASSERT_EQ(decimal(value), std::to_string(value));
+}
+
+TEST(OutputBuffer, WritesAppendedTextInOrderAcrossFlushes) {
+    testing_support::TempDir dir;
+    const auto path = dir.path() / "out";
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT, 0644);
+    OutputBuffer out(fd, 300);
+    std::string expected;
+    for (int i = 0; i < 100; ++i) {
+        const std::string piece = "piece " + std::to_string(i) + "\n";
+        out.append(piece);
+        expected += piece;
+    }
+    const std::string large(1000, 'x');  // larger than the block
+    out.append(large);
+    expected += large;
+    EXPECT_TRUE(out.flush());
+    ::close(fd);
+    EXPECT_EQ(testing_support::readFile(path), expected);
+}
+
+TEST(OutputBuffer, RemembersTheFirstWriteError) {
+    const int fd = ::open("/dev/full", O_WRONLY);
+    ASSERT_GE(fd, 0);
+    OutputBuffer out(fd, 256);
+    out.append(std::string(1000, 'x'));
+    EXPECT_FALSE(out.flush());
+    EXPECT_EQ(out.error(), ENOSPC);
+    ::close(fd);
+}
+
+}  // namespace
