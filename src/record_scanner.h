@@ -72,11 +72,12 @@ inline std::uint64_t load8(const char* p) {
     return value;
 }
 
-// The value of the first `count` (0 to 8) bytes at `p`, all decimal digits,
-// combined eight at a time (the bytes after them are ignored).
-inline std::uint32_t digitsValue(const char* p, unsigned count) {
-    std::uint64_t value = load8(p) - 0x3030303030303030u;  // a borrow only runs into ignored bytes
-    value = count == 0 ? 0 : value << (64 - 8 * count);    // the digits move up, zeros come in
+// The value of the first `count` (0 to 8) bytes of `bytes` (the first in the
+// lowest byte), all decimal digits, combined eight at a time; the bytes after
+// them are ignored.
+inline std::uint32_t digitsValue(std::uint64_t bytes, unsigned count) {
+    std::uint64_t value = bytes - 0x3030303030303030u;   // a borrow only runs into ignored bytes
+    value = count == 0 ? 0 : value << (64 - 8 * count);  // the digits move up, zeros come in
     value = value * 10 + (value >> 8);
     value = (((value & 0x000000FF000000FFu) * 0x000F424000000064u) +
              (((value >> 16) & 0x000000FF000000FFu) * 0x0000271000000001u)) >>
@@ -119,9 +120,18 @@ inline std::optional<double> plainCoordinateValue(std::string_view word) {
 
     // At most fifteen digits keep the mantissa below 2^53: this is the same
     // exact mantissa and power of ten that parse_plain_decimal divides.
-    const std::uint64_t mantissa =
-        digitsValue(p, wholeLength) * kIntegerPowersOfTen[fractionLength] +
-        digitsValue(p + wholeLength + 1, fractionLength);
+    std::uint64_t mantissa;
+    if (length - (dots != 0) <= 8) {
+        // The usual case: the digits on both sides of the dot fit one 8-byte
+        // word once the bytes after the dot move down over it.
+        const std::uint64_t beforeDot =
+            wholeLength == 0 ? 0 : ~std::uint64_t{0} >> (64 - 8 * wholeLength);
+        const std::uint64_t joined = (load8(p) & beforeDot) | (load8(p + 1) & ~beforeDot);
+        mantissa = digitsValue(joined, length - (dots != 0));
+    } else {
+        mantissa = digitsValue(load8(p), wholeLength) * kIntegerPowersOfTen[fractionLength] +
+                   digitsValue(load8(p + wholeLength + 1), fractionLength);
+    }
     const double value =
         static_cast<double>(mantissa) / coordinate_detail::kPowersOfTen[fractionLength];
     return negative ? -value : value;

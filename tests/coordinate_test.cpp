@@ -1,5 +1,7 @@
 #include "coordinate.h"
 
+#include "record_scanner.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -146,6 +148,47 @@ TEST(ParseReal, MatchesAtofOnGeneratedWords) {
     }
     // Every plain coordinate should take the fast path.
     EXPECT_GT(fastPathHits, 100000);
+}
+
+// The in-place reader looks past the word's end: put junk there to prove that
+// only the word counts.
+std::optional<double> plainValueInPlace(const std::string& word, std::mt19937_64& random) {
+    std::string buffer = word;
+    for (std::size_t i = 0; i < kScannerPadding; ++i) buffer += static_cast<char>(random());
+    return plainCoordinateValue(std::string_view(buffer.data(), word.size()));
+}
+
+TEST(PlainCoordinateValue, MatchesAtofOnGeneratedWords) {
+    std::mt19937_64 random(20261216);
+    int taken = 0;
+    for (int i = 0; i < 200000; ++i) {
+        const std::string word = i % 2 == 0 ? randomWord(random) : randomCoordinate(random);
+        if (const auto value = plainValueInPlace(word, random)) {
+            expectSameDouble(*value, std::atof(word.c_str()), word);
+            ++taken;
+        }
+        if (HasFailure()) return;
+    }
+#if defined(__SSE2__)
+    EXPECT_GT(taken, 100000);  // every plain coordinate reads in place
+#endif
+}
+
+TEST(PlainCoordinateValue, HandPickedWords) {
+    std::mt19937_64 random(1);
+    for (const char* word :
+         {"0.0003", "-0.00009", "12.3456", "1.005", "214748.3647", "-214748.3648", "7", "-7", ".5",
+          "-.5", "5.", "0", "-0", "1234567.12345678", "1234567", "0.00000001", "19.999999"}) {
+        const auto value = plainValueInPlace(word, random);
+#if defined(__SSE2__)
+        ASSERT_TRUE(value) << word;
+#endif
+        if (value) expectSameDouble(*value, std::atof(word), word);
+    }
+    for (const char* word : {"", "-", ".", "-.", "1.2.3", "1e5", "+1", "12345678.5", "1.123456789",
+                             "0x10", "1\t", "12345678901234567"}) {
+        EXPECT_FALSE(plainValueInPlace(word, random)) << word;
+    }
 }
 
 TEST(ParsePlainDecimal, LeavesEverythingButPlainDecimalsToStrtod) {
