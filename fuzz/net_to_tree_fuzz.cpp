@@ -1,0 +1,109 @@
+// Feeds arbitrary bytes to the converter as a net file and compares its tree
+// text, and its success or failure, with a small model written the plain way:
+// one line at a time, get_word by value, atof.
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <optional>
+#include <string>
+
+#include "get_word.h"
+#include "line_reader.h"
+#include "net_to_tree.h"
+#include "output_buffer.h"
+#include "velmora.h"
+
+namespace {
+
+const std::string kNetPath = "fuzz.net";
+
+struct Outcome {
+    std::string tree;
+    bool ok = true;
+    std::uint64_t failedLine = 0;
+};
+
+std::optional<std::int32_t> modelCoordinate(const std::string& word) {
+    const double scaled = std::atof(word.c_str()) * 10000.0;
+    if (std::isnan(scaled) || scaled <= -2147483649.0 || scaled >= 2147483648.0) return std::nullopt;
+    return static_cast<std::int32_t>(scaled);
+}
+
+Outcome model(const std::string& net) {
+    Outcome outcome;
+    outcome.tree = "Circuit\tfuzz\n#\tpinID\ttype\tx\ty\tparentID\n\n";
+    std::int32_t pins = 1;
+    std::int32_t source = 0;
+    std::uint64_t lineNumber = 0;
+    for (std::size_t start = 0; start < net.size();) {
+        std::size_t end = net.find('\n', start);
+        if (end == std::string::npos) end = net.size();
+        std::string line = net.substr(start, end - start);
+        start = end + 1;
+        ++lineNumber;
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        const auto words = get_word(line, ' ');
+        if (words.empty()) continue;
+        const auto wordAt = [&](std::size_t i) { return i < words.size() ? words[i] : std::string(); };
+        if (words[0] == "NET") {
+            outcome.tree += "TREE\t" + wordAt(1) + "\n";
+        } else if (words[0] == "ENDNET") {
+            outcome.tree += "ENDTREE \t\n\n";
+        } else if (words[0] == "Source" || words[0] == "Sink") {
+            const auto x = modelCoordinate(wordAt(2));
+            const auto y = modelCoordinate(wordAt(3));
+            if (!x || !y) return {outcome.tree, false, lineNumber};
+            const bool isSource = words[0] == "Source";
+            const std::int32_t number = pins++;
+            const std::int32_t parent = isSource ? 0 : source;
+            if (isSource) source = number;
+            outcome.tree += "Pin\t" + std::to_string(number) + (isSource ? "\tsource\t" : "\tsink\t") +
+                            std::to_string(*x) + "\t" + std::to_string(*y) + "\t" +
+                            std::to_string(parent) + "\n";
+        }
+    }
+    return outcome;
+}
+
+std::string readAll(int fd) {
+    std::string text(static_cast<std::size_t>(::lseek(fd, 0, SEEK_END)), '\0');
+    if (::pread(fd, text.data(), text.size(), 0) != static_cast<ssize_t>(text.size())) std::abort();
+    return text;
+}
+
+Outcome converter(const std::string& net, std::size_t blockSize) {
+    const int in = ::memfd_create("net", 0);
+    const int out = ::memfd_create("tree", 0);
+    if (in < 0 || out < 0) std::abort();
+    if (::write(in, net.data(), net.size()) != static_cast<ssize_t>(net.size())) std::abort();
+    ::lseek(in, 0, SEEK_SET);
+    pinCount = 1;
+    sourcePin = 0;
+    LineReader reader(in, blockSize);
+    OutputBuffer tree(out, 256);
+    const auto failure = convertNetToTree(reader, kNetPath, "fuzz", tree);
+    if (!tree.flush()) std::abort();
+    Outcome outcome{readAll(out), !failure, failure ? failure->line : 0};
+    ::close(in);
+    ::close(out);
+    return outcome;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    if (size == 0) return 0;
+    // The first byte picks a small block size, so lines straddle block edges.
+    const std::size_t blockSize = 1 + data[0] % 64;
+    const std::string net(reinterpret_cast<const char*>(data) + 1, size - 1);
+    const Outcome expected = model(net);
+    const Outcome actual = converter(net, blockSize);
+    if (actual.ok != expected.ok || actual.failedLine != expected.failedLine) std::abort();
+    // After a failure too: the text written up to the failing line must agree.
+    if (actual.tree != expected.tree) std::abort();
+    return 0;
+}

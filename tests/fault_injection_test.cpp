@@ -1,0 +1,142 @@
+// The binary under hostile conditions: killed or interrupted mid-conversion,
+// fed random bytes or huge lines. The tree file must always be the old one or
+// the complete new one.
+#include <signal.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "test_support.h"
+
+namespace fs = std::filesystem;
+using testing_support::Child;
+using testing_support::listDirectory;
+using testing_support::readFile;
+using testing_support::runVelmora;
+using testing_support::TempDir;
+using testing_support::writeFile;
+
+namespace {
+
+const std::string kOldTree = "old tree\n";
+
+// Tens of megabytes: long enough to catch the process mid-conversion.
+const std::string& largeNet() {
+    static const std::string net = [] {
+        std::string text;
+        for (int i = 0; i < 400000; ++i) {
+            text += "NET n" + std::to_string(i) + "\nSource s 1.25 2.5\n";
+            text += "Sink k 3.125 4.0625\nSink k 5.5 6.75\nENDNET\n";
+        }
+        return text;
+    }();
+    return net;
+}
+
+struct Circuit {
+    TempDir dir;
+    fs::path circuitDir() const { return dir.path() / "DATA" / "c"; }
+    fs::path treePath() const { return circuitDir() / "c.tre"; }
+};
+
+// The tree of largeNet(), computed once by a run left alone.
+const std::string& completeTree() {
+    static const std::string tree = [] {
+        Circuit circuit;
+        writeFile(circuit.circuitDir() / "c.net", largeNet());
+        if (runVelmora(circuit.dir.path(), {"c"}).status != 0) return std::string("failed");
+        return readFile(circuit.treePath());
+    }();
+    return tree;
+}
+
+bool hasTemporaryFile(const fs::path& directory) {
+    for (const auto& name : listDirectory(directory)) {
+        if (name.rfind("c.tre.", 0) == 0) return true;
+    }
+    return false;
+}
+
+// Starts a conversion of largeNet() over an old tree file and sends `signal`
+// once the temporary file exists.
+testing_support::RunResult interrupt(const Circuit& circuit, int signal) {
+    writeFile(circuit.circuitDir() / "c.net", largeNet());
+    writeFile(circuit.treePath(), kOldTree);
+    Child child(circuit.dir.path(), {"c"});
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!hasTemporaryFile(circuit.circuitDir()) && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+    ::kill(child.pid(), signal);
+    return child.wait();
+}
+
+class Interrupted : public testing::TestWithParam<int> {};
+
+TEST_P(Interrupted, RemovesTemporaryFileAndKeepsOldTree) {
+    Circuit circuit;
+    const auto result = interrupt(circuit, GetParam());
+    if (result.status == 0) GTEST_SKIP() << "the conversion finished before the signal came";
+    EXPECT_EQ(result.status, 128 + GetParam());
+    EXPECT_EQ(readFile(circuit.treePath()), kOldTree);
+    EXPECT_EQ(listDirectory(circuit.circuitDir()), (std::vector<std::string>{"c.net", "c.tre"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, Interrupted, testing::Values(SIGINT, SIGTERM, SIGHUP),
+                         [](const auto& info) { return std::string(sigabbrev_np(info.param)); });
+
+TEST(Killed, LeavesTheOldTreeOrTheCompleteNewOne) {
+    Circuit circuit;
+    const auto result = interrupt(circuit, SIGKILL);
+    const std::string tree = readFile(circuit.treePath());
+    if (result.status == 0) {
+        EXPECT_EQ(tree, completeTree());
+    } else {
+        EXPECT_EQ(result.status, 128 + SIGKILL);
+        EXPECT_TRUE(tree == kOldTree || tree == completeTree());
+    }
+}
+
+TEST(HostileInput, RandomBytesConvertOrFailCleanly) {
+    std::mt19937 random(99);
+    for (int round = 0; round < 20; ++round) {
+        std::string net(64 * 1024, '\0');
+        for (auto& c : net) c = static_cast<char>(random());
+        // Some keywords, so records are found and not only ignored.
+        for (const char* keyword : {"\nNET ", "\nSource a ", "\nSink b ", "\nENDNET\n"}) {
+            net.insert(random() % net.size(), keyword);
+        }
+        Circuit circuit;
+        writeFile(circuit.circuitDir() / "c.net", net);
+        const auto result = runVelmora(circuit.dir.path(), {"c"});
+        ASSERT_TRUE(result.status == 0 || result.status == 2) << result.status;
+        if (result.status == 0) {
+            EXPECT_EQ(readFile(circuit.treePath()).rfind("Circuit\tc\n", 0), 0u);
+        } else {
+            EXPECT_EQ(result.err.rfind("velmora: ./DATA/c/c.net:", 0), 0u) << result.err;
+            EXPECT_FALSE(fs::exists(circuit.treePath()));
+        }
+        EXPECT_FALSE(hasTemporaryFile(circuit.circuitDir()));
+    }
+}
+
+TEST(HostileInput, LinesOfTensOfMegabytes) {
+    const std::string longName(30 * 1000 * 1000, 'n');
+    const std::string junk(30 * 1000 * 1000, 'j');
+    Circuit circuit;
+    writeFile(circuit.circuitDir() / "c.net", "NET " + longName + "\n" + junk + "\nSink k 1 2" +
+                                                  std::string(1000000, ' ') + "\nENDNET");
+    const auto result = runVelmora(circuit.dir.path(), {"c"});
+    ASSERT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(readFile(circuit.treePath()), "Circuit\tc\n#\tpinID\ttype\tx\ty\tparentID\n\nTREE\t" +
+                                                longName +
+                                                "\nPin\t1\tsink\t10000\t20000\t0\nENDTREE \t\n\n");
+}
+
+}  // namespace
