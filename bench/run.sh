@@ -36,30 +36,37 @@ cmp "$work/awk.tre" "$work/DATA/big/big.tre"
 hyperfine --warmup 1 --runs "$runs" --export-csv "$work/times.csv" \
     -n copy "$copy" -n awk "$awk_cmd" -n velmora "$velmora_cmd" >&2
 
+hyperfine --warmup 1 --runs 3 --export-csv "$work/times4.csv" \
+    -n copy4 "dd if=$work/DATA/big4/big4.net of=$work/copy4.net bs=1M status=none" \
+    -n velmora4 "$velmora big4" >&2
+
 peak_kib() { /usr/bin/time -v sh -c "$1" 2>&1 >/dev/null | awk -F': ' '/Maximum resident/ {print $2}'; }
 copy_kib=$(peak_kib "$copy")
 awk_kib=$(peak_kib "$awk_cmd")
 velmora_kib=$(peak_kib "$velmora_cmd")
 velmora4_kib=$(peak_kib "$velmora big4")
-velmora4_s=$( { /usr/bin/time -f %e "$velmora" big4; } 2>&1 )
 
-median() { awk -F, -v name="$1" '$1 == name {print $4}' "$work/times.csv"; }
+median() { awk -F, -v name="$1" '$1 == name {print $4}' "$work/times.csv" "$work/times4.csv"; }
 copy_s=$(median copy)
 awk_s=$(median awk)
 velmora_s=$(median velmora)
+copy4_s=$(median copy4)
+velmora4_s=$(median velmora4)
 
 echo
 echo "$(date -u +%Y-%m-%d), $(nproc) cores, $(awk -F': ' '/model name/ {print $2; exit}' /proc/cpuinfo)"
 echo "input: $nets nets, $((bytes / 1000000)) MB; 4x input: $((bytes4 / 1000000)) MB"
 echo
-awk -v b="$bytes" -v b4="$bytes4" -v c="$copy_s" -v a="$awk_s" -v v="$velmora_s" -v v4="$velmora4_s" \
+awk -v b="$bytes" -v b4="$bytes4" -v c="$copy_s" -v a="$awk_s" -v v="$velmora_s" -v c4="$copy4_s" -v v4="$velmora4_s" \
     -v ck="$copy_kib" -v ak="$awk_kib" -v vk="$velmora_kib" -v vk4="$velmora4_kib" 'BEGIN {
     print "| command | median wall time | MB/s of input | peak memory |"
     print "|---|---|---|---|"
     printf "| copy (dd bs=1M) | %.3f s | %.0f | %.1f MiB |\n", c, b / c / 1e6, ck / 1024
     printf "| awk | %.3f s | %.0f | %.1f MiB |\n", a, b / a / 1e6, ak / 1024
     printf "| velmora | %.3f s | %.0f | %.1f MiB |\n", v, b / v / 1e6, vk / 1024
-    printf "| velmora, 4x input (one run) | %.3f s | %.0f | %.1f MiB |\n", v4, b4 / v4 / 1e6, vk4 / 1024
+    printf "| copy, 4x input | %.3f s | %.0f | |\n", c4, b4 / c4 / 1e6
+    printf "| velmora, 4x input | %.3f s | %.0f | %.1f MiB |\n", v4, b4 / v4 / 1e6, vk4 / 1024
     print ""
-    printf "velmora/copy: %.2fx   awk/velmora: %.1fx   velmora 4x/1x time: %.2fx\n", v / c, a / v, v4 / v
+    printf "velmora/copy: %.2fx   awk/velmora: %.1fx   4x/1x time: velmora %.2fx, copy %.2fx\n", \
+        v / c, a / v, v4 / v, c4 / c
 }'

@@ -1,6 +1,11 @@
 #include "get_word.h"
 
-std::string_view next_word(std::string_view& rest, char delimiter) {
+#include <string_view>
+
+namespace {
+
+// Takes the next word off the front of `rest`; an empty view when none is left.
+std::string_view nextWord(std::string_view& rest, char delimiter) {
     const auto start = rest.find_first_not_of(delimiter);
     if (start == std::string_view::npos) {
         rest = {};
@@ -13,10 +18,12 @@ std::string_view next_word(std::string_view& rest, char delimiter) {
     return word;
 }
 
+}  // namespace
+
 std::vector<std::string> get_word(std::string text, char delimiter) {
     std::vector<std::string> words;
     std::string_view rest = text;
-    for (auto word = next_word(rest, delimiter); !word.empty(); word = next_word(rest, delimiter)) {
+    for (auto word = nextWord(rest, delimiter); !word.empty(); word = nextWord(rest, delimiter)) {
         words.emplace_back(word);
     }
     return words;

@@ -2,7 +2,6 @@
 #define VELMORA_GET_WORD_H_
 
 #include <string>
-#include <string_view>
 #include <vector>
 
 /// Splits `text` into its words: the maximal runs of characters other than
@@ -11,11 +10,5 @@
 /// stays inside the words. A text that is empty or holds only delimiters gives
 /// an empty list.
 std::vector<std::string> get_word(std::string text, char delimiter);
-
-/// Takes the next word off the front of `rest`, following the same rule as
-/// `get_word`, without allocating: skips leading delimiters, returns the word
-/// (a view into the same storage) and leaves `rest` just after it. Returns an
-/// empty view, and leaves `rest` empty, when no word is left.
-std::string_view next_word(std::string_view& rest, char delimiter);
 
 #endif  // VELMORA_GET_WORD_H_

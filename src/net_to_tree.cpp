@@ -9,10 +9,15 @@
 
 namespace {
 
-// The in-place reader handles the usual coordinates; the rest take the general rule.
-std::optional<std::int32_t> scaleCoordinate(std::string_view word) {
-    if (const auto value = plainCoordinateValue(word)) return scale_real(*value);
+// Kept out of line, so that the usual case below stays small enough to inline.
+[[gnu::noinline]] std::optional<std::int32_t> scaleUnusualCoordinate(std::string_view word) {
     return scale_coordinate(word);
+}
+
+// The in-place reader handles the usual coordinates; the rest take the general rule.
+inline std::optional<std::int32_t> scaleCoordinate(std::string_view word) {
+    if (const auto value = plainCoordinateValue(word)) return scale_real(*value);
+    return scaleUnusualCoordinate(word);
 }
 
 template <std::size_t N>
@@ -21,9 +26,48 @@ char* copyLiteral(char* out, const char (&text)[N]) {
     return out + N - 1;
 }
 
+// The decimal text of a number, kept beside it: pin numbers grow by one, so
+// their text is incremented in place instead of formatted afresh.
+class DecimalText {
+  public:
+    explicit DecimalText(std::int32_t value) { set(value); }
+
+    void set(std::int32_t value) {
+        value_ = value;
+        length_ = static_cast<std::size_t>(writeDecimal(text_, value) - text_);
+    }
+
+    /// Adds one; the caller keeps the value below INT32_MAX.
+    void increment() {
+        if (++value_ <= 0) return set(value_);  // only a tampered counter is ever negative
+        std::size_t i = length_;
+        while (i > 0 && text_[i - 1] == '9') text_[--i] = '0';
+        if (i > 0) {
+            ++text_[i - 1];
+        } else {
+            std::memmove(text_ + 1, text_, length_++);
+            text_[0] = '1';
+        }
+    }
+
+    /// Writes the text at `out`, with up to kRoom bytes of scratch after it.
+    char* write(char* out) const {
+        std::memcpy(out, text_, kRoom);
+        return out + length_;
+    }
+
+    static constexpr std::size_t kRoom = 16;
+
+  private:
+    char text_[kRoom + kDecimalRoom] = {};
+    std::size_t length_ = 0;
+    std::int32_t value_ = 0;
+};
+
 class Converter {
   public:
-    Converter(const std::string& netPath, OutputBuffer& tree) : netPath_(netPath), tree_(tree) {}
+    Converter(const std::string& netPath, OutputBuffer& tree)
+        : netPath_(netPath), tree_(tree), pinText_(pinCount), sourceText_(sourcePin) {}
 
     std::optional<ConversionFailure> convertLines(std::string_view lines) {
         const char* const end = lines.data() + lines.size();
@@ -64,18 +108,22 @@ class Converter {
                                      "pin count out of range: more pins than can be numbered"};
         }
         const std::int32_t number = pinCount++;
-        const std::int32_t parent = isSource ? 0 : sourcePin;
-        if (isSource) sourcePin = number;
-
         char* out = tree_.reserve(OutputBuffer::kMaxReserve);
         out = copyLiteral(out, "Pin\t");
-        out = writeDecimal(out, number);
-        out = isSource ? copyLiteral(out, "\tsource\t") : copyLiteral(out, "\tsink\t");
+        out = pinText_.write(out);
+        if (isSource) {
+            sourcePin = number;
+            sourceText_ = pinText_;
+            out = copyLiteral(out, "\tsource\t");
+        } else {
+            out = copyLiteral(out, "\tsink\t");
+        }
+        pinText_.increment();
         out = writeDecimal(out, *x);
         *out++ = '\t';
         out = writeDecimal(out, *y);
         *out++ = '\t';
-        out = writeDecimal(out, parent);
+        out = isSource ? copyLiteral(out, "0") : sourceText_.write(out);
         *out++ = '\n';
         tree_.commit(out);
         return std::nullopt;
@@ -88,6 +136,8 @@ class Converter {
     const std::string& netPath_;
     OutputBuffer& tree_;
     std::uint64_t lineNumber_ = 0;
+    DecimalText pinText_;     // the text of pinCount
+    DecimalText sourceText_;  // the text of sourcePin
 };
 
 }  // namespace

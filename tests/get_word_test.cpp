@@ -25,17 +25,6 @@ TEST_P(GetWord, SplitsAtRunsOfTheDelimiter) {
     EXPECT_EQ(get_word(GetParam().text, GetParam().delimiter), GetParam().words);
 }
 
-TEST_P(GetWord, NextWordYieldsTheSameWords) {
-    std::string_view rest = GetParam().text;
-    std::vector<std::string> words;
-    for (auto word = next_word(rest, GetParam().delimiter); !word.empty();
-         word = next_word(rest, GetParam().delimiter)) {
-        words.emplace_back(word);
-    }
-    EXPECT_EQ(words, GetParam().words);
-    EXPECT_TRUE(rest.empty());
-}
-
 INSTANTIATE_TEST_SUITE_P(
     Table, GetWord,
     testing::Values(SplitCase{"TwoWords", "NET net1", ' ', {"NET", "net1"}},
