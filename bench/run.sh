@@ -46,27 +46,29 @@ awk_kib=$(peak_kib "$awk_cmd")
 velmora_kib=$(peak_kib "$velmora_cmd")
 velmora4_kib=$(peak_kib "$velmora big4")
 
-median() { awk -F, -v name="$1" '$1 == name {print $4}' "$work/times.csv" "$work/times4.csv"; }
-copy_s=$(median copy)
-awk_s=$(median awk)
-velmora_s=$(median velmora)
-copy4_s=$(median copy4)
-velmora4_s=$(median velmora4)
+# hyperfine's CSV: command,mean,stddev,median,user,system,min,max
+column() { awk -F, -v name="$1" -v col="$2" '$1 == name {print $col}' "$work/times.csv" "$work/times4.csv"; }
+for name in copy awk velmora copy4 velmora4; do
+    eval "${name}_s=\$(column $name 4) ${name}_user=\$(column $name 5) ${name}_sys=\$(column $name 6)"
+done
 
 echo
 echo "$(date -u +%Y-%m-%d), $(nproc) cores, $(awk -F': ' '/model name/ {print $2; exit}' /proc/cpuinfo)"
 echo "input: $nets nets, $((bytes / 1000000)) MB; 4x input: $((bytes4 / 1000000)) MB"
 echo
-awk -v b="$bytes" -v b4="$bytes4" -v c="$copy_s" -v a="$awk_s" -v v="$velmora_s" -v c4="$copy4_s" -v v4="$velmora4_s" \
-    -v ck="$copy_kib" -v ak="$awk_kib" -v vk="$velmora_kib" -v vk4="$velmora4_kib" 'BEGIN {
-    print "| command | median wall time | MB/s of input | peak memory |"
-    print "|---|---|---|---|"
-    printf "| copy (dd bs=1M) | %.3f s | %.0f | %.1f MiB |\n", c, b / c / 1e6, ck / 1024
-    printf "| awk | %.3f s | %.0f | %.1f MiB |\n", a, b / a / 1e6, ak / 1024
-    printf "| velmora | %.3f s | %.0f | %.1f MiB |\n", v, b / v / 1e6, vk / 1024
-    printf "| copy, 4x input | %.3f s | %.0f | |\n", c4, b4 / c4 / 1e6
-    printf "| velmora, 4x input | %.3f s | %.0f | %.1f MiB |\n", v4, b4 / v4 / 1e6, vk4 / 1024
+awk -v b="$bytes" -v b4="$bytes4" -v c="$copy_s" -v a="$awk_s" -v v="$velmora_s" \
+    -v c4="$copy4_s" -v v4="$velmora4_s" -v ck="$copy_kib" -v ak="$awk_kib" -v vk="$velmora_kib" \
+    -v vk4="$velmora4_kib" -v cu="$copy_user" -v cs="$copy_sys" -v au="$awk_user" -v as="$awk_sys" \
+    -v vu="$velmora_user" -v vs="$velmora_sys" -v c4u="$copy4_user" -v c4s="$copy4_sys" \
+    -v v4u="$velmora4_user" -v v4s="$velmora4_sys" 'BEGIN {
+    print "| command | median wall time | MB/s of input | mean user / system CPU | peak memory |"
+    print "|---|---|---|---|---|"
+    printf "| copy (dd bs=1M) | %.3f s | %.0f | %.3f / %.3f s | %.1f MiB |\n", c, b / c / 1e6, cu, cs, ck / 1024
+    printf "| awk | %.3f s | %.0f | %.3f / %.3f s | %.1f MiB |\n", a, b / a / 1e6, au, as, ak / 1024
+    printf "| velmora | %.3f s | %.0f | %.3f / %.3f s | %.1f MiB |\n", v, b / v / 1e6, vu, vs, vk / 1024
+    printf "| copy, 4x input | %.3f s | %.0f | %.3f / %.3f s | |\n", c4, b4 / c4 / 1e6, c4u, c4s
+    printf "| velmora, 4x input | %.3f s | %.0f | %.3f / %.3f s | %.1f MiB |\n", v4, b4 / v4 / 1e6, v4u, v4s, vk4 / 1024
     print ""
-    printf "velmora/copy: %.2fx   awk/velmora: %.1fx   4x/1x time: velmora %.2fx, copy %.2fx\n", \
-        v / c, a / v, v4 / v, c4 / c
+    printf "velmora/copy: %.2fx   awk/velmora: %.1fx\n", v / c, a / v
+    printf "4x/1x: wall time velmora %.2fx, copy %.2fx; velmora user CPU %.2fx\n", v4 / v, c4 / c, v4u / vu
 }'
