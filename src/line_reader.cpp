@@ -6,11 +6,11 @@
 #include <cstring>
 
 LineReader::LineReader(int fd, std::size_t blockSize)
-    : fd_(fd), block_((blockSize < 1 ? 1 : blockSize) + kScannerPadding + 1) {}
+    : fd_(fd), block_(kScannerLeadIn + (blockSize < 1 ? 1 : blockSize) + 1 + kScannerPadding) {}
 
 bool LineReader::nextLines(std::string_view& lines) {
     for (;;) {
-        char* const start = block_.data() + begin_;
+        char* const start = data() + begin_;
         const std::size_t available = end_ - begin_;
         const void* lastFeed = ::memrchr(start + scanned_, '\n', available - scanned_);
         if (lastFeed != nullptr) {
@@ -38,13 +38,13 @@ bool LineReader::nextLines(std::string_view& lines) {
 // when that line fills it, then reads as much as fits.
 bool LineReader::fill() {
     if (begin_ > 0) {
-        std::memmove(block_.data(), block_.data() + begin_, end_ - begin_);
+        std::memmove(data(), data() + begin_, end_ - begin_);
         end_ -= begin_;
         begin_ = 0;
     }
     if (end_ == capacity()) block_.resize(block_.size() * 2);
     for (;;) {
-        const ssize_t got = ::read(fd_, block_.data() + end_, capacity() - end_);
+        const ssize_t got = ::read(fd_, data() + end_, capacity() - end_);
         if (got > 0) {
             end_ += static_cast<std::size_t>(got);
             return true;

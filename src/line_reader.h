@@ -18,7 +18,8 @@ class LineReader {
 
     /// Sets `lines` to the next run of one or more whole lines, each ending with
     /// a line feed; a last line without one is given one. The view stays valid
-    /// until the next call, and is followed by kScannerPadding readable bytes. Returns false at the
+    /// until the next call, and has the readable bytes around it that a
+    /// RecordScanner needs (kScannerLeadIn before, kScannerPadding after). Returns false at the
     /// end of the file or on a read error (see `error`).
     bool nextLines(std::string_view& lines);
 
@@ -27,7 +28,10 @@ class LineReader {
 
   private:
     bool fill();
-    std::size_t capacity() const { return block_.size() - kScannerPadding - 1; }
+    // The block: a lead-in byte, the data, a spare byte for a missing final
+    // line feed, and the padding that the scanner reads into.
+    char* data() { return block_.data() + kScannerLeadIn; }
+    std::size_t capacity() const { return block_.size() - kScannerLeadIn - 1 - kScannerPadding; }
 
     int fd_;
     std::vector<char> block_;

@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "coordinate.h"
+#include "plain_decimal.h"
 #include "record_scanner.h"
 #include "velmora.h"
 
@@ -14,10 +15,18 @@ namespace {
     return scale_coordinate(word);
 }
 
-// The in-place reader handles the usual coordinates; the rest take the general rule.
+// Plain decimals are read in place; the rest take the general rule.
 inline std::optional<std::int32_t> scaleCoordinate(std::string_view word) {
-    if (const auto value = plainCoordinateValue(word)) return scale_real(*value);
+    if (const auto decimal = readPlainDecimal(word)) return scale_real(decimal->value());
     return scaleUnusualCoordinate(word);
+}
+
+// The first four bytes at `p`, for comparing a keyword in one step; reads
+// past a shorter word into the line, which the scanner keeps readable.
+std::uint32_t firstFour(const char* p) {
+    std::uint32_t bytes;
+    std::memcpy(&bytes, p, sizeof bytes);
+    return bytes;
 }
 
 template <std::size_t N>
@@ -67,7 +76,10 @@ class DecimalText {
 class Converter {
   public:
     Converter(const std::string& netPath, OutputBuffer& tree)
-        : netPath_(netPath), tree_(tree), pinText_(pinCount), sourceText_(sourcePin) {}
+        : netPath_(netPath),
+          tree_(tree),
+          pinText_(pinCount),
+          parentTexts_{DecimalText(0), DecimalText(sourcePin), DecimalText(0)} {}
 
     std::optional<ConversionFailure> convertLines(std::string_view lines) {
         const char* const end = lines.data() + lines.size();
@@ -83,16 +95,35 @@ class Converter {
   private:
     std::optional<ConversionFailure> convertRecord(RecordScanner& scan) {
         const auto keyword = scan.word();
-        if (keyword == "Sink") return writePin(scan, false);
-        if (keyword == "Source") return writePin(scan, true);
+        // Sinks and sources come in runs of random length: telling them apart
+        // without branches leaves one hard-to-predict branch per net, not per pin.
+        const std::uint32_t start = firstFour(keyword.data());
+        const bool isSink = (keyword.size() == 4) & (start == firstFour("Sink"));
+        const bool isSource = (keyword.size() == 6) & (start == firstFour("Sour")) &
+                              (keyword.data()[4] == 'c') & (keyword.data()[5] == 'e');
+        if (isSink | isSource) return writePin(scan, isSource);
         if (keyword == "NET") {
-            tree_.append("TREE\t");
-            tree_.append(scan.word());
-            tree_.append("\n");
+            writeTreeLine(scan.word());
         } else if (keyword == "ENDNET") {
-            tree_.append("ENDTREE \t\n\n");
+            tree_.commit(copyLiteral(tree_.reserve(OutputBuffer::kMaxReserve), "ENDTREE \t\n\n"));
         }
         return std::nullopt;
+    }
+
+    void writeTreeLine(std::string_view name) {
+        // Usual names are copied in one fixed-size step, which the scanner's
+        // padding keeps readable; a size-dependent copy mispredicts per net.
+        if (name.size() > kScannerPadding) {
+            tree_.append("TREE\t");
+            tree_.append(name);
+            tree_.append("\n");
+            return;
+        }
+        char* out = copyLiteral(tree_.reserve(OutputBuffer::kMaxReserve), "TREE\t");
+        std::memcpy(out, name.data(), kScannerPadding);
+        out += name.size();
+        *out++ = '\n';
+        tree_.commit(out);
     }
 
     std::optional<ConversionFailure> writePin(RecordScanner& scan, bool isSource) {
@@ -108,22 +139,22 @@ class Converter {
                                      "pin count out of range: more pins than can be numbered"};
         }
         const std::int32_t number = pinCount++;
+        sourcePin = isSource ? number : sourcePin;
+        static constexpr std::string_view kTypes[] = {"\tsink\t\0\0", "\tsource\t"};
+
         char* out = tree_.reserve(OutputBuffer::kMaxReserve);
         out = copyLiteral(out, "Pin\t");
         out = pinText_.write(out);
-        if (isSource) {
-            sourcePin = number;
-            sourceText_ = pinText_;
-            out = copyLiteral(out, "\tsource\t");
-        } else {
-            out = copyLiteral(out, "\tsink\t");
-        }
-        pinText_.increment();
+        std::memcpy(out, kTypes[isSource].data(), 8);
+        out += 6 + 2 * isSource;
         out = writeDecimal(out, *x);
         *out++ = '\t';
         out = writeDecimal(out, *y);
         *out++ = '\t';
-        out = isSource ? copyLiteral(out, "0") : sourceText_.write(out);
+        // Indices by arithmetic: a conditional here compiles to a branch.
+        out = parentTexts_[kSource - isSource].write(out);
+        parentTexts_[kScratch - isSource] = pinText_;
+        pinText_.increment();
         *out++ = '\n';
         tree_.commit(out);
         return std::nullopt;
@@ -136,8 +167,12 @@ class Converter {
     const std::string& netPath_;
     OutputBuffer& tree_;
     std::uint64_t lineNumber_ = 0;
-    DecimalText pinText_;     // the text of pinCount
-    DecimalText sourceText_;  // the text of sourcePin
+    DecimalText pinText_;  // the text of pinCount
+    // A source's parent, "0"; a sink's, the text of sourcePin; and a slot that
+    // takes the writes meant for neither, so that no branch picks the slot.
+    enum { kNoParent, kSource, kScratch };
+    static_assert(kSource - 1 == kNoParent && kScratch - 1 == kSource);
+    DecimalText parentTexts_[3];
 };
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "coordinate.h"
 
+#include "plain_decimal.h"
 #include "record_scanner.h"
 
 #include <gtest/gtest.h>
@@ -150,15 +151,21 @@ TEST(ParseReal, MatchesAtofOnGeneratedWords) {
     EXPECT_GT(fastPathHits, 100000);
 }
 
-// The in-place reader looks past the word's end: put junk there to prove that
+// The in-place readers look past the word's end: put junk there to prove that
 // only the word counts.
-std::optional<double> plainValueInPlace(const std::string& word, std::mt19937_64& random) {
+std::string withJunkAfter(const std::string& word, std::mt19937_64& random) {
     std::string buffer = word;
     for (std::size_t i = 0; i < kScannerPadding; ++i) buffer += static_cast<char>(random());
-    return plainCoordinateValue(std::string_view(buffer.data(), word.size()));
+    return buffer;
 }
 
-TEST(PlainCoordinateValue, MatchesAtofOnGeneratedWords) {
+std::optional<double> plainValueInPlace(const std::string& word, std::mt19937_64& random) {
+    const std::string buffer = withJunkAfter(word, random);
+    const auto decimal = readPlainDecimal(std::string_view(buffer.data(), word.size()));
+    return decimal ? std::optional<double>(decimal->value()) : std::nullopt;
+}
+
+TEST(PlainDecimal, MatchesAtofOnGeneratedWords) {
     std::mt19937_64 random(20261216);
     int taken = 0;
     for (int i = 0; i < 200000; ++i) {
@@ -174,7 +181,7 @@ TEST(PlainCoordinateValue, MatchesAtofOnGeneratedWords) {
 #endif
 }
 
-TEST(PlainCoordinateValue, HandPickedWords) {
+TEST(PlainDecimal, HandPickedWords) {
     std::mt19937_64 random(1);
     for (const char* word :
          {"0.0003", "-0.00009", "12.3456", "1.005", "214748.3647", "-214748.3648", "7", "-7", ".5",

@@ -110,6 +110,11 @@ INSTANTIATE_TEST_SUITE_P(
                        "Pin\t1\tsink\t2\t-2\t0\nPin\t2\tsink\t0\t125\t0\n"},
         ConversionCase{"ThirtyTwoBitLimits", "Sink k 214748.3647 -214748.3648\n",
                        "Pin\t1\tsink\t2147483647\t-2147483648\t0\n"},
+        ConversionCase{"NetNamesOfEveryLength",
+                       "NET " + std::string(63, 'a') + "\nNET " + std::string(64, 'b') + "\nNET " +
+                           std::string(65, 'c') + "\nNET x\n",
+                       "TREE\t" + std::string(63, 'a') + "\nTREE\t" + std::string(64, 'b') +
+                           "\nTREE\t" + std::string(65, 'c') + "\nTREE\tx\n"},
         ConversionCase{"CarriageReturnInsideLineStays", "NET a\rb\n", "TREE\ta\rb\n"},
         ConversionCase{"OnlyOneCarriageReturnBelongsToLineEnd", "NET n\r\r\nENDNET\r",
                        "TREE\tn\r\nENDTREE \t\n\n"}),
