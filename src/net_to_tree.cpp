@@ -83,11 +83,11 @@ class Converter {
 
     std::optional<ConversionFailure> convertLines(std::string_view lines) {
         const char* const end = lines.data() + lines.size();
-        RecordScanner scan(lines.data());
-        while (scan.position() != end) {
+        for (const char* line = lines.data(); line != end;) {
             ++lineNumber_;
+            RecordScanner scan(line);
             if (auto failure = convertRecord(scan)) return failure;
-            scan.skipLine();
+            line = scan.next();
         }
         return std::nullopt;
     }
