@@ -3,7 +3,21 @@
 #include <cstdlib>
 #include <string>
 
-void coordinate_detail::readExponent(const char*& p, const char* end, long& exponent) {
+namespace {
+
+using coordinate_detail::kPowersOfTen;
+
+constexpr int kMaxExactPower = 22;
+constexpr std::uint64_t kExactMantissaLimit = std::uint64_t{1} << 53;
+constexpr long kMaxDigits = 19;  // 10^19 - 1 still fits in 64 bits
+
+unsigned digitAt(const char* p) {
+    return static_cast<unsigned char>(*p) - unsigned{'0'};
+}
+
+// Reads "e[+-]digits" at `p` into `exponent`; leaves both alone when the
+// suffix is incomplete, since strtod then stops before the 'e'.
+void readExponent(const char*& p, const char* end, long& exponent) {
     const char* q = p + 1;
     bool negative = false;
     if (q != end && (*q == '+' || *q == '-')) negative = (*q++ == '-');
@@ -16,7 +30,8 @@ void coordinate_detail::readExponent(const char*& p, const char* end, long& expo
     p = q;
 }
 
-double coordinate_detail::strtodOf(std::string_view word) {
+// strtod on a terminated copy of `word`: the slow path for every other word.
+double strtodOf(std::string_view word) {
     // strtod needs a terminated string; most words fit on the stack.
     char small[64];
     if (word.size() < sizeof small) {
@@ -28,7 +43,45 @@ double coordinate_detail::strtodOf(std::string_view word) {
     return std::strtod(copy.c_str(), nullptr);
 }
 
+}  // namespace
+
+std::optional<double> parse_plain_decimal(std::string_view word) {
+    const char* p = word.data();
+    const char* const end = p + word.size();
+    const bool negative = (p != end && *p == '-');
+    if (negative) ++p;
+    if (p == end) return std::nullopt;
+    if (digitAt(p) > 9 && !(*p == '.' && p + 1 != end && digitAt(p + 1) <= 9)) return std::nullopt;
+    if (*p == '0' && p + 1 != end && (p[1] | 0x20) == 'x') return std::nullopt;
+
+    // Past 19 digits the mantissa wraps, harmlessly: the word then goes to strtod.
+    std::uint64_t mantissa = 0;
+    const char* const first = p;
+    for (; p != end && digitAt(p) <= 9; ++p) mantissa = mantissa * 10 + digitAt(p);
+    long digits = p - first;
+    long exponent = 0;
+    if (p != end && *p == '.') {
+        const char* const fraction = ++p;
+        for (; p != end && digitAt(p) <= 9; ++p) mantissa = mantissa * 10 + digitAt(p);
+        exponent = fraction - p;
+        digits += p - fraction;
+    }
+    if (digits > kMaxDigits) return std::nullopt;
+    if (p != end && (*p | 0x20) == 'e') readExponent(p, end, exponent);
+
+    if (mantissa == 0) return negative ? -0.0 : 0.0;
+    if (mantissa > kExactMantissaLimit) return std::nullopt;
+    if (exponent < -kMaxExactPower || exponent > kMaxExactPower) return std::nullopt;
+    double value = static_cast<double>(mantissa);
+    value = exponent < 0 ? value / kPowersOfTen[-exponent] : value * kPowersOfTen[exponent];
+    return negative ? -value : value;
+}
+
 double parse_real(std::string_view word) {
     const auto fast = parse_plain_decimal(word);
-    return fast ? *fast : coordinate_detail::strtodOf(word);
+    return fast ? *fast : strtodOf(word);
+}
+
+std::optional<std::int32_t> scale_coordinate(std::string_view word) {
+    return scale_real(parse_real(word));
 }

@@ -10,15 +10,10 @@
 
 namespace {
 
-// Kept out of line, so that the usual case below stays small enough to inline.
-[[gnu::noinline]] std::optional<std::int32_t> scaleUnusualCoordinate(std::string_view word) {
-    return scale_coordinate(word);
-}
-
 // Plain decimals are read in place; the rest take the general rule.
 inline std::optional<std::int32_t> scaleCoordinate(std::string_view word) {
     if (const auto decimal = readPlainDecimal(word)) return scale_real(decimal->value());
-    return scaleUnusualCoordinate(word);
+    return scale_coordinate(word);
 }
 
 // The first four bytes at `p`, for comparing a keyword in one step; reads

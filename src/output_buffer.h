@@ -79,7 +79,7 @@ inline constexpr std::size_t kDecimalRoom = 11;
 
 /// Writes `value` in plain decimal at `out` and returns the end of it. Writes
 /// up to kDecimalRoom bytes: the bytes after the returned end are scratch.
-/// Inline and without a loop: the converter writes four numbers per pin.
+/// Inline and without a loop: the converter writes two numbers per pin.
 inline char* writeDecimal(char* out, std::int32_t value) {
     using namespace output_buffer_detail;
     *out = '-';
