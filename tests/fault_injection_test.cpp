@@ -70,7 +70,10 @@ testing_support::RunResult interrupt(const Circuit& circuit, int signal) {
     writeFile(circuit.treePath(), kOldTree);
     Child child(circuit.dir.path(), {"c"});
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (!hasTemporaryFile(circuit.circuitDir()) && std::chrono::steady_clock::now() < deadline) {
+    // Stop waiting too once the new tree is in place: the run has finished.
+    while (!hasTemporaryFile(circuit.circuitDir()) &&
+           fs::file_size(circuit.treePath()) == kOldTree.size() &&
+           std::chrono::steady_clock::now() < deadline) {
         std::this_thread::sleep_for(std::chrono::microseconds(200));
     }
     ::kill(child.pid(), signal);
