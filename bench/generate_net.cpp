@@ -41,7 +41,9 @@ void appendCoordinate(std::string& line, Random& random) {
 }
 
 // Now and then extra spaces, as hand-edited files have.
-const char* gap(Random& random) { return random.below(50) == 0 ? "  " : " "; }
+const char* gap(Random& random) {
+    return random.below(50) == 0 ? "  " : " ";
+}
 
 void writePin(std::string& out, const char* keyword, const std::string& name, Random& random) {
     if (random.below(50) == 0) out += "   ";

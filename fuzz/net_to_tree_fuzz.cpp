@@ -29,7 +29,8 @@ struct Outcome {
 
 std::optional<std::int32_t> modelCoordinate(const std::string& word) {
     const double scaled = std::atof(word.c_str()) * 10000.0;
-    if (std::isnan(scaled) || scaled <= -2147483649.0 || scaled >= 2147483648.0) return std::nullopt;
+    if (std::isnan(scaled) || scaled <= -2147483649.0 || scaled >= 2147483648.0)
+        return std::nullopt;
     return static_cast<std::int32_t>(scaled);
 }
 
@@ -48,7 +49,9 @@ Outcome model(const std::string& net) {
         if (!line.empty() && line.back() == '\r') line.pop_back();
         const auto words = get_word(line, ' ');
         if (words.empty()) continue;
-        const auto wordAt = [&](std::size_t i) { return i < words.size() ? words[i] : std::string(); };
+        const auto wordAt = [&](std::size_t i) {
+            return i < words.size() ? words[i] : std::string();
+        };
         if (words[0] == "NET") {
             outcome.tree += "TREE\t" + wordAt(1) + "\n";
         } else if (words[0] == "ENDNET") {
@@ -61,9 +64,9 @@ Outcome model(const std::string& net) {
             const std::int32_t number = pins++;
             const std::int32_t parent = isSource ? 0 : source;
             if (isSource) source = number;
-            outcome.tree += "Pin\t" + std::to_string(number) + (isSource ? "\tsource\t" : "\tsink\t") +
-                            std::to_string(*x) + "\t" + std::to_string(*y) + "\t" +
-                            std::to_string(parent) + "\n";
+            outcome.tree += "Pin\t" + std::to_string(number) +
+                            (isSource ? "\tsource\t" : "\tsink\t") + std::to_string(*x) + "\t" +
+                            std::to_string(*y) + "\t" + std::to_string(parent) + "\n";
         }
     }
     return outcome;

@@ -57,8 +57,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const off_t written = ::lseek(capture, 0, SEEK_END);
     // Four statements, each at most the names, type and inputs plus a few
     // literals, or `count` empty lines.
-    const off_t bound = 4 * static_cast<off_t>(3 * output.size() + type.size() + 2 * inputs.size() + 64) +
-                        (count > 0 ? count : 0);
+    const off_t bound =
+        4 * static_cast<off_t>(3 * output.size() + type.size() + 2 * inputs.size() + 64) +
+        (count > 0 ? count : 0);
     if (written > bound) std::abort();
     return 0;
 }
