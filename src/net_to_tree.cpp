@@ -93,9 +93,11 @@ class Converter {
         // Sinks and sources come in runs of random length: telling them apart
         // without branches leaves one hard-to-predict branch per net, not per pin.
         const std::uint32_t start = firstFour(keyword.data());
-        const bool isSink = (keyword.size() == 4) & (start == firstFour("Sink"));
-        const bool isSource = (keyword.size() == 6) & (start == firstFour("Sour")) &
-                              (keyword.data()[4] == 'c') & (keyword.data()[5] == 'e');
+        // Bitwise on purpose: `&&` would bring the branches back.
+        const auto bit = [](bool condition) { return static_cast<unsigned>(condition); };
+        const bool isSink = bit(keyword.size() == 4) & bit(start == firstFour("Sink"));
+        const bool isSource = bit(keyword.size() == 6) & bit(start == firstFour("Sour")) &
+                              bit(keyword.data()[4] == 'c') & bit(keyword.data()[5] == 'e');
         if (isSink | isSource) return writePin(scan, isSource);
         if (keyword == "NET") {
             writeTreeLine(scan.word());
