@@ -15,7 +15,6 @@
 #include "line_reader.h"
 #include "net_to_tree.h"
 #include "output_buffer.h"
-#include "velmora.h"
 
 namespace {
 
@@ -84,11 +83,10 @@ Outcome converter(const std::string& net, std::size_t blockSize) {
     if (in < 0 || out < 0) std::abort();
     if (::write(in, net.data(), net.size()) != static_cast<ssize_t>(net.size())) std::abort();
     ::lseek(in, 0, SEEK_SET);
-    pinCount = 1;
-    sourcePin = 0;
+    PinCounters counters;
     LineReader reader(in, blockSize);
     OutputBuffer tree(out, 256);
-    const auto failure = convertNetToTree(reader, kNetPath, "fuzz", tree);
+    const auto failure = convertNetToTree(reader, kNetPath, "fuzz", tree, counters);
     if (!tree.flush()) std::abort();
     Outcome outcome{readAll(out), !failure, failure ? failure->line : 0};
     ::close(in);

@@ -45,7 +45,7 @@ double strtodOf(std::string_view word) {
 
 }  // namespace
 
-std::optional<double> parse_plain_decimal(std::string_view word) {
+std::optional<double> parsePlainDecimal(std::string_view word) {
     const char* p = word.data();
     const char* const end = p + word.size();
     const bool negative = (p != end && *p == '-');
@@ -77,11 +77,11 @@ std::optional<double> parse_plain_decimal(std::string_view word) {
     return negative ? -value : value;
 }
 
-double parse_real(std::string_view word) {
-    const auto fast = parse_plain_decimal(word);
+double parseReal(std::string_view word) {
+    const auto fast = parsePlainDecimal(word);
     return fast ? *fast : strtodOf(word);
 }
 
-std::optional<std::int32_t> scale_coordinate(std::string_view word) {
-    return scale_real(parse_real(word));
+std::optional<std::int32_t> scaleWord(std::string_view word) {
+    return scaleReal(parseReal(word));
 }

@@ -9,22 +9,22 @@
 /// leading white space skipped, the longest numeric prefix used (decimal,
 /// exponent, hex float, inf, nan), 0 when there is none. A NUL byte ends the
 /// word, as it would end a C string.
-double parse_real(std::string_view word);
+double parseReal(std::string_view word);
 
 /// The exact, correctly rounded value of `word` when it begins as a plain
 /// decimal number that fits the fast path (an optional '-', at most 19
 /// digits, a power of ten within 10^±22). Returns nothing for every other
-/// word; `parse_real` then asks `strtod`.
-std::optional<double> parse_plain_decimal(std::string_view word);
+/// word; `parseReal` then asks `strtod`.
+std::optional<double> parsePlainDecimal(std::string_view word);
 
-/// A tree-file coordinate: `word` read as `parse_real` does, multiplied by
+/// A tree-file coordinate: `word` read as `parseReal` does, multiplied by
 /// 10000.0 and truncated toward zero. Returns nothing when the result is not a
 /// finite number inside the 32-bit signed range.
-std::optional<std::int32_t> scale_coordinate(std::string_view word);
+std::optional<std::int32_t> scaleWord(std::string_view word);
 
 /// `value` multiplied by 10000.0 and truncated toward zero; nothing when that
 /// is not a finite number inside the 32-bit signed range.
-inline std::optional<std::int32_t> scale_real(double value) {
+inline std::optional<std::int32_t> scaleReal(double value) {
     const double scaled = value * 10000.0;
     // Written so that NaN fails too; truncation keeps (-2^31 - 1, 2^31) in range.
     if (!(scaled > -2147483649.0 && scaled < 2147483648.0)) return std::nullopt;

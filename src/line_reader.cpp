@@ -5,10 +5,14 @@
 #include <cerrno>
 #include <cstring>
 
-LineReader::LineReader(int fd, std::size_t blockSize)
-    : fd_(fd), block_(kScannerLeadIn + (blockSize < 1 ? 1 : blockSize) + 1 + kScannerPadding) {}
+LineReader::LineReader(int fd, std::size_t blockSize, std::size_t wordLimit)
+    : fd_(fd),
+      wordLimit_(wordLimit),
+      block_(kScannerLeadIn + (blockSize < 1 ? 1 : blockSize) + 1 + kScannerPadding),
+      longLine_(wordLimit) {}
 
 bool LineReader::nextLines(std::string_view& lines) {
+    if (wordTooLong_ || error_ != 0) return false;
     for (;;) {
         char* const start = data() + begin_;
         const std::size_t available = end_ - begin_;
@@ -30,19 +34,18 @@ bool LineReader::nextLines(std::string_view& lines) {
             return true;
         }
         scanned_ = available;
-        if (!fill()) return false;
+        if (available == capacity()) return handOutLongLine(lines);
+        if (!readMore()) return false;
     }
 }
 
-// Moves the unfinished line to the front of the block, growing the block only
-// when that line fills it, then reads as much as fits.
-bool LineReader::fill() {
+// Moves the unfinished line to the front of the block and reads as much as fits.
+bool LineReader::readMore() {
     if (begin_ > 0) {
         std::memmove(data(), data() + begin_, end_ - begin_);
         end_ -= begin_;
         begin_ = 0;
     }
-    if (end_ == capacity()) block_.resize(block_.size() * 2);
     for (;;) {
         const ssize_t got = ::read(fd_, data() + end_, capacity() - end_);
         if (got > 0) {
@@ -58,4 +61,31 @@ bool LineReader::fill() {
             return false;
         }
     }
+}
+
+// The line at begin_ fills the block: it streams through LongLine block by
+// block, and only its digest is handed out.
+bool LineReader::handOutLongLine(std::string_view& lines) {
+    longLine_.reset();
+    for (;;) {
+        const char* const start = data() + begin_;
+        const std::size_t available = end_ - begin_;
+        const void* feed = std::memchr(start, '\n', available);
+        const std::size_t length =
+            feed != nullptr ? static_cast<const char*>(feed) - start : available;
+        if (!longLine_.feed({start, length})) {
+            wordTooLong_ = true;
+            return false;
+        }
+        scanned_ = 0;
+        if (feed != nullptr) {
+            begin_ += length + 1;
+            break;
+        }
+        begin_ = end_ = 0;
+        if (atEnd_) break;
+        if (!readMore()) return false;
+    }
+    lines = longLine_.finish();
+    return true;
 }

@@ -2,6 +2,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <new>
 #include <string>
 #include <string_view>
 
@@ -46,6 +47,13 @@ int main(int argc, char** argv) {
     // Beyond the file-size limit, a write should fail with EFBIG and be reported
     // like a full disk, instead of killing the process mid-file.
     std::signal(SIGXFSZ, SIG_IGN);
-    const int status = run(argc, argv);
+    int status = kExitFailure;
+    try {
+        status = run(argc, argv);
+    } catch (const std::bad_alloc&) {
+        // Reached after unwinding, so a temporary tree file is already removed.
+        std::fputs("velmora: out of memory\n", stderr);
+        status = kExitFailure;
+    }
     return closeStandardOutput() ? status : kExitFailure;
 }

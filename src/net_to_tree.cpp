@@ -3,18 +3,11 @@
 #include <cstring>
 #include <limits>
 
-#include "coordinate.h"
+#include "net_lines.h"
 #include "plain_decimal.h"
 #include "record_scanner.h"
-#include "velmora.h"
 
 namespace {
-
-// Plain decimals are read in place; the rest take the general rule.
-inline std::optional<std::int32_t> scaleCoordinate(std::string_view word) {
-    if (const auto decimal = readPlainDecimal(word)) return scale_real(decimal->value());
-    return scale_coordinate(word);
-}
 
 // The first four bytes at `p`, for comparing a keyword in one step; reads
 // past a shorter word into the line, which the scanner keeps readable.
@@ -70,25 +63,24 @@ class DecimalText {
 
 class Converter {
   public:
-    Converter(const std::string& netPath, OutputBuffer& tree)
+    Converter(const std::string& netPath, OutputBuffer& tree, PinCounters& counters)
         : netPath_(netPath),
           tree_(tree),
-          pinText_(pinCount),
-          parentTexts_{DecimalText(0), DecimalText(sourcePin), DecimalText(0)} {}
+          counters_(counters),
+          pinCount_(counters.pinCount),
+          sourcePin_(counters.sourcePin),
+          pinText_(pinCount_),
+          parentTexts_{DecimalText(0), DecimalText(sourcePin_), DecimalText(0)} {}
 
-    std::optional<ConversionFailure> convertLines(std::string_view lines) {
-        const char* const end = lines.data() + lines.size();
-        for (const char* line = lines.data(); line != end;) {
-            ++lineNumber_;
-            RecordScanner scan(line);
-            if (auto failure = convertRecord(scan)) return failure;
-            line = scan.next();
-        }
-        return std::nullopt;
+    ~Converter() {
+        counters_.pinCount = pinCount_;
+        counters_.sourcePin = sourcePin_;
     }
 
-  private:
-    std::optional<ConversionFailure> convertRecord(RecordScanner& scan) {
+    bool stopped() const { return tree_.error() != 0; }
+
+    std::optional<ConversionFailure> line(RecordScanner& scan, std::uint64_t number) {
+        lineNumber_ = number;
         const auto keyword = scan.word();
         // Sinks and sources come in runs of random length: telling them apart
         // without branches leaves one hard-to-predict branch per net, not per pin.
@@ -107,6 +99,7 @@ class Converter {
         return std::nullopt;
     }
 
+  private:
     void writeTreeLine(std::string_view name) {
         // Usual names are copied in one fixed-size step, which the scanner's
         // padding keeps readable; a size-dependent copy mispredicts per net.
@@ -131,12 +124,12 @@ class Converter {
         if (!x) return outOfRange(xWord);
         const auto y = scaleCoordinate(yWord);
         if (!y) return outOfRange(yWord);
-        if (pinCount == std::numeric_limits<std::int32_t>::max()) {
+        if (pinCount_ == std::numeric_limits<std::int32_t>::max()) {
             return ConversionFailure{netPath_, lineNumber_,
                                      "pin count out of range: more pins than can be numbered"};
         }
-        const std::int32_t number = pinCount++;
-        sourcePin = isSource ? number : sourcePin;
+        const std::int32_t number = pinCount_++;
+        sourcePin_ = isSource ? number : sourcePin_;
         static constexpr std::string_view kTypes[] = {"\tsink\t\0\0", "\tsource\t"};
 
         char* out = tree_.reserve(OutputBuffer::kMaxReserve);
@@ -163,9 +156,12 @@ class Converter {
 
     const std::string& netPath_;
     OutputBuffer& tree_;
+    PinCounters& counters_;  // written back when the conversion ends
+    std::int32_t pinCount_;
+    std::int32_t sourcePin_;
     std::uint64_t lineNumber_ = 0;
-    DecimalText pinText_;  // the text of pinCount
-    // A source's parent, "0"; a sink's, the text of sourcePin; and a slot that
+    DecimalText pinText_;  // the text of pinCount_
+    // A source's parent, "0"; a sink's, the text of sourcePin_; and a slot that
     // takes the writes meant for neither, so that no branch picks the slot.
     enum { kNoParent, kSource, kScratch };
     static_assert(kSource - 1 == kNoParent && kScratch - 1 == kSource);
@@ -175,17 +171,12 @@ class Converter {
 }  // namespace
 
 std::optional<ConversionFailure> convertNetToTree(LineReader& net, const std::string& netPath,
-                                                  std::string_view circuitName,
-                                                  OutputBuffer& tree) {
+                                                  std::string_view circuitName, OutputBuffer& tree,
+                                                  PinCounters& counters) {
     tree.append("Circuit\t");
     tree.append(circuitName);
     tree.append("\n#\tpinID\ttype\tx\ty\tparentID\n\n");
 
-    Converter converter(netPath, tree);
-    std::string_view lines;
-    while (tree.error() == 0 && net.nextLines(lines)) {
-        if (auto failure = converter.convertLines(lines)) return failure;
-    }
-    if (net.error() != 0) return ConversionFailure{netPath, 0, std::strerror(net.error())};
-    return std::nullopt;
+    Converter converter(netPath, tree, counters);
+    return scanNetLines(net, netPath, converter);
 }

@@ -22,7 +22,7 @@ struct PlainDecimal {
     bool negative;
     unsigned zeros;  ///< bit i set when digits[i] is '0'
 
-    /// Exactly what `parse_real` gives for the word.
+    /// Exactly what `parseReal` gives for the word.
     double value() const;
 };
 
@@ -88,7 +88,7 @@ inline std::optional<PlainDecimal> readPlainDecimal(std::string_view word) {
 inline double PlainDecimal::value() const {
     using namespace plain_decimal_detail;
     // At most fifteen digits keep the mantissa below 2^53: this is the same
-    // exact mantissa and power of ten that parse_plain_decimal divides.
+    // exact mantissa and power of ten that parsePlainDecimal divides.
     std::uint64_t mantissa;
     if (wholeLength + fractionLength <= 8) {
         // The usual case: the digits on both sides of the dot fit one 8-byte
@@ -104,6 +104,14 @@ inline double PlainDecimal::value() const {
     const double magnitude =
         static_cast<double>(mantissa) / coordinate_detail::kPowersOfTen[fractionLength];
     return negative ? -magnitude : magnitude;
+}
+
+/// The tree-file coordinate of `word`, as `scaleWord` gives it: plain
+/// decimals are read in place, the rest take the general rule. 16 bytes from
+/// the word's start must be readable.
+inline std::optional<std::int32_t> scaleCoordinate(std::string_view word) {
+    if (const auto decimal = readPlainDecimal(word)) return scaleReal(decimal->value());
+    return scaleWord(word);
 }
 
 #endif  // VELMORA_PLAIN_DECIMAL_H_

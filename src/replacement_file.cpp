@@ -52,6 +52,30 @@ class SignalBlock {
     sigset_t saved_;
 };
 
+// The file that `path` names once symbolic links are followed; it need not
+// exist (a dangling link names the file to create). Sets `error` on a loop.
+std::string followLinks(std::string path, int& error) {
+    constexpr int kMaxLinks = 40;  // as the kernel allows
+    for (int followed = 0; followed < kMaxLinks; ++followed) {
+        struct stat status {};
+        if (::lstat(path.c_str(), &status) != 0 || !S_ISLNK(status.st_mode)) return path;
+        std::string target(static_cast<std::size_t>(status.st_size) + 1, '\0');
+        const ssize_t length = ::readlink(path.c_str(), target.data(), target.size());
+        if (length < 0) {
+            error = errno;
+            return path;
+        }
+        target.resize(static_cast<std::size_t>(length));
+        if (!target.empty() && target.front() != '/') {
+            const auto slash = path.rfind('/');
+            if (slash != std::string::npos) target.insert(0, path, 0, slash + 1);
+        }
+        path = std::move(target);
+    }
+    error = ELOOP;
+    return path;
+}
+
 mode_t permissionsFor(const std::string& target) {
     struct stat existing {};
     if (::stat(target.c_str(), &existing) == 0 && S_ISREG(existing.st_mode)) {
@@ -64,14 +88,24 @@ mode_t permissionsFor(const std::string& target) {
 
 }  // namespace
 
-ReplacementFile::ReplacementFile(std::string target)
-    : target_(std::move(target)), temporary_(target_ + ".XXXXXX") {
+ReplacementFile::ReplacementFile(const std::string& path) {
+    target_ = followLinks(path, error_);
+    if (error_ != 0) return;
+    temporary_ = target_ + ".XXXXXX";
+    // Writing through the path would fail on a file the user may not write;
+    // so does replacing it, although the directory would allow the rename.
+    if (::faccessat(AT_FDCWD, target_.c_str(), W_OK, AT_EACCESS) != 0 && errno == EACCES) {
+        error_ = EACCES;
+        temporary_.clear();
+        return;
+    }
     installCleanupHandlers();
     const mode_t permissions = permissionsFor(target_);
     SignalBlock block;
     fd_ = ::mkostemp(temporary_.data(), O_CLOEXEC);
     if (fd_ < 0) {
         error_ = errno;
+        temporary_.clear();  // nothing was created that is ours to remove
         return;
     }
     pendingTemporary = temporary_.c_str();

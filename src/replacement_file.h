@@ -7,11 +7,18 @@
 /// over it only by `commit`, so that readers see the old file or the whole new
 /// one. The temporary file is removed if the object dies uncommitted, and also
 /// when SIGINT, SIGTERM or SIGHUP ends the process meanwhile.
+///
+/// A symbolic link at the path is followed: the file it points to is
+/// replaced (created, for a dangling link) and the link stays. A hard link
+/// cannot survive the rename: the path gets a new file, other links keep the
+/// old contents.
 class ReplacementFile {
   public:
-    /// Creates the temporary file "<target>.XXXXXX" with the target's
-    /// permissions, or with those a plain create would give. Check `error`.
-    explicit ReplacementFile(std::string target);
+    /// Creates the temporary file "<target>.XXXXXX" beside the file that
+    /// `path` names, with that file's permissions, or with those a plain
+    /// create would give. Fails (see `error`) with EACCES when that file
+    /// exists and the user may not write it, and with ELOOP on a link loop.
+    explicit ReplacementFile(const std::string& path);
     ~ReplacementFile();
     ReplacementFile(const ReplacementFile&) = delete;
     ReplacementFile& operator=(const ReplacementFile&) = delete;

@@ -1,6 +1,5 @@
 #include "velmora.h"
 
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -8,8 +7,10 @@
 #include <optional>
 #include <string_view>
 
+#include "failure.h"
 #include "get_word.h"
 #include "line_reader.h"
+#include "net_file.h"
 #include "net_to_tree.h"
 #include "output_buffer.h"
 #include "replacement_file.h"
@@ -25,15 +26,6 @@ void writeLine(std::string_view text) {
     std::fflush(stdout);
 }
 
-void report(const ConversionFailure& failure) {
-    std::fprintf(stderr, "velmora: %s", failure.file.c_str());
-    if (failure.line != 0)
-        std::fprintf(stderr, ":%llu", static_cast<unsigned long long>(failure.line));
-    std::fputs(": ", stderr);
-    std::fwrite(failure.reason.data(), 1, failure.reason.size(), stderr);
-    std::fputc('\n', stderr);
-}
-
 std::optional<ConversionFailure> writeTreeFile(int netFd, const std::string& netPath,
                                                const std::string& treePath,
                                                std::string_view circuitName) {
@@ -41,7 +33,10 @@ std::optional<ConversionFailure> writeTreeFile(int netFd, const std::string& net
     if (treeFile.fd() < 0) return ConversionFailure{treePath, 0, std::strerror(treeFile.error())};
     LineReader net(netFd);
     OutputBuffer tree(treeFile.fd());
-    const auto failure = convertNetToTree(net, netPath, circuitName, tree);
+    PinCounters counters{pinCount, sourcePin};
+    const auto failure = convertNetToTree(net, netPath, circuitName, tree, counters);
+    pinCount = counters.pinCount;
+    sourcePin = counters.sourcePin;
     // A failed write stops the conversion, so it is the failure to report.
     if (tree.error() == 0 && failure) return failure;
     if (!tree.flush()) return ConversionFailure{treePath, 0, std::strerror(tree.error())};
@@ -52,19 +47,15 @@ std::optional<ConversionFailure> writeTreeFile(int netFd, const std::string& net
 }  // namespace
 
 ConversionStatus transNonInvToInv(std::string circuitName) {
-    const std::string stem = "./DATA/" + circuitName + "/" + circuitName;
-    const std::string netPath = stem + ".net";
-    const std::string treePath = stem + ".tre";
+    const std::string netPath = netPathOf(circuitName);
+    const std::string treePath = treePathOf(circuitName);
 
-    const int netFd = ::open(netPath.c_str(), O_RDONLY | O_CLOEXEC);
-    if (netFd < 0) {
-        writeLine("no file : " + netPath);
-        return ConversionStatus::netFileMissing;
-    }
+    const int netFd = openNetFile(netPath);
+    if (netFd < 0) return ConversionStatus::netFileMissing;
     const auto failure = writeTreeFile(netFd, netPath, treePath, circuitName);
     ::close(netFd);
     if (failure) {
-        report(*failure);
+        reportFailure(*failure);
         return ConversionStatus::failed;
     }
     return ConversionStatus::converted;

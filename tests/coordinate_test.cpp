@@ -66,7 +66,7 @@ TEST(ScaleCoordinate, TruncatesTheDoubleProductAndRejectsOutOfRange) {
         {"-", 0},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(scale_coordinate(c.word), c.scaled) << "'" << c.word << "'";
+        EXPECT_EQ(scaleWord(c.word), c.scaled) << "'" << c.word << "'";
     }
 }
 
@@ -97,7 +97,7 @@ TEST(ParseReal, HandPickedWordsMatchAtof) {
                            " 5",
                            "\v3",
                            "1e99999999999"};
-    for (const char* word : words) expectSameDouble(parse_real(word), std::atof(word), word);
+    for (const char* word : words) expectSameDouble(parseReal(word), std::atof(word), word);
 }
 
 TEST(ParseReal, NulEndsTheWordAsInACString) {
@@ -105,7 +105,7 @@ TEST(ParseReal, NulEndsTheWordAsInACString) {
         "12\0"
         "34",
         5);
-    EXPECT_EQ(parse_real(word), 12.0);
+    EXPECT_EQ(parseReal(word), 12.0);
 }
 
 // Random words of the kinds a net file holds, and many it should not.
@@ -143,8 +143,8 @@ TEST(ParseReal, MatchesAtofOnGeneratedWords) {
     int fastPathHits = 0;
     for (int i = 0; i < 200000; ++i) {
         const std::string word = i % 2 == 0 ? randomWord(random) : randomCoordinate(random);
-        expectSameDouble(parse_real(word), std::atof(word.c_str()), word);
-        if (parse_plain_decimal(word)) ++fastPathHits;
+        expectSameDouble(parseReal(word), std::atof(word.c_str()), word);
+        if (parsePlainDecimal(word)) ++fastPathHits;
         if (HasFailure()) return;
     }
     // Every plain coordinate should take the fast path.
@@ -201,7 +201,7 @@ TEST(PlainDecimal, HandPickedWords) {
 TEST(ParsePlainDecimal, LeavesEverythingButPlainDecimalsToStrtod) {
     for (const char* word : {"+1", " 1", "\t1", "0x1", "-0x1", "0X1", "inf", "-nan", ".", "-.", "-",
                              "", "a1", "12345678901234567890", "1e23", "1e-23"}) {
-        EXPECT_FALSE(parse_plain_decimal(word)) << "'" << word << "'";
+        EXPECT_FALSE(parsePlainDecimal(word)) << "'" << word << "'";
     }
 }
 

@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <random>
 #include <string>
 #include <thread>
@@ -129,17 +130,80 @@ TEST(HostileInput, RandomBytesConvertOrFailCleanly) {
     }
 }
 
-TEST(HostileInput, LinesOfTensOfMegabytes) {
-    const std::string longName(30 * 1000 * 1000, 'n');
-    const std::string junk(30 * 1000 * 1000, 'j');
+// Written piece by piece, so that the test process stays small: a child's
+// peak memory counts what it shared with its parent after fork.
+class StreamedFile {
+  public:
+    explicit StreamedFile(const fs::path& path) : out_(path, std::ios::binary) {}
+    StreamedFile& text(const std::string& text) {
+        out_ << text;
+        return *this;
+    }
+    StreamedFile& repeat(char c, std::size_t count) {
+        const std::string chunk(1 << 16, c);
+        for (; count >= chunk.size(); count -= chunk.size()) out_ << chunk;
+        out_ << chunk.substr(0, count);
+        return *this;
+    }
+
+  private:
+    std::ofstream out_;
+};
+
+TEST(HostileInput, LinesOfHundredsOfMegabytesInBoundedMemory) {
+    constexpr std::size_t kJunk = 300 * 1000 * 1000;
     Circuit circuit;
-    writeFile(circuit.circuitDir() / "c.net", "NET " + longName + "\n" + junk + "\nSink k 1 2" +
-                                                  std::string(1000000, ' ') + "\nENDNET");
+    fs::create_directories(circuit.circuitDir());
+    StreamedFile(circuit.circuitDir() / "c.net")
+        .text("NET ")
+        .repeat('n', 1 << 20)  // the longest a kept word may be
+        .text(" ")
+        .repeat('j', kJunk)
+        .text("\n")
+        .repeat('j', kJunk)
+        .text("\nSink k 1 2")
+        .repeat(' ', 1000000)
+        .repeat('j', kJunk)
+        .text("\nENDNET");
     const auto result = runVelmora(circuit.dir.path(), {"c"});
     ASSERT_EQ(result.status, 0) << result.err;
     EXPECT_EQ(readFile(circuit.treePath()), "Circuit\tc\n#\tpinID\ttype\tx\ty\tparentID\n\nTREE\t" +
-                                                longName +
+                                                std::string(1 << 20, 'n') +
                                                 "\nPin\t1\tsink\t10000\t20000\t0\nENDTREE \t\n\n");
+    EXPECT_GT(result.peakMemoryKiB, 0);  // it was measured
+    EXPECT_LT(result.peakMemoryKiB, 16 * 1024);
+}
+
+TEST(HostileInput, EndlessNetFileRunsInBoundedMemoryUntilStopped) {
+    for (const char* endless : {"/dev/zero", "/dev/urandom"}) {
+        Circuit circuit;
+        fs::create_directories(circuit.circuitDir());
+        fs::create_symlink(endless, circuit.circuitDir() / "c.net");
+        writeFile(circuit.treePath(), kOldTree);
+        Child child(circuit.dir.path(), {"c"});
+        std::this_thread::sleep_for(std::chrono::seconds(2));
+        ::kill(child.pid(), SIGTERM);
+        const auto result = child.wait();
+        EXPECT_EQ(result.status, 128 + SIGTERM) << endless << ": " << result.err;
+        EXPECT_GT(result.peakMemoryKiB, 0) << endless;  // it was measured
+        EXPECT_LT(result.peakMemoryKiB, 16 * 1024) << endless;
+        EXPECT_EQ(readFile(circuit.treePath()), kOldTree);
+        EXPECT_FALSE(hasTemporaryFile(circuit.circuitDir()));
+    }
+}
+
+TEST(HostileInput, KeptWordTooLongFailsAndKeepsTheOldTree) {
+    for (const std::string& line :
+         {"NET " + std::string((1 << 20) + 1, 'n'), "Sink k 1 " + std::string(5 << 20, '7')}) {
+        Circuit circuit;
+        writeFile(circuit.circuitDir() / "c.net", "NET a\n" + line + "\nENDNET\n");
+        writeFile(circuit.treePath(), kOldTree);
+        const auto result = runVelmora(circuit.dir.path(), {"c"});
+        EXPECT_EQ(result.status, 2);
+        EXPECT_EQ(result.err, "velmora: ./DATA/c/c.net:2: word too long (over 1048576 bytes)\n");
+        EXPECT_EQ(readFile(circuit.treePath()), kOldTree);
+        EXPECT_FALSE(hasTemporaryFile(circuit.circuitDir()));
+    }
 }
 
 }  // namespace

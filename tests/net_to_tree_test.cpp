@@ -9,7 +9,6 @@
 #include <string>
 
 #include "test_support.h"
-#include "velmora.h"
 
 namespace {
 
@@ -24,14 +23,15 @@ struct Converted {
     std::string tree;
 };
 
-Converted convert(const std::string& net) {
+Converted convert(const std::string& net, PinCounters& counters,
+                  std::size_t blockSize = LineReader::kDefaultBlockSize) {
     TempDir dir;
     writeFile(dir.path() / "c.net", net);
     const int in = ::open((dir.path() / "c.net").c_str(), O_RDONLY);
     const int out = ::open((dir.path() / "c.tre").c_str(), O_WRONLY | O_CREAT, 0644);
-    LineReader reader(in);
+    LineReader reader(in, blockSize);
     OutputBuffer tree(out);
-    Converted result{convertNetToTree(reader, "c.net", "c", tree), ""};
+    Converted result{convertNetToTree(reader, "c.net", "c", tree, counters), ""};
     EXPECT_TRUE(tree.flush());
     ::close(in);
     ::close(out);
@@ -39,25 +39,20 @@ Converted convert(const std::string& net) {
     return result;
 }
 
-// The counters belong to the process: each test starts them afresh.
-class NetToTree : public testing::Test {
-  protected:
-    void SetUp() override {
-        pinCount = 1;
-        sourcePin = 0;
-    }
-};
-
-TEST_F(NetToTree, NumberingContinuesAcrossConversionsInOneProcess) {
-    convert("Source s 0 0\n");
-    const auto second = convert("Sink k 0 0\nSource s 0 0\n");
+TEST(NetToTree, CountersCarryFromOneConversionToTheNext) {
+    PinCounters counters;
+    convert("Source s 0 0\n", counters);
+    EXPECT_EQ(counters.pinCount, 2);
+    EXPECT_EQ(counters.sourcePin, 1);
+    const auto second = convert("Sink k 0 0\nSource s 0 0\n", counters);
     EXPECT_EQ(second.tree, kHeader + "Pin\t2\tsink\t0\t0\t1\nPin\t3\tsource\t0\t0\t0\n");
+    EXPECT_EQ(counters.pinCount, 4);
+    EXPECT_EQ(counters.sourcePin, 3);
 }
 
-TEST_F(NetToTree, PinNumbersCarryAcrossEveryDigitCount) {
+TEST(NetToTree, PinNumbersCarryAcrossEveryDigitCount) {
     for (const std::int32_t start : {1, 9, 99990, 999999999, 2147483000, -3}) {
-        pinCount = start;
-        sourcePin = 0;
+        PinCounters counters{start, 0};
         std::string net = "Source s 0 0\n";
         std::string expected = kHeader + "Pin\t" + std::to_string(start) + "\tsource\t0\t0\t0\n";
         for (std::int32_t number = start + 1; number < start + 120; ++number) {
@@ -65,18 +60,35 @@ TEST_F(NetToTree, PinNumbersCarryAcrossEveryDigitCount) {
             expected +=
                 "Pin\t" + std::to_string(number) + "\tsink\t0\t0\t" + std::to_string(start) + "\n";
         }
-        EXPECT_EQ(convert(net).tree, expected) << "from " << start;
+        EXPECT_EQ(convert(net, counters).tree, expected) << "from " << start;
     }
 }
 
-TEST_F(NetToTree, StopsWhenPinNumbersRunOutInsteadOfWrapping) {
-    pinCount = std::numeric_limits<std::int32_t>::max() - 1;
-    const auto result = convert("Source s 0 0\nSink k 0 0\n");
+TEST(NetToTree, StopsWhenPinNumbersRunOutInsteadOfWrapping) {
+    PinCounters counters{std::numeric_limits<std::int32_t>::max() - 1, 0};
+    const auto result = convert("Source s 0 0\nSink k 0 0\n", counters);
     ASSERT_TRUE(result.failure);
     EXPECT_EQ(result.failure->file, "c.net");
     EXPECT_EQ(result.failure->line, 2u);
     EXPECT_EQ(result.failure->reason, "pin count out of range: more pins than can be numbered");
     EXPECT_EQ(result.tree, kHeader + "Pin\t2147483646\tsource\t0\t0\t0\n");
+}
+
+// With a tiny block every line is too long to hold and is read through its
+// digest: the tree must not change.
+TEST(NetToTree, LongLinesConvertAsIfHeldWhole) {
+    const std::string net =
+        "NET   net-one  extra\r\n  Source s1 0.0125   -0.0003 more\nSink k 12abc 1e3\r\n"
+        "Sink k2 5\nSink\tk3 1 2\nSINK k4 1 2\nENDNET\r\nNET a\r b\nNET\nSource s -0 \r\n"
+        "Sink k 0x1p-4 +.5\rjunk\nENDNET";
+    PinCounters wholeCounters;
+    const auto whole = convert(net, wholeCounters);
+    for (std::size_t blockSize : {1, 2, 7}) {
+        PinCounters counters;
+        const auto digested = convert(net, counters, blockSize);
+        EXPECT_EQ(digested.tree, whole.tree) << "block size " << blockSize;
+        EXPECT_FALSE(digested.failure);
+    }
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "test_support.h"
 
 #include <fcntl.h>
+#include <grp.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -56,6 +57,22 @@ std::vector<std::string> listDirectory(const std::filesystem::path& directory) {
     return names;
 }
 
+namespace {
+
+// VmHWM of a running velmora, 0 when it cannot be read: the process is gone,
+// or has not yet left the copy of this process that fork made.
+long peakMemoryKiB(pid_t pid) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    std::string line;
+    if (!std::getline(status, line) || line != "Name:\tvelmora") return 0;
+    while (std::getline(status, line)) {
+        if (line.rfind("VmHWM:", 0) == 0) return std::atol(line.c_str() + 6);
+    }
+    return 0;
+}
+
+}  // namespace
+
 Child::Child(const std::filesystem::path& directory, const std::vector<std::string>& arguments,
              const RunOptions& options)
     : customOutput_(!options.standardOutput.empty()) {
@@ -75,7 +92,20 @@ Child::Child(const std::filesystem::path& directory, const std::vector<std::stri
     const int out = ::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     const int err = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     if (out < 0 || err < 0 || ::dup2(out, 1) < 0 || ::dup2(err, 2) < 0) ::_exit(126);
+    if (!options.standardInput.empty()) {
+        const int in = ::open(options.standardInput.c_str(), O_RDONLY);
+        if (in < 0 || ::dup2(in, 0) < 0) ::_exit(126);
+    }
     if (::chdir(directory.c_str()) != 0) ::_exit(126);
+    if (options.addressSpaceLimit != RLIM_INFINITY) {
+        const struct rlimit limit = {options.addressSpaceLimit, options.addressSpaceLimit};
+        if (::setrlimit(RLIMIT_AS, &limit) != 0) ::_exit(126);
+    }
+    if (options.asUnprivilegedUser && ::geteuid() == 0) {
+        const gid_t nobody = 65534;
+        if (::setgroups(0, nullptr) != 0 || ::setgid(nobody) != 0 || ::setuid(nobody) != 0)
+            ::_exit(126);
+    }
     if (options.fileSizeLimit != RLIM_INFINITY) {
         ::signal(SIGXFSZ, SIG_IGN);
         const struct rlimit limit = {options.fileSizeLimit, options.fileSizeLimit};
@@ -93,13 +123,21 @@ Child::~Child() {
 }
 
 RunResult Child::wait() {
+    // The kernel's own peak for a child counts what it shared with this process
+    // after fork, so the peak comes from the child's status while it runs.
     int raw = 0;
-    while (::waitpid(pid_, &raw, 0) < 0) {
-        if (errno != EINTR) throw std::runtime_error("waitpid failed");
+    long peak = 0;
+    for (;;) {
+        const pid_t done = ::waitpid(pid_, &raw, WNOHANG);
+        if (done == pid_) break;
+        if (done < 0 && errno != EINTR) throw std::runtime_error("waitpid failed");
+        peak = std::max(peak, peakMemoryKiB(pid_));
+        ::usleep(2000);
     }
     pid_ = -1;
     RunResult result;
     result.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
+    result.peakMemoryKiB = peak;
     if (!customOutput_) result.out = readFile(captures_.path() / "out");
     result.err = readFile(captures_.path() / "err");
     return result;

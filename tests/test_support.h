@@ -31,14 +31,18 @@ void writeFile(const std::filesystem::path& path, const std::string& content);
 std::vector<std::string> listDirectory(const std::filesystem::path& directory);
 
 struct RunOptions {
-    rlim_t fileSizeLimit = RLIM_INFINITY;  ///< RLIMIT_FSIZE, with SIGXFSZ ignored
-    std::string standardOutput;            ///< a file to write standard output to, if not empty
+    rlim_t fileSizeLimit = RLIM_INFINITY;      ///< RLIMIT_FSIZE, with SIGXFSZ ignored
+    rlim_t addressSpaceLimit = RLIM_INFINITY;  ///< RLIMIT_AS
+    bool asUnprivilegedUser = false;           ///< when run as root, drop to nobody (uid/gid 65534)
+    std::string standardOutput;                ///< a file to write standard output to, if not empty
+    std::string standardInput;                 ///< a file to read standard input from, if not empty
 };
 
 struct RunResult {
     int status = -1;  ///< the exit status, or 128 + the signal that ended the process
     std::string out;
     std::string err;
+    long peakMemoryKiB = 0;  ///< the peak resident set last seen while the process ran
 };
 
 /// A velmora process started in `directory` with `arguments`; its standard

@@ -1,0 +1,18 @@
+#ifndef VELMORA_FAILURE_H_
+#define VELMORA_FAILURE_H_
+
+#include <cstdint>
+#include <string>
+
+/// Why a run stopped: the file concerned, the physical line (0 when the
+/// failure concerns the whole file) and the reason, for "file:line: reason".
+struct ConversionFailure {
+    std::string file;
+    std::uint64_t line = 0;
+    std::string reason;
+};
+
+/// Writes "velmora: FILE[:LINE]: REASON" and a line feed to standard error.
+void reportFailure(const ConversionFailure& failure);
+
+#endif  // VELMORA_FAILURE_H_

@@ -1,0 +1,19 @@
+#ifndef VELMORA_NET_FILE_H_
+#define VELMORA_NET_FILE_H_
+
+#include <string>
+
+/// "./DATA/<name>/<name>.net", relative to the working directory.
+std::string netPathOf(const std::string& circuitName);
+/// "./DATA/<name>/<name>.tre".
+std::string treePathOf(const std::string& circuitName);
+
+/// Opens the net file for reading. When it cannot be opened, writes
+/// "no file : <path>" to standard output, and the reason to standard error
+/// unless it is that no such file exists, then returns -1.
+int openNetFile(const std::string& netPath);
+
+/// Writes `text` and a line feed to standard output and flushes it.
+void writeOutputLine(const std::string& text);
+
+#endif  // VELMORA_NET_FILE_H_

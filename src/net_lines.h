@@ -1,0 +1,45 @@
+#ifndef VELMORA_NET_LINES_H_
+#define VELMORA_NET_LINES_H_
+
+#include <cstdint>
+#include <cstring>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "failure.h"
+#include "line_reader.h"
+#include "record_scanner.h"
+
+/// Hands every line of a net file, in order, to `consumer` as a RecordScanner
+/// over its words and its physical line number (from 1):
+///
+///     std::optional<ConversionFailure> line(RecordScanner& scan, std::uint64_t number);
+///     bool stopped() const;   // asked between blocks of lines
+///
+/// Every reader of net files goes through here, so all of them split lines,
+/// count them and bound their memory the same way. Returns the consumer's
+/// failure, or the reader's: a read error, or a word too long to keep.
+template <class Consumer>
+std::optional<ConversionFailure> scanNetLines(LineReader& net, const std::string& netPath,
+                                              Consumer& consumer) {
+    std::uint64_t number = 0;
+    std::string_view lines;
+    while (!consumer.stopped() && net.nextLines(lines)) {
+        const char* const end = lines.data() + lines.size();
+        for (const char* line = lines.data(); line != end;) {
+            RecordScanner scan(line);
+            if (auto failure = consumer.line(scan, ++number)) return failure;
+            line = scan.next();
+        }
+    }
+    if (net.wordTooLong()) {
+        return ConversionFailure{
+            netPath, number + 1,
+            "word too long (over " + std::to_string(net.wordLimit()) + " bytes)"};
+    }
+    if (net.error() != 0) return ConversionFailure{netPath, 0, std::strerror(net.error())};
+    return std::nullopt;
+}
+
+#endif  // VELMORA_NET_LINES_H_

@@ -1,0 +1,145 @@
+// Where the tree file goes: through symbolic links, never over a file the user
+// may not write, and never half-written when memory runs out.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "test_support.h"
+
+namespace fs = std::filesystem;
+using testing_support::listDirectory;
+using testing_support::readFile;
+using testing_support::RunOptions;
+using testing_support::runVelmora;
+using testing_support::TempDir;
+using testing_support::writeFile;
+
+namespace {
+
+const std::string kTree = "Circuit\tc\n#\tpinID\ttype\tx\ty\tparentID\n\nTREE\tn\n";
+
+struct Circuit {
+    TempDir dir;
+    Circuit() { writeFile(circuitDir() / "c.net", "NET n\n"); }
+    fs::path circuitDir() const { return dir.path() / "DATA" / "c"; }
+    fs::path treePath() const { return circuitDir() / "c.tre"; }
+};
+
+TEST(SymlinkedTreeFile, ReplacesTheTargetAndKeepsTheLink) {
+    Circuit circuit;
+    const fs::path elsewhere = circuit.dir.path() / "elsewhere";
+    writeFile(elsewhere / "t.tre", "old tree\n");
+    fs::create_symlink("../../elsewhere/t.tre", circuit.treePath());
+    const auto result = runVelmora(circuit.dir.path(), {"c"});
+    ASSERT_EQ(result.status, 0) << result.err;
+    EXPECT_TRUE(fs::is_symlink(circuit.treePath()));
+    EXPECT_EQ(fs::read_symlink(circuit.treePath()), "../../elsewhere/t.tre");
+    EXPECT_EQ(readFile(elsewhere / "t.tre"), kTree);
+    EXPECT_EQ(listDirectory(elsewhere), (std::vector<std::string>{"t.tre"}));
+}
+
+TEST(SymlinkedTreeFile, DanglingLinkGetsItsTargetCreated) {
+    Circuit circuit;
+    fs::create_directories(circuit.dir.path() / "elsewhere");
+    // A chain of two links, the last one dangling.
+    fs::create_symlink("middle.tre", circuit.treePath());
+    fs::create_symlink(circuit.dir.path() / "elsewhere" / "t.tre",
+                       circuit.circuitDir() / "middle.tre");
+    const auto result = runVelmora(circuit.dir.path(), {"c"});
+    ASSERT_EQ(result.status, 0) << result.err;
+    EXPECT_TRUE(fs::is_symlink(circuit.treePath()));
+    EXPECT_EQ(readFile(circuit.dir.path() / "elsewhere" / "t.tre"), kTree);
+}
+
+TEST(SymlinkedTreeFile, LinkLoopFails) {
+    Circuit circuit;
+    fs::create_symlink("c.tre", circuit.treePath());
+    const auto result = runVelmora(circuit.dir.path(), {"c"});
+    EXPECT_EQ(result.status, 2);
+    EXPECT_EQ(result.err, "velmora: ./DATA/c/c.tre: Too many levels of symbolic links\n");
+}
+
+// Opens the workspace to the unprivileged user that root runs these tests as.
+void openToEveryone(const fs::path& root) {
+    fs::permissions(root, fs::perms::all);
+    for (const auto& entry : fs::recursive_directory_iterator(root)) {
+        if (entry.is_directory()) fs::permissions(entry.path(), fs::perms::all);
+    }
+}
+
+RunOptions unprivileged() {
+    RunOptions options;
+    options.asUnprivilegedUser = true;
+    return options;
+}
+
+TEST(ReadOnlyTreeFile, IsRefusedThoughTheDirectoryIsWritable) {
+    Circuit circuit;
+    writeFile(circuit.treePath(), "old tree\n");
+    fs::permissions(circuit.treePath(),
+                    fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    openToEveryone(circuit.dir.path());
+    const auto result = runVelmora(circuit.dir.path(), {"c"}, unprivileged());
+    EXPECT_EQ(result.status, 2);
+    EXPECT_EQ(result.err, "velmora: ./DATA/c/c.tre: Permission denied\n");
+    EXPECT_EQ(readFile(circuit.treePath()), "old tree\n");
+    EXPECT_EQ(listDirectory(circuit.circuitDir()), (std::vector<std::string>{"c.net", "c.tre"}));
+}
+
+TEST(UnopenableNetFile, SaysNoFileAndTheReason) {
+    Circuit unreadable;
+    fs::permissions(unreadable.circuitDir() / "c.net", fs::perms::none);
+    openToEveryone(unreadable.dir.path());
+    auto result = runVelmora(unreadable.dir.path(), {"c"}, unprivileged());
+    EXPECT_EQ(result.status, 2);
+    EXPECT_EQ(result.out, "no file : ./DATA/c/c.net\n");
+    EXPECT_EQ(result.err, "velmora: ./DATA/c/c.net: Permission denied\n");
+
+    TempDir notADirectory;
+    writeFile(notADirectory.path() / "DATA" / "c", "a file where the directory should be");
+    result = runVelmora(notADirectory.path(), {"c"});
+    EXPECT_EQ(result.status, 2);
+    EXPECT_EQ(result.out, "no file : ./DATA/c/c.net\n");
+    EXPECT_EQ(result.err, "velmora: ./DATA/c/c.net: Not a directory\n");
+}
+
+// Under every address-space limit, from too small to start up to enough, the
+// run either converts or fails with a message; never an abort, never a
+// temporary file left, never a torn tree.
+TEST(OutOfMemory, IsReportedAndLeavesNoTemporaryFile) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "AddressSanitizer reserves more address space than any limit here";
+#else
+    Circuit circuit;
+    std::string net;
+    for (int i = 0; i < 20000; ++i) net += "NET n\nSource s 1 2\nSink k 3 4\nENDNET\n";
+    writeFile(circuit.circuitDir() / "c.net", net);
+    int outOfMemory = 0;
+    int converted = 0;
+    for (rlim_t megabytes = 1; megabytes <= 64; ++megabytes) {
+        writeFile(circuit.treePath(), "old tree\n");
+        RunOptions options;
+        options.addressSpaceLimit = megabytes << 20;
+        const auto result = runVelmora(circuit.dir.path(), {"c"}, options);
+        if (result.status == 126 || result.status == 127 || result.status == 128 + SIGSEGV)
+            continue;  // too little to start at all
+        ASSERT_TRUE(result.status == 0 || result.status == 2)
+            << megabytes << " MiB: status " << result.status << " " << result.err;
+        EXPECT_EQ(listDirectory(circuit.circuitDir()),
+                  (std::vector<std::string>{"c.net", "c.tre"}));
+        if (result.status == 2) {
+            EXPECT_EQ(result.err, "velmora: out of memory\n") << megabytes << " MiB";
+            EXPECT_EQ(readFile(circuit.treePath()), "old tree\n");
+            ++outOfMemory;
+        } else {
+            ++converted;
+        }
+    }
+    EXPECT_GT(outOfMemory, 0);
+    EXPECT_GT(converted, 0);
+#endif
+}
+
+}  // namespace
