@@ -1,6 +1,7 @@
 // Feeds arbitrary bytes to the converter as a net file and compares its tree
 // text, and its success or failure, with a small model written the plain way:
-// one line at a time, get_word by value, atof.
+// one line at a time, get_word by value, atof. The checker reads the same
+// bytes: it must not crash, and a file it calls clean must convert.
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -13,6 +14,7 @@
 
 #include "get_word.h"
 #include "line_reader.h"
+#include "net_checker.h"
 #include "net_to_tree.h"
 #include "output_buffer.h"
 
@@ -77,6 +79,12 @@ std::string readAll(int fd) {
     return text;
 }
 
+// No word of `net` can reach this limit, so the model needs none, and the
+// reader's buffers stay as small as the input.
+std::size_t wordLimitFor(const std::string& net) {
+    return net.size() + 1;
+}
+
 Outcome converter(const std::string& net, std::size_t blockSize) {
     const int in = ::memfd_create("net", 0);
     const int out = ::memfd_create("tree", 0);
@@ -84,7 +92,7 @@ Outcome converter(const std::string& net, std::size_t blockSize) {
     if (::write(in, net.data(), net.size()) != static_cast<ssize_t>(net.size())) std::abort();
     ::lseek(in, 0, SEEK_SET);
     PinCounters counters;
-    LineReader reader(in, blockSize);
+    LineReader reader(in, blockSize, wordLimitFor(net));
     OutputBuffer tree(out, 256);
     const auto failure = convertNetToTree(reader, kNetPath, "fuzz", tree, counters);
     if (!tree.flush()) std::abort();
@@ -92,6 +100,23 @@ Outcome converter(const std::string& net, std::size_t blockSize) {
     ::close(in);
     ::close(out);
     return outcome;
+}
+
+// The checker's findings on `net`, or -1 when it could not read it.
+long checkerFindings(const std::string& net, std::size_t blockSize) {
+    const int in = ::memfd_create("net", 0);
+    if (in < 0) std::abort();
+    if (::write(in, net.data(), net.size()) != static_cast<ssize_t>(net.size())) std::abort();
+    ::lseek(in, 0, SEEK_SET);
+    LineReader reader(in, blockSize, wordLimitFor(net));
+    std::uint64_t lastLine = 0;
+    const auto result = checkNetFile(reader, kNetPath, [&](const Finding& finding) {
+        if (finding.line < lastLine || finding.line == 0) std::abort();  // file order
+        lastLine = finding.line;
+        if (messageOf(finding).empty()) std::abort();
+    });
+    ::close(in);
+    return result.failure ? -1 : static_cast<long>(result.findings);
 }
 
 }  // namespace
@@ -106,5 +131,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (actual.ok != expected.ok || actual.failedLine != expected.failedLine) std::abort();
     // After a failure too: the text written up to the failing line must agree.
     if (actual.tree != expected.tree) std::abort();
+    if (checkerFindings(net, blockSize) == 0 && !actual.ok) std::abort();
     return 0;
 }

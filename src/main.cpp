@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "check_command.h"
 #include "usage.h"
 #include "velmora.h"
 
@@ -14,10 +15,16 @@ namespace {
 constexpr int kExitSuccess = 0;
 constexpr int kExitUsage = 1;
 constexpr int kExitFailure = 2;
+constexpr int kExitFindings = 3;
 
 int write(std::string_view text, int status) {
     std::fwrite(text.data(), 1, text.size(), stdout);
     return status;
+}
+
+int usageError(const char* usage) {
+    std::fprintf(stderr, "velmora: usage: %s\n", usage);
+    return kExitUsage;
 }
 
 // A write into stdout's buffer can succeed while the final flush fails (a full
@@ -37,6 +44,17 @@ int run(int argc, char** argv) {
     const std::string_view first = argv[1];
     if (first == "--help") return write(helpText(), kExitSuccess);
     if (first == "--version") return write(versionText(), kExitSuccess);
+    if (first == "--check") {
+        if (argc <= 2) return usageError("velmora --check NAME");
+        switch (checkCircuit(argv[2])) {
+            case CheckStatus::clean:
+                return kExitSuccess;
+            case CheckStatus::findings:
+                return kExitFindings;
+            case CheckStatus::failed:
+                return kExitFailure;
+        }
+    }
     const auto status = transNonInvToInv(argv[1]);
     return status == ConversionStatus::converted ? kExitSuccess : kExitFailure;
 }

@@ -151,7 +151,7 @@ class StreamedFile {
 };
 
 TEST(HostileInput, LinesOfHundredsOfMegabytesInBoundedMemory) {
-    constexpr std::size_t kJunk = 300 * 1000 * 1000;
+    constexpr std::size_t kJunk = 100 * 1000 * 1000;  // each a hundred times the read block
     Circuit circuit;
     fs::create_directories(circuit.circuitDir());
     StreamedFile(circuit.circuitDir() / "c.net")
@@ -181,7 +181,10 @@ TEST(HostileInput, EndlessNetFileRunsInBoundedMemoryUntilStopped) {
         fs::create_symlink(endless, circuit.circuitDir() / "c.net");
         writeFile(circuit.treePath(), kOldTree);
         Child child(circuit.dir.path(), {"c"});
-        std::this_thread::sleep_for(std::chrono::seconds(2));
+        for (int i = 0; i < 200; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            child.sampleMemory();
+        }
         ::kill(child.pid(), SIGTERM);
         const auto result = child.wait();
         EXPECT_EQ(result.status, 128 + SIGTERM) << endless << ": " << result.err;

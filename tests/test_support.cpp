@@ -126,21 +126,24 @@ RunResult Child::wait() {
     // The kernel's own peak for a child counts what it shared with this process
     // after fork, so the peak comes from the child's status while it runs.
     int raw = 0;
-    long peak = 0;
     for (;;) {
         const pid_t done = ::waitpid(pid_, &raw, WNOHANG);
         if (done == pid_) break;
         if (done < 0 && errno != EINTR) throw std::runtime_error("waitpid failed");
-        peak = std::max(peak, peakMemoryKiB(pid_));
+        sampleMemory();
         ::usleep(2000);
     }
     pid_ = -1;
     RunResult result;
     result.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
-    result.peakMemoryKiB = peak;
+    result.peakMemoryKiB = peakMemoryKiB_;
     if (!customOutput_) result.out = readFile(captures_.path() / "out");
     result.err = readFile(captures_.path() / "err");
     return result;
+}
+
+void Child::sampleMemory() {
+    peakMemoryKiB_ = std::max(peakMemoryKiB_, peakMemoryKiB(pid_));
 }
 
 RunResult runVelmora(const std::filesystem::path& directory,

@@ -55,11 +55,14 @@ class Child {
     Child(const Child&) = delete;
     Child& operator=(const Child&) = delete;
     pid_t pid() const { return pid_; }
+    /// Notes the process's peak memory now; `wait` does so while it waits.
+    void sampleMemory();
     RunResult wait();
 
   private:
     TempDir captures_;
     pid_t pid_ = -1;
+    long peakMemoryKiB_ = 0;
     bool customOutput_ = false;
 };
 

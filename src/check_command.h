@@ -1,0 +1,18 @@
+#ifndef VELMORA_CHECK_COMMAND_H_
+#define VELMORA_CHECK_COMMAND_H_
+
+#include <string>
+
+enum class CheckStatus {
+    clean,     ///< nothing found
+    findings,  ///< one line per finding was written to standard output
+    failed,    ///< the net file could not be opened or read, or output failed
+};
+
+/// `velmora --check NAME`: reads ./DATA/<name>/<name>.net as the conversion
+/// does and writes "<net path>:<line>: <message>" to standard output for
+/// every structural fault, in file order, and a count to standard error.
+/// Writes no file.
+CheckStatus checkCircuit(const std::string& circuitName);
+
+#endif  // VELMORA_CHECK_COMMAND_H_
