@@ -27,6 +27,7 @@ cd "$work"
 copy="dd if=$input of=$work/copy.net bs=1M status=none"
 awk_cmd="awk -v circuit=big -f $root/bench/net_to_tree.awk $input > $work/awk.tre"
 velmora_cmd="$velmora big"
+check_cmd="$velmora --check big"
 
 echo "checking that awk and velmora agree..."
 eval "$awk_cmd"
@@ -34,7 +35,7 @@ $velmora_cmd
 cmp "$work/awk.tre" "$work/DATA/big/big.tre"
 
 hyperfine --warmup 1 --runs "$runs" --export-csv "$work/times.csv" \
-    -n copy "$copy" -n awk "$awk_cmd" -n velmora "$velmora_cmd" >&2
+    -n copy "$copy" -n awk "$awk_cmd" -n velmora "$velmora_cmd" -n check "$check_cmd" >&2
 
 hyperfine --warmup 1 --runs 3 --export-csv "$work/times4.csv" \
     -n copy4 "dd if=$work/DATA/big4/big4.net of=$work/copy4.net bs=1M status=none" \
@@ -44,11 +45,12 @@ peak_kib() { /usr/bin/time -v sh -c "$1" 2>&1 >/dev/null | awk -F': ' '/Maximum 
 copy_kib=$(peak_kib "$copy")
 awk_kib=$(peak_kib "$awk_cmd")
 velmora_kib=$(peak_kib "$velmora_cmd")
+check_kib=$(peak_kib "$check_cmd")
 velmora4_kib=$(peak_kib "$velmora big4")
 
 # hyperfine's CSV: command,mean,stddev,median,user,system,min,max
 column() { awk -F, -v name="$1" -v col="$2" '$1 == name {print $col}' "$work/times.csv" "$work/times4.csv"; }
-for name in copy awk velmora copy4 velmora4; do
+for name in copy awk velmora check copy4 velmora4; do
     eval "${name}_s=\$(column $name 4) ${name}_user=\$(column $name 5) ${name}_sys=\$(column $name 6)"
 done
 
@@ -60,15 +62,17 @@ awk -v b="$bytes" -v b4="$bytes4" -v c="$copy_s" -v a="$awk_s" -v v="$velmora_s"
     -v c4="$copy4_s" -v v4="$velmora4_s" -v ck="$copy_kib" -v ak="$awk_kib" -v vk="$velmora_kib" \
     -v vk4="$velmora4_kib" -v cu="$copy_user" -v cs="$copy_sys" -v au="$awk_user" -v as="$awk_sys" \
     -v vu="$velmora_user" -v vs="$velmora_sys" -v c4u="$copy4_user" -v c4s="$copy4_sys" \
-    -v v4u="$velmora4_user" -v v4s="$velmora4_sys" 'BEGIN {
+    -v v4u="$velmora4_user" -v v4s="$velmora4_sys" \
+    -v k="$check_s" -v ku="$check_user" -v ks="$check_sys" -v kk="$check_kib" 'BEGIN {
     print "| command | median wall time | MB/s of input | mean user / system CPU | peak memory |"
     print "|---|---|---|---|---|"
     printf "| copy (dd bs=1M) | %.3f s | %.0f | %.3f / %.3f s | %.1f MiB |\n", c, b / c / 1e6, cu, cs, ck / 1024
     printf "| awk | %.3f s | %.0f | %.3f / %.3f s | %.1f MiB |\n", a, b / a / 1e6, au, as, ak / 1024
     printf "| velmora | %.3f s | %.0f | %.3f / %.3f s | %.1f MiB |\n", v, b / v / 1e6, vu, vs, vk / 1024
+    printf "| velmora --check | %.3f s | %.0f | %.3f / %.3f s | %.1f MiB |\n", k, b / k / 1e6, ku, ks, kk / 1024
     printf "| copy, 4x input | %.3f s | %.0f | %.3f / %.3f s | |\n", c4, b4 / c4 / 1e6, c4u, c4s
     printf "| velmora, 4x input | %.3f s | %.0f | %.3f / %.3f s | %.1f MiB |\n", v4, b4 / v4 / 1e6, v4u, v4s, vk4 / 1024
     print ""
-    printf "velmora/copy: %.2fx   awk/velmora: %.1fx\n", v / c, a / v
+    printf "velmora/copy: %.2fx   awk/velmora: %.1fx   check/velmora: %.2fx\n", v / c, a / v, k / v
     printf "4x/1x: wall time velmora %.2fx, copy %.2fx; velmora user CPU %.2fx\n", v4 / v, c4 / c, v4u / vu
 }'

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "check_command.h"
+#include "two_input_command.h"
 #include "usage.h"
 #include "velmora.h"
 
@@ -25,6 +26,31 @@ int write(std::string_view text, int status) {
 int usageError(const char* usage) {
     std::fprintf(stderr, "velmora: usage: %s\n", usage);
     return kExitUsage;
+}
+
+// velmora --two-input [--verify] FILE, --verify before or after FILE.
+int runTwoInput(int argc, char** argv) {
+    bool verify = false;
+    const char* file = nullptr;
+    for (int i = 2; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--verify") == 0 && !verify) {
+            verify = true;
+        } else if (file == nullptr) {
+            file = argv[i];
+        } else {
+            return usageError("velmora --two-input [--verify] FILE");
+        }
+    }
+    if (file == nullptr) return usageError("velmora --two-input [--verify] FILE");
+    switch (rewriteNetlistFile(file, verify)) {
+        case TwoInputStatus::rewritten:
+            return kExitSuccess;
+        case TwoInputStatus::notProved:
+            return kExitFindings;
+        case TwoInputStatus::failed:
+            return kExitFailure;
+    }
+    return kExitFailure;
 }
 
 // A write into stdout's buffer can succeed while the final flush fails (a full
@@ -55,6 +81,7 @@ int run(int argc, char** argv) {
                 return kExitFailure;
         }
     }
+    if (first == "--two-input") return runTwoInput(argc, argv);
     const auto status = transNonInvToInv(argv[1]);
     return status == ConversionStatus::converted ? kExitSuccess : kExitFailure;
 }

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 #include <optional>
+#include <ostream>
 #include <string_view>
 
 #include "failure.h"
@@ -19,12 +20,6 @@ std::int32_t pinCount = 1;
 std::int32_t sourcePin = 0;
 
 namespace {
-
-void writeLine(std::string_view text) {
-    std::fwrite(text.data(), 1, text.size(), stdout);
-    std::fputc('\n', stdout);
-    std::fflush(stdout);
-}
 
 std::optional<ConversionFailure> writeTreeFile(int netFd, const std::string& netPath,
                                                const std::string& treePath,
@@ -63,47 +58,52 @@ ConversionStatus transNonInvToInv(std::string circuitName) {
 
 namespace {
 
+// Every statement is flushed when it ends, as on a terminal.
+void writeLine(std::ostream& out, const std::string& text) {
+    out << text << '\n' << std::flush;
+}
+
 // Five or more inputs: the empty lines go out in blocks, so a huge count needs
 // no list of that size.
-void writeEmptyLines(std::int32_t count) {
+void writeEmptyLines(std::ostream& out, std::int32_t count) {
     static const std::string block(4096, '\n');
     for (std::int32_t left = count; left > 0;) {
         const auto now = static_cast<std::size_t>(left) < block.size()
                              ? left
                              : static_cast<std::int32_t>(block.size());
-        std::fwrite(block.data(), 1, static_cast<std::size_t>(now), stdout);
+        out.write(block.data(), now);
         left -= now;
     }
-    std::fflush(stdout);
+    out.flush();
 }
 
 }  // namespace
 
 void transMultiToTwo(std::int32_t inputCount, std::string outputName, std::string gateType,
-                     std::string inputList) {
+                     std::string inputList, std::ostream& out) {
     const std::string tempA = outputName + "TEMPA";
     const std::string tempB = outputName + "TEMPB";
     const std::string tempC = outputName + "TEMPC";
     const std::string complementType = gateType == "NOR" ? "NAND" : "NOR";
 
     if (inputCount == 2) {
-        writeLine(outputName + " = " + gateType + "(" + inputList);
+        writeLine(out, outputName + " = " + gateType + "(" + inputList);
     } else if (inputCount == 3) {
         const auto inputs = get_word(inputList, ',');
         if (inputs.size() < 3) return;
-        writeLine(tempA + " = " + gateType + "(" + inputs[0] + "," + inputs[1] + ")");
-        writeLine(tempB + " = NOT(" + tempA + ")");
-        writeLine(outputName + " = " + gateType + "(" + tempB + "," + inputs[2]);
+        writeLine(out, tempA + " = " + gateType + "(" + inputs[0] + "," + inputs[1] + ")");
+        writeLine(out, tempB + " = NOT(" + tempA + ")");
+        writeLine(out, outputName + " = " + gateType + "(" + tempB + "," + inputs[2]);
     } else if (inputCount == 4) {
         const auto inputs = get_word(inputList, ',');
         if (inputs.size() < 4) return;
         const auto third = get_word(inputs[2], ' ');
         if (third.empty()) return;
-        writeLine(tempA + " = " + gateType + "(" + inputs[0] + "," + inputs[1] + ")");
-        writeLine(tempB + " = " + gateType + "(" + third[0] + "," + inputs[3]);
-        writeLine(tempC + " = " + complementType + "(" + tempA + ", " + tempB + ")");
-        writeLine(outputName + " = NOT(" + tempC + ")");
+        writeLine(out, tempA + " = " + gateType + "(" + inputs[0] + "," + inputs[1] + ")");
+        writeLine(out, tempB + " = " + gateType + "(" + third[0] + "," + inputs[3]);
+        writeLine(out, tempC + " = " + complementType + "(" + tempA + ", " + tempB + ")");
+        writeLine(out, outputName + " = NOT(" + tempC + ")");
     } else if (inputCount >= 5) {
-        writeEmptyLines(inputCount);
+        writeEmptyLines(out, inputCount);
     }
 }

@@ -1,0 +1,211 @@
+// `velmora --two-input [--verify] FILE` on the shipped benchmark netlists and
+// on small fixtures: exact text, warnings, errors and exit statuses.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "bench_netlist.h"
+#include "test_support.h"
+
+namespace fs = std::filesystem;
+using testing_support::readFile;
+using testing_support::RunOptions;
+using testing_support::runVelmora;
+using testing_support::TempDir;
+using testing_support::writeFile;
+
+namespace {
+
+// Every gate of `netlist` has at most two inputs.
+void expectTwoInputsAtMost(const std::string& netlist) {
+    std::vector<Statement> statements;
+    ASSERT_FALSE(parseBench(netlist, statements));
+    for (const auto& s : statements) {
+        if (s.kind == Statement::Kind::gate) {
+            EXPECT_LE(s.inputs.size(), 2u) << s.text;
+        }
+    }
+}
+
+class ShippedBenchmark : public testing::TestWithParam<const char*> {};
+
+TEST_P(ShippedBenchmark, RewritesToTwoInputsAndProvesItEquivalent) {
+    const fs::path file =
+        fs::path(VELMORA_EXAMPLES) / "iscas" / (std::string(GetParam()) + ".bench");
+    TempDir dir;
+    const auto result = runVelmora(dir.path(), {"--two-input", "--verify", file.string()});
+    ASSERT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.err.rfind("velmora: " + file.string() + ": proved equivalent: ", 0), 0u)
+        << result.err;
+    expectTwoInputsAtMost(result.out);
+
+    // Rewriting the result again changes nothing, read from standard input.
+    writeFile(dir.path() / "once.bench", result.out);
+    RunOptions options;
+    options.standardInput = (dir.path() / "once.bench").string();
+    const auto again = runVelmora(dir.path(), {"--two-input", "-", "--verify"}, options);
+    EXPECT_EQ(again.status, 0) << again.err;
+    EXPECT_EQ(again.out, result.out);
+}
+
+INSTANTIATE_TEST_SUITE_P(Iscas, ShippedBenchmark, testing::Values("c17", "c432", "s27", "s298"));
+
+struct RewriteCase {
+    const char* name;
+    std::string netlist;
+    std::string rewritten;  // standard output, exactly
+    std::string warnings;   // standard error before the proof's line
+};
+
+// Names the case in test listings instead of dumping its bytes.
+void PrintTo(const RewriteCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class Rewrite : public testing::TestWithParam<RewriteCase> {};
+
+TEST_P(Rewrite, WritesExactStatements) {
+    TempDir dir;
+    writeFile(dir.path() / "n.bench", GetParam().netlist);
+    const auto result = runVelmora(dir.path(), {"--two-input", "--verify", "n.bench"});
+    ASSERT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.out, GetParam().rewritten);
+    EXPECT_EQ(result.err.substr(0, result.err.find("velmora: n.bench: proved equivalent")),
+              GetParam().warnings);
+    EXPECT_NE(result.err.find("velmora: n.bench: proved equivalent"), std::string::npos);
+    expectTwoInputsAtMost(result.out);
+}
+
+const std::string kPorts = "INPUT(a)\nINPUT(b)\nINPUT(c)\nINPUT(d)\nINPUT(e)\nOUTPUT(y)\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, Rewrite,
+    testing::Values(
+        RewriteCase{"ThreeInputNandByTheRule",
+                    "INPUT(G1)\nINPUT(G3)\nINPUT(G5)\nOUTPUT(G10)\nG10 = NAND(G1, G3, G5)\n",
+                    "INPUT(G1)\nINPUT(G3)\nINPUT(G5)\nOUTPUT(G10)\n"
+                    "G10TEMPA = NAND(G1, G3)\nG10TEMPB = NOT(G10TEMPA)\nG10 = NAND(G10TEMPB, G5)\n",
+                    ""},
+        RewriteCase{"FourInputNorByTheRule", kPorts + "y = NOR(a, b, c, d)\n",
+                    kPorts +
+                        "yTEMPA = NOR(a, b)\nyTEMPB = NOR(c, d)\nyTEMPC = NAND(yTEMPA, yTEMPB)\n"
+                        "y = NOT(yTEMPC)\n",
+                    ""},
+        RewriteCase{"RuleKeepsTheListAsWritten", kPorts + "y = NAND(a,b,  c )\n",
+                    kPorts + "yTEMPA = NAND(a,b)\nyTEMPB = NOT(yTEMPA)\ny = NAND(yTEMPB,  c )\n",
+                    ""},
+        RewriteCase{"LowerCaseNandGetsABalancedTree", kPorts + "y = nand(a, b, c)\n",
+                    kPorts + "yTEMPA = AND(a, b)\ny = NAND(yTEMPA, c)\n", ""},
+        RewriteCase{"WideNandGetsABalancedTree", kPorts + "y = NAND(a, b, c, d, e)\n",
+                    kPorts + "yTEMPA = AND(a, b)\nyTEMPB = AND(yTEMPA, c)\nyTEMPC = AND(d, e)\n"
+                             "y = NAND(yTEMPB, yTEMPC)\n",
+                    ""},
+        RewriteCase{"XnorIsTheComplementOfParity", kPorts + "y = XNOR(a, b, c, d)\n",
+                    kPorts + "yTEMPA = XOR(a, b)\nyTEMPB = XOR(c, d)\ny = XNOR(yTEMPA, yTEMPB)\n",
+                    ""},
+        RewriteCase{"OrAndXorOfThree",
+                    kPorts + "p = OR(a, b, c)\nq = XOR(c, d, e)\ny = AND(p, q)\n",
+                    kPorts + "pTEMPA = OR(a, b)\np = OR(pTEMPA, c)\nqTEMPA = XOR(c, d)\n"
+                             "q = XOR(qTEMPA, e)\ny = AND(p, q)\n",
+                    ""},
+        RewriteCase{"RepeatedInput", kPorts + "y = AND(a, a, b)\n",
+                    kPorts + "yTEMPA = AND(a, a)\ny = AND(yTEMPA, b)\n", ""},
+        RewriteCase{"NameTakenGetsASuffixAndAWarning",
+                    kPorts + "yTEMPB = NOT(a)\ny = NAND(yTEMPB, b, c)\n",
+                    kPorts + "yTEMPB = NOT(a)\nyTEMPA_1 = AND(yTEMPB, b)\ny = NAND(yTEMPA_1, c)\n",
+                    "velmora: n.bench:8: warning: 'yTEMPB' is already a signal: this gate's new "
+                    "signals are named yTEMPA_1, yTEMPB_1\n"},
+        RewriteCase{"OtherLinesUnchangedAndCrLfBecomesLf",
+                    "# header\r\nINPUT(a)\r\n  INPUT( b )\r\nOUTPUT(y)\r\nOUTPUT(y)\r\n\r\n"
+                    "q = DFF(y)\r\nn = not(q)\r\nz = BUFF(n)\r\ny = AND(a, b, z) # three\r\n",
+                    "# header\nINPUT(a)\n  INPUT( b )\nOUTPUT(y)\nOUTPUT(y)\n\nq = DFF(y)\n"
+                    "n = not(q)\nz = BUFF(n)\n# three\nyTEMPA = AND(a, b)\ny = AND(yTEMPA, z)\n",
+                    ""},
+        RewriteCase{"UsedBeforeDefinedAndLastLineWithoutLineFeed",
+                    "OUTPUT(y)\ny = NOR(p, a, b)\np = NOT(a)\nINPUT(a)\nINPUT(b)",
+                    "OUTPUT(y)\nyTEMPA = NOR(p, a)\nyTEMPB = NOT(yTEMPA)\ny = NOR(yTEMPB, b)\n"
+                    "p = NOT(a)\nINPUT(a)\nINPUT(b)\n",
+                    ""}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct ErrorCase {
+    const char* name;
+    std::string netlist;
+    std::string err;
+};
+
+// Names the case in test listings instead of dumping its bytes.
+void PrintTo(const ErrorCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class NetlistError : public testing::TestWithParam<ErrorCase> {};
+
+TEST_P(NetlistError, NamesTheLineAndWritesNothing) {
+    TempDir dir;
+    writeFile(dir.path() / "n.bench", GetParam().netlist);
+    const auto result = runVelmora(dir.path(), {"--two-input", "n.bench"});
+    EXPECT_EQ(result.status, 2);
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(result.err, GetParam().err);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, NetlistError,
+    testing::Values(
+        ErrorCase{"NotAStatement", "INPUT(a)\nhello world\n",
+                  "velmora: n.bench:2: not a statement: expected INPUT(name), OUTPUT(name) or "
+                  "name = TYPE(inputs)\n"},
+        ErrorCase{"MissingOpeningParenthesis", "INPUT(a)\ny = AND a, a\n",
+                  "velmora: n.bench:2: missing '('\n"},
+        ErrorCase{"MissingClosingParenthesis", "INPUT(a)\ny = AND(a, a\n",
+                  "velmora: n.bench:2: missing ')'\n"},
+        ErrorCase{"TextAfterTheList", "INPUT(a)\ny = AND(a, a) b\n",
+                  "velmora: n.bench:2: unexpected text after ')'\n"},
+        ErrorCase{"EmptyInputList", "INPUT(a)\ny = AND( )\n",
+                  "velmora: n.bench:2: empty input list\n"},
+        ErrorCase{"EmptyInputName", "INPUT(a)\ny = AND(a,,a)\n",
+                  "velmora: n.bench:2: missing signal name\n"},
+        ErrorCase{"UnknownGateType", "INPUT(a)\ny = MUX(a, a)\n",
+                  "velmora: n.bench:2: unknown gate type 'MUX'\n"},
+        ErrorCase{"NotWithTwoInputs", "INPUT(a)\ny = NOT(a, a)\n",
+                  "velmora: n.bench:2: NOT takes exactly one input\n"},
+        ErrorCase{"DefinedTwice", "INPUT(a)\ny = NOT(a)\n\ny = BUF(a)\n",
+                  "velmora: n.bench:4: signal 'y' defined twice (first at line 2)\n"},
+        ErrorCase{"InputDefinedAgainByAGate", "INPUT(a)\na = NOT(a)\n",
+                  "velmora: n.bench:2: signal 'a' defined twice (first at line 1)\n"},
+        ErrorCase{"UndefinedSignal", "INPUT(a)\nOUTPUT(y)\ny = AND(a, b)\n",
+                  "velmora: n.bench:3: undefined signal 'b'\n"},
+        ErrorCase{"UndefinedOutput", "INPUT(a)\nOUTPUT(z)\n",
+                  "velmora: n.bench:2: undefined signal 'z'\n"},
+        ErrorCase{"CombinationalLoop",
+                  "INPUT(a)\nOUTPUT(y)\ny = NOT(p)\np = AND(a, q, a)\nq = OR(p, a)\n",
+                  "velmora: n.bench:4: combinational loop through 'p'\n"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(TwoInputCommand, LoopThroughAFlipFlopIsNoLoop) {
+    TempDir dir;
+    writeFile(dir.path() / "n.bench", "INPUT(a)\nOUTPUT(y)\nq = DFF(y)\ny = AND(a, q, a)\n");
+    const auto result = runVelmora(dir.path(), {"--two-input", "--verify", "n.bench"});
+    EXPECT_EQ(result.status, 0) << result.err;
+}
+
+TEST(TwoInputCommand, UsageAndUnreadableFiles) {
+    TempDir dir;
+    auto result = runVelmora(dir.path(), {"--two-input"});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.err, "velmora: usage: velmora --two-input [--verify] FILE\n");
+    result = runVelmora(dir.path(), {"--two-input", "a", "b"});
+    EXPECT_EQ(result.status, 1);
+    result = runVelmora(dir.path(), {"--two-input", "nope.bench"});
+    EXPECT_EQ(result.status, 2);
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(result.err, "velmora: nope.bench: No such file or directory\n");
+    result = runVelmora(dir.path(), {"--two-input", "."});
+    EXPECT_EQ(result.status, 2);
+    EXPECT_EQ(result.err, "velmora: .: Is a directory\n");
+}
+
+}  // namespace
