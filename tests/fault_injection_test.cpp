@@ -27,6 +27,14 @@ namespace {
 
 const std::string kOldTree = "old tree\n";
 
+// The promised bound; under AddressSanitizer its shadow memory comes on top,
+// but a peak that does not grow with the input still shows.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr long kPeakMemoryBoundKiB = 64 * 1024;
+#else
+constexpr long kPeakMemoryBoundKiB = 16 * 1024;
+#endif
+
 // Tens of megabytes: long enough to catch the process mid-conversion.
 const std::string& largeNet() {
     static const std::string net = [] {
@@ -171,7 +179,7 @@ TEST(HostileInput, LinesOfHundredsOfMegabytesInBoundedMemory) {
                                                 std::string(1 << 20, 'n') +
                                                 "\nPin\t1\tsink\t10000\t20000\t0\nENDTREE \t\n\n");
     EXPECT_GT(result.peakMemoryKiB, 0);  // it was measured
-    EXPECT_LT(result.peakMemoryKiB, 16 * 1024);
+    EXPECT_LT(result.peakMemoryKiB, kPeakMemoryBoundKiB);
 }
 
 TEST(HostileInput, EndlessNetFileRunsInBoundedMemoryUntilStopped) {
@@ -189,7 +197,7 @@ TEST(HostileInput, EndlessNetFileRunsInBoundedMemoryUntilStopped) {
         const auto result = child.wait();
         EXPECT_EQ(result.status, 128 + SIGTERM) << endless << ": " << result.err;
         EXPECT_GT(result.peakMemoryKiB, 0) << endless;  // it was measured
-        EXPECT_LT(result.peakMemoryKiB, 16 * 1024) << endless;
+        EXPECT_LT(result.peakMemoryKiB, kPeakMemoryBoundKiB) << endless;
         EXPECT_EQ(readFile(circuit.treePath()), kOldTree);
         EXPECT_FALSE(hasTemporaryFile(circuit.circuitDir()));
     }
