@@ -55,6 +55,10 @@ std::optional<ConversionFailure> load(const std::string& name, const std::string
     return std::nullopt;
 }
 
+std::string count(std::uint64_t n, const char* noun) {
+    return std::to_string(n) + " " + noun + (n == 1 ? "" : "s");
+}
+
 // Both proofs; reports on standard error and returns whether they hold.
 bool verify(const std::string& name, const std::vector<Statement>& statements,
             const Circuit& circuit, const TwoInputRewrite& rewrite) {
@@ -76,14 +80,14 @@ bool verify(const std::string& name, const std::vector<Statement>& statements,
         reportFailure({name, 0, "not equivalent: " + global.difference});
         return false;
     }
-    std::string summary = "proved equivalent: " + std::to_string(local.gatesProved) +
-                          " gates checked exhaustively, " + std::to_string(global.patterns) +
-                          " patterns agree";
+    const std::string agree =
+        count(global.patterns, "pattern") + (global.patterns == 1 ? " agrees" : " agree");
+    std::string summary = "proved equivalent: " + count(local.gatesProved, "gate") +
+                          " checked exhaustively, " + agree;
     if (local.gatesSampled > 0) {
-        summary = "equivalent on every pattern tried: " + std::to_string(local.gatesProved) +
-                  " gates checked exhaustively, " + std::to_string(local.gatesSampled) +
-                  " gates too wide for that checked on random patterns, " +
-                  std::to_string(global.patterns) + " patterns agree";
+        summary = "equivalent on every pattern tried: " + count(local.gatesProved, "gate") +
+                  " checked exhaustively, " + count(local.gatesSampled, "gate") +
+                  " too wide for that checked on random patterns, " + agree;
     }
     reportFailure({name, 0, summary});
     return true;

@@ -6,6 +6,8 @@
 
 std::string_view helpText() {
     return R"(Usage: velmora NAME
+       velmora --check NAME
+       velmora --two-input [--verify] FILE
 Convert the net file ./DATA/NAME/NAME.net into the tree file ./DATA/NAME/NAME.tre.
 
 Net file: one record per line, words separated by spaces.
@@ -24,16 +26,25 @@ Tree file: tab-separated, every pin numbered from 1 in file order.
   Coordinates are multiplied by 10000 and truncated to integers.
 
 The tree file is replaced whole, or left as it was when the conversion fails.
+A symbolic link in its place is followed and kept.
 
 Options (only as the first argument):
-  --help      show this help and exit
-  --version   show the version and exit
+  --check NAME        report every structural fault of the net file, one
+                      line each: ./DATA/NAME/NAME.net:LINE: MESSAGE
+  --two-input FILE    write the .bench netlist FILE ("-": standard input)
+                      with every gate of more than two inputs rewritten
+                      into two-input gates; --verify (before or after FILE)
+                      first proves the result equivalent
+  --help              show this help and exit
+  --version           show the version and exit
 
 Exit status:
-  0  the tree file was written (or --help, --version)
-  1  no circuit name was given
+  0  the tree file was written; no findings; the netlist was rewritten
+  1  a usage error: no circuit name, no FILE
   2  the conversion failed: the net file is missing or unreadable, a
-     coordinate is out of range, or the tree file could not be written
+     coordinate is out of range, a word is too long, or the tree file
+     could not be written; a netlist that cannot be read or is not sound
+  3  --check found faults; --verify found a difference
 )";
 }
 
