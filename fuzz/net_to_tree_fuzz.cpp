@@ -17,6 +17,7 @@
 #include "net_checker.h"
 #include "net_to_tree.h"
 #include "output_buffer.h"
+#include "parallel_conversion.h"
 
 namespace {
 
@@ -102,6 +103,24 @@ Outcome converter(const std::string& net, std::size_t blockSize) {
     return outcome;
 }
 
+// The same on two threads, in chunks of about `blockSize` bytes.
+Outcome parallelConverter(const std::string& net, std::size_t blockSize) {
+    const int in = ::memfd_create("net", 0);
+    const int out = ::memfd_create("tree", 0);
+    if (in < 0 || out < 0) std::abort();
+    if (::write(in, net.data(), net.size()) != static_cast<ssize_t>(net.size())) std::abort();
+    ::lseek(in, 0, SEEK_SET);
+    PinCounters counters;
+    int writeError = 0;
+    const auto failure =
+        convertInParallel(in, kNetPath, "fuzz", out, counters, 2, writeError, blockSize);
+    if (writeError != 0) std::abort();
+    Outcome outcome{readAll(out), !failure, failure ? failure->line : 0};
+    ::close(in);
+    ::close(out);
+    return outcome;
+}
+
 // The checker's findings on `net`, or -1 when it could not read it.
 long checkerFindings(const std::string& net, std::size_t blockSize) {
     const int in = ::memfd_create("net", 0);
@@ -131,6 +150,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (actual.ok != expected.ok || actual.failedLine != expected.failedLine) std::abort();
     // After a failure too: the text written up to the failing line must agree.
     if (actual.tree != expected.tree) std::abort();
+    // On two threads the text after a failure is not written, so only a
+    // success is compared whole.
+    const Outcome parallel = parallelConverter(net, blockSize);
+    if (parallel.ok != expected.ok || parallel.failedLine != expected.failedLine) std::abort();
+    if (parallel.ok && parallel.tree != expected.tree) std::abort();
     if (checkerFindings(net, blockSize) == 0 && !actual.ok) std::abort();
     return 0;
 }

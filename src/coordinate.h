@@ -22,12 +22,24 @@ std::optional<double> parsePlainDecimal(std::string_view word);
 /// finite number inside the 32-bit signed range.
 std::optional<std::int32_t> scaleWord(std::string_view word);
 
-/// `value` multiplied by 10000.0 and truncated toward zero; nothing when that
-/// is not a finite number inside the 32-bit signed range.
-inline std::optional<std::int32_t> scaleReal(double value) {
+/// What `scaledOrOutOfRange` gives when the result is not a 32-bit integer.
+inline constexpr std::int64_t kOutOfRange = INT64_MIN;
+
+/// `value` multiplied by 10000.0 and truncated toward zero, or kOutOfRange when
+/// that is not a finite number inside the 32-bit signed range. A plain integer
+/// stays in a register; an optional took a trip through memory in the
+/// converter's loop that cost about a tenth of its time.
+inline std::int64_t scaledOrOutOfRange(double value) {
     const double scaled = value * 10000.0;
     // Written so that NaN fails too; truncation keeps (-2^31 - 1, 2^31) in range.
-    if (!(scaled > -2147483649.0 && scaled < 2147483648.0)) return std::nullopt;
+    if (!(scaled > -2147483649.0 && scaled < 2147483648.0)) return kOutOfRange;
+    return static_cast<std::int32_t>(scaled);
+}
+
+/// `scaledOrOutOfRange` as an optional: nothing when out of range.
+inline std::optional<std::int32_t> scaleReal(double value) {
+    const std::int64_t scaled = scaledOrOutOfRange(value);
+    if (scaled == kOutOfRange) return std::nullopt;
     return static_cast<std::int32_t>(scaled);
 }
 

@@ -5,12 +5,9 @@
 LongLine::LongLine(std::size_t wordLimit) : wordLimit_(wordLimit) {}
 
 void LongLine::reset() {
-    if (buffer_.empty()) {
-        // The first word, a stand-in, two whole words, their separators, the
-        // closing space and line feed.
-        buffer_.resize(kLeadIn + kFirstWordKeep + 2 + 2 * (wordLimit_ + 1) + 2 + kScannerPadding);
-    }
-    buffer_[0] = '\n';
+    // It grows with what is kept: at most the first word, a stand-in, two
+    // whole words and their separators.
+    buffer_.assign(kLeadIn, '\n');
     used_ = 0;
     wordIndex_ = 0;
     wordLength_ = 0;
@@ -49,6 +46,7 @@ std::string_view LongLine::finish() {
     // the line from looking like part of the line end.
     append(' ');
     append('\n');
+    buffer_.resize(kLeadIn + used_ + kScannerPadding);
     return {buffer_.data() + kLeadIn, used_};
 }
 

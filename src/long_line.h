@@ -40,11 +40,14 @@ class LongLine {
     bool put(char c);
     void startWord();
     void endWord();
-    void append(char c) { buffer_[kLeadIn + used_++] = c; }
+    void append(char c) {
+        buffer_.push_back(c);
+        ++used_;
+    }
 
     static constexpr std::size_t kLeadIn = 1;
     std::size_t wordLimit_;
-    std::vector<char> buffer_;  // allocated for the first long line
+    std::vector<char> buffer_;  // a lead-in byte, then what is kept
     std::size_t used_ = 0;
     std::size_t wordIndex_ = 0;  // words finished so far
     std::size_t wordLength_ = 0;

@@ -1,4 +1,5 @@
 #include <cerrno>
+#include <charconv>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
@@ -26,6 +27,12 @@ int write(std::string_view text, int status) {
 int usageError(const char* usage) {
     std::fprintf(stderr, "velmora: usage: %s\n", usage);
     return kExitUsage;
+}
+
+// A thread count from 1 to 1024.
+bool parseJobs(std::string_view text, unsigned& jobs) {
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), jobs);
+    return error == std::errc() && end == text.data() + text.size() && jobs >= 1 && jobs <= 1024;
 }
 
 // velmora --two-input [--verify] FILE, --verify before or after FILE.
@@ -82,7 +89,13 @@ int run(int argc, char** argv) {
         }
     }
     if (first == "--two-input") return runTwoInput(argc, argv);
-    const auto status = transNonInvToInv(argv[1]);
+    unsigned jobs = 0;
+    const char* name = argv[1];
+    if (first == "--jobs") {
+        if (argc <= 3 || !parseJobs(argv[2], jobs)) return usageError("velmora --jobs N NAME");
+        name = argv[3];
+    }
+    const auto status = transNonInvToInv(name, jobs);
     return status == ConversionStatus::converted ? kExitSuccess : kExitFailure;
 }
 

@@ -113,11 +113,11 @@ class Checker {
     }
 
     void checkCoordinate(std::string_view word, char axis) {
-        const auto scaled = scaleCoordinate(word);
-        if (!scaled) {
+        const std::int64_t scaled = coordinateOf(word);
+        if (scaled == kOutOfRange) {
             add(Fault::coordinateOutOfRange, axis);
         } else if (!isWhollyANumber(word)) {
-            add(Fault::coordinateNotANumber, axis, *scaled);
+            add(Fault::coordinateNotANumber, axis, static_cast<std::int32_t>(scaled));
         }
     }
 

@@ -11,6 +11,21 @@
 #include "line_reader.h"
 #include "record_scanner.h"
 
+/// Hands each line of `lines`, a run of whole lines as LineReader hands them
+/// out, to `consumer` (see scanNetLines); `number` is the line before the run's
+/// first and is left at its last.
+template <class Consumer>
+std::optional<ConversionFailure> scanLineRun(std::string_view lines, std::uint64_t& number,
+                                             Consumer& consumer) {
+    const char* const end = lines.data() + lines.size();
+    for (const char* line = lines.data(); line != end;) {
+        RecordScanner scan(line);
+        if (auto failure = consumer.line(scan, ++number)) return failure;
+        line = scan.next();
+    }
+    return std::nullopt;
+}
+
 /// Hands every line of a net file, in order, to `consumer` as a RecordScanner
 /// over its words and its physical line number (from 1):
 ///
@@ -26,12 +41,7 @@ std::optional<ConversionFailure> scanNetLines(LineReader& net, const std::string
     std::uint64_t number = 0;
     std::string_view lines;
     while (!consumer.stopped() && net.nextLines(lines)) {
-        const char* const end = lines.data() + lines.size();
-        for (const char* line = lines.data(); line != end;) {
-            RecordScanner scan(line);
-            if (auto failure = consumer.line(scan, ++number)) return failure;
-            line = scan.next();
-        }
+        if (auto failure = scanLineRun(lines, number, consumer)) return failure;
     }
     if (net.wordTooLong()) {
         return ConversionFailure{

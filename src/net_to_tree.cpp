@@ -7,6 +7,10 @@
 #include "plain_decimal.h"
 #include "record_scanner.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 // The first four bytes at `p`, for comparing a keyword in one step; reads
@@ -120,10 +124,10 @@ class Converter {
         scan.word();  // the pin's own name is not part of the tree
         const auto xWord = scan.word();
         const auto yWord = scan.word();
-        const auto x = scaleCoordinate(xWord);
-        if (!x) return outOfRange(xWord);
-        const auto y = scaleCoordinate(yWord);
-        if (!y) return outOfRange(yWord);
+        const std::int64_t x = coordinateOf(xWord);
+        if (x == kOutOfRange) return outOfRange(xWord);
+        const std::int64_t y = coordinateOf(yWord);
+        if (y == kOutOfRange) return outOfRange(yWord);
         if (pinCount_ == std::numeric_limits<std::int32_t>::max()) {
             return ConversionFailure{netPath_, lineNumber_,
                                      "pin count out of range: more pins than can be numbered"};
@@ -137,9 +141,9 @@ class Converter {
         out = pinText_.write(out);
         std::memcpy(out, kTypes[isSource].data(), 8);
         out += 6 + 2 * isSource;
-        out = writeDecimal(out, *x);
+        out = writeDecimal(out, static_cast<std::int32_t>(x));
         *out++ = '\t';
-        out = writeDecimal(out, *y);
+        out = writeDecimal(out, static_cast<std::int32_t>(y));
         *out++ = '\t';
         // Indices by arithmetic: a conditional here compiles to a branch.
         out = parentTexts_[kSource - isSource].write(out);
@@ -170,13 +174,88 @@ class Converter {
 
 }  // namespace
 
-std::optional<ConversionFailure> convertNetToTree(LineReader& net, const std::string& netPath,
-                                                  std::string_view circuitName, OutputBuffer& tree,
-                                                  PinCounters& counters) {
+void writeTreeHeader(std::string_view circuitName, OutputBuffer& tree) {
     tree.append("Circuit\t");
     tree.append(circuitName);
     tree.append("\n#\tpinID\ttype\tx\ty\tparentID\n\n");
+}
 
+std::optional<ConversionFailure> convertNetToTree(LineReader& net, const std::string& netPath,
+                                                  std::string_view circuitName, OutputBuffer& tree,
+                                                  PinCounters& counters) {
+    writeTreeHeader(circuitName, tree);
     Converter converter(netPath, tree, counters);
     return scanNetLines(net, netPath, converter);
+}
+
+std::optional<ConversionFailure> convertNetLines(std::string_view lines, std::uint64_t lineBefore,
+                                                 const std::string& netPath, OutputBuffer& tree,
+                                                 PinCounters& counters) {
+    Converter converter(netPath, tree, counters);
+    return scanLineRun(lines, lineBefore, converter);
+}
+
+namespace {
+
+// The record a line starts with, as the scanner splits it: the first word ends
+// at a space or the line end, and a carriage return right before the line feed
+// belongs to the line end. Cheaper than the scanner: only this word is looked at.
+int pinKind(const char* p) {  // 0 none, 1 sink, 2 source
+    while (*p == ' ') ++p;
+    const auto endsWord = [](const char* q) {
+        return *q == ' ' || *q == '\n' || (*q == '\r' && q[1] == '\n');
+    };
+    if (std::memcmp(p, "Sink", 4) == 0 && endsWord(p + 4)) return 1;
+    if (std::memcmp(p, "Source", 6) == 0 && endsWord(p + 6)) return 2;
+    return 0;
+}
+
+}  // namespace
+
+PinTally tallyPins(std::string_view lines) {
+    PinTally tally;
+    const auto count = [&](const char* line) {
+        const int kind = pinKind(line);
+        tally.pins += kind != 0;
+        if (kind == 2) tally.lastSource = tally.pins;
+    };
+    const char* const begin = lines.data();
+    const char* const end = begin + lines.size();
+    if (begin != end) count(begin);
+#if defined(__SSE2__)
+    // Line feeds 16 bytes at a time: a call per line would cost more than the
+    // look at the line's first word. Loads past `end` fall into the padding.
+    for (const char* block = begin; block < end; block += 16) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block));
+        unsigned feeds =
+            static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('\n'))));
+        if (end - block < 16) feeds &= (1u << (end - block)) - 1;
+        tally.lines += static_cast<unsigned>(__builtin_popcount(feeds));
+        for (; feeds != 0; feeds &= feeds - 1) {
+            const char* next = block + __builtin_ctz(feeds) + 1;
+            if (next != end) count(next);
+        }
+    }
+#else
+    for (const char* line = begin; line != end;) {
+        ++tally.lines;
+        line = static_cast<const char*>(std::memchr(line, '\n', end - line)) + 1;
+        if (line != end) count(line);
+    }
+#endif
+    return tally;
+}
+
+PinCounters countersAfter(const PinCounters& counters, const PinTally& tally) {
+    constexpr std::int64_t kLast = std::numeric_limits<std::int32_t>::max();
+    const auto clamp = [&](std::int64_t value) {
+        return static_cast<std::int32_t>(value < kLast ? value : kLast);
+    };
+    PinCounters after = counters;
+    after.pinCount = clamp(std::int64_t{counters.pinCount} + static_cast<std::int64_t>(tally.pins));
+    if (tally.lastSource != 0) {
+        after.sourcePin = clamp(std::int64_t{counters.pinCount} +
+                                static_cast<std::int64_t>(tally.lastSource) - 1);
+    }
+    return after;
 }

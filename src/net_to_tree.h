@@ -26,4 +26,28 @@ std::optional<ConversionFailure> convertNetToTree(LineReader& net, const std::st
                                                   std::string_view circuitName, OutputBuffer& tree,
                                                   PinCounters& counters);
 
+/// Writes the tree file's three header lines for `circuitName`.
+void writeTreeHeader(std::string_view circuitName, OutputBuffer& tree);
+
+/// Translates one run of whole lines, as LineReader hands them out, whose
+/// first line is number `lineBefore` + 1, into tree-file lines (no header),
+/// numbering pins with `counters`. Fails as convertNetToTree does.
+std::optional<ConversionFailure> convertNetLines(std::string_view lines, std::uint64_t lineBefore,
+                                                 const std::string& netPath, OutputBuffer& tree,
+                                                 PinCounters& counters);
+
+/// What a run of lines does to the pin counters, found without converting it.
+struct PinTally {
+    std::uint64_t lines = 0;
+    std::uint64_t pins = 0;        ///< Source and Sink records
+    std::uint64_t lastSource = 0;  ///< 1 + the index among the pins of the last Source; 0: none
+};
+
+/// Counts the run's lines and pins exactly as convertNetLines sees them.
+PinTally tallyPins(std::string_view lines);
+
+/// The counters after a run with `tally`, starting from `counters`; pin
+/// numbers past the 32-bit range stay at its end (the conversion fails there).
+PinCounters countersAfter(const PinCounters& counters, const PinTally& tally);
+
 #endif  // VELMORA_NET_TO_TREE_H_

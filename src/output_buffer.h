@@ -9,12 +9,14 @@
 
 /// Collects output in one large block and writes it to a file descriptor when
 /// the block is full. The first failed write is remembered and everything after
-/// it is dropped, so a caller checks `error` once, after `flush`.
+/// it is dropped, so a caller checks `error` once, after `flush`. Made with
+/// kInMemory instead of a descriptor, it keeps everything, growing as needed.
 class OutputBuffer {
   public:
     static constexpr std::size_t kDefaultCapacity = std::size_t{1} << 20;
     /// Room that `reserve` can always grant: enough for any one pin line.
     static constexpr std::size_t kMaxReserve = 256;
+    static constexpr int kInMemory = -1;
 
     explicit OutputBuffer(int fd, std::size_t capacity = kDefaultCapacity);
 
@@ -34,8 +36,13 @@ class OutputBuffer {
     /// The errno of the first failed write, or 0.
     int error() const { return error_; }
 
+    /// What is buffered: everything, for a buffer kept in memory.
+    std::string_view contents() const { return {block_.get(), used_}; }
+    void clear() { used_ = 0; }
+
   private:
     void flushBlock();
+    void grow(std::size_t needed);
     void writeAll(const char* data, std::size_t size);
 
     int fd_;

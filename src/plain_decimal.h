@@ -106,12 +106,13 @@ inline double PlainDecimal::value() const {
     return negative ? -magnitude : magnitude;
 }
 
-/// The tree-file coordinate of `word`, as `scaleWord` gives it: plain
-/// decimals are read in place, the rest take the general rule. 16 bytes from
-/// the word's start must be readable.
-inline std::optional<std::int32_t> scaleCoordinate(std::string_view word) {
-    if (const auto decimal = readPlainDecimal(word)) return scaleReal(decimal->value());
-    return scaleWord(word);
+/// The tree-file coordinate of `word` as `scaleWord` gives it, or kOutOfRange:
+/// plain decimals are read in place, the rest take the general rule. 16 bytes
+/// from the word's start must be readable.
+inline std::int64_t coordinateOf(std::string_view word) {
+    if (const auto decimal = readPlainDecimal(word)) return scaledOrOutOfRange(decimal->value());
+    const auto scaled = scaleWord(word);
+    return scaled ? *scaled : kOutOfRange;
 }
 
 #endif  // VELMORA_PLAIN_DECIMAL_H_

@@ -2,11 +2,13 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <optional>
 #include <ostream>
 #include <string_view>
+#include <thread>
 
 #include "failure.h"
 #include "get_word.h"
@@ -14,6 +16,7 @@
 #include "net_file.h"
 #include "net_to_tree.h"
 #include "output_buffer.h"
+#include "parallel_conversion.h"
 #include "replacement_file.h"
 
 std::int32_t pinCount = 1;
@@ -23,31 +26,41 @@ namespace {
 
 std::optional<ConversionFailure> writeTreeFile(int netFd, const std::string& netPath,
                                                const std::string& treePath,
-                                               std::string_view circuitName) {
+                                               std::string_view circuitName, unsigned jobs) {
     ReplacementFile treeFile(treePath);
     if (treeFile.fd() < 0) return ConversionFailure{treePath, 0, std::strerror(treeFile.error())};
-    LineReader net(netFd);
-    OutputBuffer tree(treeFile.fd());
     PinCounters counters{pinCount, sourcePin};
-    const auto failure = convertNetToTree(net, netPath, circuitName, tree, counters);
+    std::optional<ConversionFailure> failure;
+    int writeError = 0;
+    if (jobs <= 1) {
+        LineReader net(netFd);
+        OutputBuffer tree(treeFile.fd());
+        failure = convertNetToTree(net, netPath, circuitName, tree, counters);
+        // A failed write stops the conversion, so it is the failure to report.
+        if (tree.error() == 0 && failure) return failure;
+        if (!tree.flush()) writeError = tree.error();
+    } else {
+        failure = convertInParallel(netFd, netPath, circuitName, treeFile.fd(), counters, jobs,
+                                    writeError);
+    }
     pinCount = counters.pinCount;
     sourcePin = counters.sourcePin;
-    // A failed write stops the conversion, so it is the failure to report.
-    if (tree.error() == 0 && failure) return failure;
-    if (!tree.flush()) return ConversionFailure{treePath, 0, std::strerror(tree.error())};
+    if (writeError != 0) return ConversionFailure{treePath, 0, std::strerror(writeError)};
+    if (failure) return failure;
     if (!treeFile.commit()) return ConversionFailure{treePath, 0, std::strerror(treeFile.error())};
     return std::nullopt;
 }
 
 }  // namespace
 
-ConversionStatus transNonInvToInv(std::string circuitName) {
+ConversionStatus transNonInvToInv(std::string circuitName, unsigned jobs) {
+    if (jobs == 0) jobs = std::max(1u, std::thread::hardware_concurrency());
     const std::string netPath = netPathOf(circuitName);
     const std::string treePath = treePathOf(circuitName);
 
     const int netFd = openNetFile(netPath);
     if (netFd < 0) return ConversionStatus::netFileMissing;
-    const auto failure = writeTreeFile(netFd, netPath, treePath, circuitName);
+    const auto failure = writeTreeFile(netFd, netPath, treePath, circuitName, jobs);
     ::close(netFd);
     if (failure) {
         reportFailure(*failure);

@@ -17,8 +17,9 @@ enum class ConversionStatus {
 };
 
 /// Converts ./DATA/<circuitName>/<circuitName>.net into the tree file beside
-/// it, <circuitName>.tre, which is replaced whole or left as it was.
-ConversionStatus transNonInvToInv(std::string circuitName);
+/// it, <circuitName>.tre, which is replaced whole or left as it was. `jobs`
+/// threads convert (0: one per core); the tree is the same for every number.
+ConversionStatus transNonInvToInv(std::string circuitName, unsigned jobs = 0);
 
 /// Writes to `out` the two-input statements that replace the gate statement
 /// "outputName = gateType(inputList", where `inputList` is the text after the

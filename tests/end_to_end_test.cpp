@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -78,12 +79,49 @@ void PrintTo(const ConversionCase& c, std::ostream* os) {
 class Conversion : public testing::TestWithParam<ConversionCase> {};
 
 TEST_P(Conversion, WritesExpectedTree) {
-    Workspace work;
-    work.writeNet(GetParam().net);
-    const auto result = runVelmora(work.root(), {"c"});
-    ASSERT_EQ(result.status, 0) << result.err;
-    EXPECT_EQ(result.err, "");
-    EXPECT_EQ(readFile(work.treePath()), kHeader + GetParam().tree);
+    for (const char* jobs : {"1", "2"}) {
+        Workspace work;
+        work.writeNet(GetParam().net);
+        const auto result = runVelmora(work.root(), {"--jobs", jobs, "c"});
+        ASSERT_EQ(result.status, 0) << result.err;
+        EXPECT_EQ(result.err, "");
+        EXPECT_EQ(readFile(work.treePath()), kHeader + GetParam().tree) << jobs << " jobs";
+    }
+}
+
+// Many chunks: numbering, parents and failures cross chunk edges as if read
+// by one thread.
+TEST(Conversion, EveryNumberOfJobsWritesTheSameTree) {
+    std::string net;
+    for (int i = 0; i < 60000; ++i) {
+        net += "NET n" + std::to_string(i) + "\n";
+        if (i % 7 != 0) net += "  Source s " + std::to_string(i) + ".5 -0.0003\r\n";
+        for (int k = 0; k < i % 5; ++k) net += "Sink k 0.0125 1e-3\n";
+        net += i % 11 == 0 ? "SINK k 1 1\n\n" : "ENDNET\n";
+    }
+    std::string trees[4];
+    for (int jobs = 1; jobs <= 4; ++jobs) {
+        Workspace work;
+        work.writeNet(net);
+        const auto result = runVelmora(work.root(), {"--jobs", std::to_string(jobs), "c"});
+        ASSERT_EQ(result.status, 0) << result.err;
+        trees[jobs - 1] = readFile(work.treePath());
+    }
+    EXPECT_GT(trees[0].size(), 1000000u);
+    for (int jobs = 2; jobs <= 4; ++jobs)
+        EXPECT_TRUE(trees[jobs - 1] == trees[0]) << jobs << " jobs";
+
+    for (const char* jobs : {"1", "2"}) {
+        Workspace work;
+        work.writeNet(net + "Sink k 1e10 0\n");
+        writeFile(work.treePath(), "old\n");
+        const auto result = runVelmora(work.root(), {"--jobs", jobs, "c"});
+        EXPECT_EQ(result.status, 2);
+        const auto lines = std::count(net.begin(), net.end(), '\n');
+        EXPECT_EQ(result.err, "velmora: ./DATA/c/c.net:" + std::to_string(lines + 1) +
+                                  ": coordinate out of range: '1e10'\n");
+        EXPECT_EQ(readFile(work.treePath()), "old\n");
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -178,6 +216,20 @@ INSTANTIATE_TEST_SUITE_P(
         CommandCase{"EmptyNameBuildsPathsTheSameWay", {""}, 2, "no file : ./DATA//.net\n", ""},
         CommandCase{"ArgumentsAfterTheFirstAreIgnored", {"c", "x", "--help"}, 0, "", ""},
         CommandCase{"Version", {"--version"}, 0, "velmora " VELMORA_VERSION "\n", ""},
+        CommandCase{
+            "JobsWithoutName", {"--jobs", "2"}, 1, "", "velmora: usage: velmora --jobs N NAME\n"},
+        CommandCase{"JobsNotANumber",
+                    {"--jobs", "two", "c"},
+                    1,
+                    "",
+                    "velmora: usage: velmora --jobs N NAME\n"},
+        CommandCase{
+            "JobsZero", {"--jobs", "0", "c"}, 1, "", "velmora: usage: velmora --jobs N NAME\n"},
+        CommandCase{"JobsBeforeAMissingNetFile",
+                    {"--jobs", "3", "nope"},
+                    2,
+                    "no file : ./DATA/nope/nope.net\n",
+                    ""},
         CommandCase{"OptionOnlyCountsAsFirstArgument",
                     {"nope", "--version"},
                     2,

@@ -91,4 +91,23 @@ TEST(NetToTree, LongLinesConvertAsIfHeldWhole) {
     }
 }
 
+// The first pass that gives chunks their starting counters must see exactly
+// the pins that the conversion numbers.
+TEST(NetToTree, TallyCountsWhatTheConversionNumbers) {
+    const std::string net =
+        "Sink\r\nSink\r\r\nSource\rx\n  Source s 1 2\nSINK k 1 2\nSinks k\nSink\tk 1 2\n\n"
+        "Source\n" +
+        std::string(80, ' ') + "Sink k 1 2\nNET Sink\nSink k 1 2 \r\nSource";
+    PinCounters counters{5, 3};
+    const auto converted = convert(net, counters);
+    ASSERT_FALSE(converted.failure);
+    // Whole lines as the reader hands them out: the last one given its line feed.
+    const PinTally tally = tallyPins(net + "\n");
+    EXPECT_EQ(tally.lines, 13u);
+    const PinCounters after = countersAfter({5, 3}, tally);
+    EXPECT_EQ(after.pinCount, counters.pinCount);
+    EXPECT_EQ(after.sourcePin, counters.sourcePin);
+    EXPECT_EQ(counters.pinCount, 5 + 6);  // lines 1, 4, 9, 10, 12 and 13
+}
+
 }  // namespace

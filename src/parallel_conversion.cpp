@@ -1,0 +1,215 @@
+#include "parallel_conversion.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <condition_variable>
+#include <cstring>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <new>
+#include <system_error>
+#include <thread>
+#include <vector>
+
+#include "line_reader.h"
+#include "net_lines.h"
+#include "output_buffer.h"
+#include "record_scanner.h"
+
+namespace {
+
+// At most this many chunks of input and output are held: with the default
+// chunk size, under 10 MiB even when every line grows eightfold ("Sink" alone
+// becomes a whole Pin line).
+constexpr std::size_t kMaxChunksInFlight = 8;
+
+struct Chunk {
+    std::vector<char> bytes;  // lead-in, the lines, padding for the scanner
+    std::size_t size = 0;
+    std::uint64_t lineBefore = 0;
+    PinCounters start;
+    PinCounters end;  // as the conversion of this chunk left them
+    OutputBuffer tree{OutputBuffer::kInMemory, OutputBuffer::kMaxReserve};  // grows to fit
+    std::optional<ConversionFailure> failure;
+    bool outOfMemory = false;
+    bool done = false;
+
+    std::string_view lines() const { return {bytes.data() + kScannerLeadIn, size}; }
+};
+
+class Pipeline {
+  public:
+    /// Starts `jobs` - 1 threads; the caller's own thread is the last one.
+    Pipeline(const std::string& netPath, unsigned jobs) : netPath_(netPath) {
+        try {
+            for (unsigned i = 1; i < jobs; ++i) workers_.emplace_back([this] { work(); });
+        } catch (const std::system_error&) {
+            // Fewer threads than asked for; with none, chunks convert on submit.
+        }
+    }
+
+    ~Pipeline() {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            stopping_ = true;
+        }
+        workAvailable_.notify_all();
+        for (auto& worker : workers_) worker.join();
+    }
+
+    /// Queues a chunk; the caller keeps it alive until it is done.
+    void submit(Chunk* chunk) {
+        if (workers_.empty()) return convert(*chunk);
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            queue_.push_back(chunk);
+        }
+        workAvailable_.notify_one();
+    }
+
+    /// Converts queued chunks meanwhile: the caller is one of the `jobs`.
+    void waitUntilDone(const Chunk& chunk) {
+        std::unique_lock<std::mutex> lock(mutex_);
+        while (!chunk.done) {
+            if (queue_.empty()) {
+                chunkDone_.wait(lock);
+                continue;
+            }
+            Chunk* next = queue_.front();
+            queue_.pop_front();
+            lock.unlock();
+            convert(*next);
+            lock.lock();
+        }
+    }
+
+  private:
+    void work() {
+        for (;;) {
+            Chunk* chunk = nullptr;
+            {
+                std::unique_lock<std::mutex> lock(mutex_);
+                workAvailable_.wait(lock, [&] { return stopping_ || !queue_.empty(); });
+                if (queue_.empty()) return;
+                chunk = queue_.front();
+                queue_.pop_front();
+            }
+            convert(*chunk);
+        }
+    }
+
+    void convert(Chunk& chunk) {
+        chunk.end = chunk.start;
+        try {
+            chunk.failure =
+                convertNetLines(chunk.lines(), chunk.lineBefore, netPath_, chunk.tree, chunk.end);
+        } catch (const std::bad_alloc&) {
+            chunk.outOfMemory = true;  // thrown again on the caller's thread
+        }
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            chunk.done = true;
+        }
+        chunkDone_.notify_all();
+    }
+
+    const std::string& netPath_;
+    std::mutex mutex_;
+    std::condition_variable workAvailable_;
+    std::condition_variable chunkDone_;
+    std::deque<Chunk*> queue_;
+    bool stopping_ = false;
+    std::vector<std::thread> workers_;  // last: started once the rest is ready
+};
+
+bool writeAll(int fd, std::string_view text, int& error) {
+    while (!text.empty()) {
+        const ssize_t written = ::write(fd, text.data(), text.size());
+        if (written < 0 && errno == EINTR) continue;
+        if (written <= 0) {
+            error = written < 0 ? errno : EIO;
+            return false;
+        }
+        text.remove_prefix(static_cast<std::size_t>(written));
+    }
+    return true;
+}
+
+}  // namespace
+
+std::optional<ConversionFailure> convertInParallel(int netFd, const std::string& netPath,
+                                                   std::string_view circuitName, int treeFd,
+                                                   PinCounters& counters, unsigned jobs,
+                                                   int& writeError, std::size_t chunkBytes) {
+    OutputBuffer header(OutputBuffer::kInMemory, 256);
+    writeTreeHeader(circuitName, header);
+    if (!writeAll(treeFd, header.contents(), writeError)) return ConversionFailure{};
+
+    LineReader net(netFd, chunkBytes);
+    // The chunks outlive the pipeline, whose end waits for its threads.
+    std::deque<std::unique_ptr<Chunk>> inFlight;
+    std::vector<std::unique_ptr<Chunk>> spare;
+    Pipeline pipeline(netPath, jobs);
+    std::uint64_t lineBefore = 0;
+    PinCounters running = counters;
+    std::optional<ConversionFailure> failure;
+    bool atEnd = false;
+
+    // Writes out the oldest chunk once it is converted; its end state becomes
+    // the counters handed back.
+    const auto retireOldest = [&] {
+        Chunk& oldest = *inFlight.front();
+        pipeline.waitUntilDone(oldest);
+        if (oldest.outOfMemory) throw std::bad_alloc();
+        counters = oldest.end;
+        if (oldest.failure) {
+            failure = oldest.failure;
+        } else if (!writeAll(treeFd, oldest.tree.contents(), writeError)) {
+            failure = ConversionFailure{};
+        }
+        spare.push_back(std::move(inFlight.front()));
+        inFlight.pop_front();
+    };
+
+    while (!failure) {
+        if (inFlight.size() == kMaxChunksInFlight || (atEnd && !inFlight.empty())) {
+            retireOldest();
+            continue;
+        }
+        if (atEnd) break;
+        std::string_view lines;
+        if (!net.nextLines(lines)) {
+            atEnd = true;
+            continue;
+        }
+        auto chunk = spare.empty() ? std::make_unique<Chunk>() : std::move(spare.back());
+        if (!spare.empty()) spare.pop_back();
+        chunk->bytes.resize(kScannerLeadIn + lines.size() + kScannerPadding);
+        std::memcpy(chunk->bytes.data(), lines.data() - kScannerLeadIn,
+                    kScannerLeadIn + lines.size());
+        chunk->size = lines.size();
+        chunk->lineBefore = lineBefore;
+        chunk->start = running;
+        chunk->tree.clear();
+        chunk->failure.reset();
+        chunk->outOfMemory = false;
+        chunk->done = false;
+        const PinTally tally = tallyPins(chunk->lines());
+        lineBefore += tally.lines;
+        running = countersAfter(running, tally);
+        pipeline.submit(chunk.get());
+        inFlight.push_back(std::move(chunk));
+    }
+    // Chunks still in flight must finish before they are freed.
+    for (const auto& chunk : inFlight) pipeline.waitUntilDone(*chunk);
+    if (failure) return failure;
+    if (net.wordTooLong()) {
+        return ConversionFailure{
+            netPath, lineBefore + 1,
+            "word too long (over " + std::to_string(net.wordLimit()) + " bytes)"};
+    }
+    if (net.error() != 0) return ConversionFailure{netPath, 0, std::strerror(net.error())};
+    return std::nullopt;
+}
