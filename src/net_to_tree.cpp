@@ -200,7 +200,7 @@ namespace {
 // The record a line starts with, as the scanner splits it: the first word ends
 // at a space or the line end, and a carriage return right before the line feed
 // belongs to the line end. Cheaper than the scanner: only this word is looked at.
-int pinKind(const char* p) {  // 0 none, 1 sink, 2 source
+inline int pinKind(const char* p) {  // 0 none, 1 sink, 2 source
     while (*p == ' ') ++p;
     const auto endsWord = [](const char* q) {
         return *q == ' ' || *q == '\n' || (*q == '\r' && q[1] == '\n');
@@ -230,8 +230,9 @@ PinTally tallyPins(std::string_view lines) {
         unsigned feeds =
             static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('\n'))));
         if (end - block < 16) feeds &= (1u << (end - block)) - 1;
-        tally.lines += static_cast<unsigned>(__builtin_popcount(feeds));
+        // Counted bit by bit: x86-64's baseline has no popcount instruction.
         for (; feeds != 0; feeds &= feeds - 1) {
+            ++tally.lines;
             const char* next = block + __builtin_ctz(feeds) + 1;
             if (next != end) count(next);
         }
