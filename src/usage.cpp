@@ -6,6 +6,7 @@
 
 std::string_view helpText() {
     return R"(Usage: velmora NAME
+       velmora --jobs N NAME
        velmora --check NAME
        velmora --two-input [--verify] FILE
 Convert the net file ./DATA/NAME/NAME.net into the tree file ./DATA/NAME/NAME.tre.
@@ -29,6 +30,8 @@ The tree file is replaced whole, or left as it was when the conversion fails.
 A symbolic link in its place is followed and kept.
 
 Options (only as the first argument):
+  --jobs N NAME       convert on N threads (default: one per core); the
+                      tree is the same for every N
   --check NAME        report every structural fault of the net file, one
                       line each: ./DATA/NAME/NAME.net:LINE: MESSAGE
   --two-input FILE    write the .bench netlist FILE ("-": standard input)
@@ -40,7 +43,7 @@ Options (only as the first argument):
 
 Exit status:
   0  the tree file was written; no findings; the netlist was rewritten
-  1  a usage error: no circuit name, no FILE
+  1  a usage error: no circuit name, no FILE, a bad N
   2  the conversion failed: the net file is missing or unreadable, a
      coordinate is out of range, a word is too long, or the tree file
      could not be written; a netlist that cannot be read or is not sound

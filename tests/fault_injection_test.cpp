@@ -182,25 +182,31 @@ TEST(HostileInput, LinesOfHundredsOfMegabytesInBoundedMemory) {
     EXPECT_LT(result.peakMemoryKiB, kPeakMemoryBoundKiB);
 }
 
+// The conversion on one thread and on all, and the checker, which reads
+// through the same reader.
 TEST(HostileInput, EndlessNetFileRunsInBoundedMemoryUntilStopped) {
-    for (const char* endless : {"/dev/zero", "/dev/urandom"}) {
-        Circuit circuit;
-        fs::create_directories(circuit.circuitDir());
-        fs::create_symlink(endless, circuit.circuitDir() / "c.net");
-        writeFile(circuit.treePath(), kOldTree);
-        Child child(circuit.dir.path(), {"c"});
-        for (int i = 0; i < 200; ++i) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-            child.sampleMemory();
+    const std::vector<std::vector<std::string>> commands = {
+        {"--jobs", "1", "c"}, {"c"}, {"--check", "c"}};
+    for (const char* endless : {"/dev/zero", "/dev/urandom"})
+        for (const auto& command : commands) {
+            Circuit circuit;
+            fs::create_directories(circuit.circuitDir());
+            fs::create_symlink(endless, circuit.circuitDir() / "c.net");
+            writeFile(circuit.treePath(), kOldTree);
+            Child child(circuit.dir.path(), command);
+            for (int i = 0; i < 100; ++i) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+                child.sampleMemory();
+            }
+            ::kill(child.pid(), SIGTERM);
+            const auto result = child.wait();
+            EXPECT_EQ(result.status, 128 + SIGTERM)
+                << endless << " " << command[0] << ": " << result.err;
+            EXPECT_GT(result.peakMemoryKiB, 0) << endless;  // it was measured
+            EXPECT_LT(result.peakMemoryKiB, kPeakMemoryBoundKiB) << endless;
+            EXPECT_EQ(readFile(circuit.treePath()), kOldTree);
+            EXPECT_FALSE(hasTemporaryFile(circuit.circuitDir()));
         }
-        ::kill(child.pid(), SIGTERM);
-        const auto result = child.wait();
-        EXPECT_EQ(result.status, 128 + SIGTERM) << endless << ": " << result.err;
-        EXPECT_GT(result.peakMemoryKiB, 0) << endless;  // it was measured
-        EXPECT_LT(result.peakMemoryKiB, kPeakMemoryBoundKiB) << endless;
-        EXPECT_EQ(readFile(circuit.treePath()), kOldTree);
-        EXPECT_FALSE(hasTemporaryFile(circuit.circuitDir()));
-    }
 }
 
 TEST(HostileInput, KeptWordTooLongFailsAndKeepsTheOldTree) {

@@ -1,0 +1,70 @@
+// Writes a synthetic sequential netlist in the .bench format, shaped like the
+// largest ISCAS-89 circuits, to standard output: `generate_bench GATES SEED`.
+// The same arguments always give the same bytes.
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+
+namespace {
+
+// splitmix64, as in generate_net.
+struct Random {
+    std::uint64_t state;
+    std::uint64_t next() {
+        std::uint64_t z = (state += 0x9e3779b97f4a7c15ULL);
+        z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ULL;
+        z = (z ^ (z >> 27)) * 0x94d049bb133111ebULL;
+        return z ^ (z >> 31);
+    }
+    unsigned below(unsigned bound) { return static_cast<unsigned>(next() % bound); }
+};
+
+const char* const kTypes[] = {"AND", "NAND", "OR", "NOR", "XOR", "XNOR", "NOT", "BUFF"};
+
+// Mostly two inputs, some three and four, now and then up to nine.
+unsigned widthOf(Random& random, const char* type) {
+    if (type[0] == 'N' && type[1] == 'O' && type[2] == 'T') return 1;
+    if (type[0] == 'B') return 1;
+    const unsigned roll = random.below(100);
+    return roll < 70 ? 2 : roll < 85 ? 3 : roll < 97 ? 4 : 5 + random.below(5);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 3) {
+        std::fprintf(stderr, "usage: generate_bench GATES SEED\n");
+        return 1;
+    }
+    const unsigned gates = static_cast<unsigned>(std::strtoul(argv[1], nullptr, 10));
+    Random random{std::strtoull(argv[2], nullptr, 10)};
+    const unsigned inputs = gates / 30 + 2;
+    const unsigned flipFlops = gates / 15 + 1;
+    std::printf("# synthetic: %u inputs, %u flip-flops, %u gates\n", inputs, flipFlops, gates);
+    for (unsigned i = 0; i < inputs; ++i) std::printf("INPUT(I%u)\n", i);
+    for (unsigned i = 0; i < gates / 50 + 1; ++i) std::printf("OUTPUT(G%u)\n", gates - 1 - i);
+    for (unsigned i = 0; i < flipFlops; ++i)
+        std::printf("F%u = DFF(G%u)\n", i, random.below(gates));
+    // Gate g reads inputs, flip-flop outputs and gates before it: no loop.
+    const auto printSignal = [&](unsigned g) {
+        const unsigned pick = random.below(inputs + flipFlops + g);
+        if (pick < inputs) {
+            std::printf("I%u", pick);
+        } else if (pick < inputs + flipFlops) {
+            std::printf("F%u", pick - inputs);
+        } else {
+            std::printf("G%u", pick - inputs - flipFlops);
+        }
+    };
+    for (unsigned g = 0; g < gates; ++g) {
+        const char* type = kTypes[random.below(8)];
+        std::printf("G%u = %s(", g, type);
+        const unsigned width = widthOf(random, type);
+        for (unsigned k = 0; k < width; ++k) {
+            if (k != 0) std::printf(", ");
+            printSignal(g);
+        }
+        std::printf(")\n");
+    }
+    return 0;
+}
