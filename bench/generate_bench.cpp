@@ -5,24 +5,14 @@
 #include <cstdio>
 #include <cstdlib>
 
-namespace {
+#include "split_mix.h"
 
-// splitmix64, as in generate_net.
-struct Random {
-    std::uint64_t state;
-    std::uint64_t next() {
-        std::uint64_t z = (state += 0x9e3779b97f4a7c15ULL);
-        z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ULL;
-        z = (z ^ (z >> 27)) * 0x94d049bb133111ebULL;
-        return z ^ (z >> 31);
-    }
-    unsigned below(unsigned bound) { return static_cast<unsigned>(next() % bound); }
-};
+namespace {
 
 const char* const kTypes[] = {"AND", "NAND", "OR", "NOR", "XOR", "XNOR", "NOT", "BUFF"};
 
 // Mostly two inputs, some three and four, now and then up to nine.
-unsigned widthOf(Random& random, const char* type) {
+unsigned widthOf(SplitMix64& random, const char* type) {
     if (type[0] == 'N' && type[1] == 'O' && type[2] == 'T') return 1;
     if (type[0] == 'B') return 1;
     const unsigned roll = random.below(100);
@@ -37,7 +27,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     const unsigned gates = static_cast<unsigned>(std::strtoul(argv[1], nullptr, 10));
-    Random random{std::strtoull(argv[2], nullptr, 10)};
+    SplitMix64 random{std::strtoull(argv[2], nullptr, 10)};
     const unsigned inputs = gates / 30 + 2;
     const unsigned flipFlops = gates / 15 + 1;
     std::printf("# synthetic: %u inputs, %u flip-flops, %u gates\n", inputs, flipFlops, gates);

@@ -3,32 +3,21 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+
 #include <string>
+#include "split_mix.h"
 
 namespace {
 
-// splitmix64: tiny, fast and identical on every platform, unlike std::
-// distributions whose results the standard leaves open.
-struct Random {
-    std::uint64_t state;
-    std::uint64_t next() {
-        std::uint64_t z = (state += 0x9e3779b97f4a7c15ULL);
-        z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ULL;
-        z = (z ^ (z >> 27)) * 0x94d049bb133111ebULL;
-        return z ^ (z >> 31);
-    }
-    unsigned below(unsigned bound) { return static_cast<unsigned>(next() % bound); }
-};
-
 // Mostly one to four sinks, now and then a long net of up to three hundred:
 // about three on average.
-unsigned sinkCount(Random& random) {
+unsigned sinkCount(SplitMix64& random) {
     if (random.below(1000) < 4) return 5 + random.below(296);
     return 1 + random.below(4);
 }
 
 // 0..20 with four to six decimals; about one in a hundred negative.
-void appendCoordinate(std::string& line, Random& random) {
+void appendCoordinate(std::string& line, SplitMix64& random) {
     if (random.below(100) == 0) line += '-';
     const unsigned decimals = 4 + random.below(3);
     unsigned scale = 1;
@@ -41,11 +30,11 @@ void appendCoordinate(std::string& line, Random& random) {
 }
 
 // Now and then extra spaces, as hand-edited files have.
-const char* gap(Random& random) {
+const char* gap(SplitMix64& random) {
     return random.below(50) == 0 ? "  " : " ";
 }
 
-void writePin(std::string& out, const char* keyword, const std::string& name, Random& random) {
+void writePin(std::string& out, const char* keyword, const std::string& name, SplitMix64& random) {
     if (random.below(50) == 0) out += "   ";
     out += keyword;
     out += gap(random);
@@ -66,7 +55,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     const unsigned long nets = std::strtoul(argv[1], nullptr, 10);
-    Random random{std::strtoull(argv[2], nullptr, 10)};
+    SplitMix64 random{std::strtoull(argv[2], nullptr, 10)};
     std::string out;
     out.reserve(1 << 21);
     for (unsigned long net = 0; net < nets; ++net) {

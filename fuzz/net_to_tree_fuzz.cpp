@@ -86,12 +86,20 @@ std::size_t wordLimitFor(const std::string& net) {
     return net.size() + 1;
 }
 
+// An anonymous file holding `content`, read from its start.
+int memoryFileWith(const std::string& content) {
+    const int fd = ::memfd_create("net", 0);
+    if (fd < 0) std::abort();
+    if (::write(fd, content.data(), content.size()) != static_cast<ssize_t>(content.size()))
+        std::abort();
+    ::lseek(fd, 0, SEEK_SET);
+    return fd;
+}
+
 Outcome converter(const std::string& net, std::size_t blockSize) {
-    const int in = ::memfd_create("net", 0);
+    const int in = memoryFileWith(net);
     const int out = ::memfd_create("tree", 0);
-    if (in < 0 || out < 0) std::abort();
-    if (::write(in, net.data(), net.size()) != static_cast<ssize_t>(net.size())) std::abort();
-    ::lseek(in, 0, SEEK_SET);
+    if (out < 0) std::abort();
     PinCounters counters;
     LineReader reader(in, blockSize, wordLimitFor(net));
     OutputBuffer tree(out, 256);
@@ -105,11 +113,9 @@ Outcome converter(const std::string& net, std::size_t blockSize) {
 
 // The same on two threads, in chunks of about `blockSize` bytes.
 Outcome parallelConverter(const std::string& net, std::size_t blockSize) {
-    const int in = ::memfd_create("net", 0);
+    const int in = memoryFileWith(net);
     const int out = ::memfd_create("tree", 0);
-    if (in < 0 || out < 0) std::abort();
-    if (::write(in, net.data(), net.size()) != static_cast<ssize_t>(net.size())) std::abort();
-    ::lseek(in, 0, SEEK_SET);
+    if (out < 0) std::abort();
     PinCounters counters;
     int writeError = 0;
     const auto failure =
@@ -123,10 +129,7 @@ Outcome parallelConverter(const std::string& net, std::size_t blockSize) {
 
 // The checker's findings on `net`, or -1 when it could not read it.
 long checkerFindings(const std::string& net, std::size_t blockSize) {
-    const int in = ::memfd_create("net", 0);
-    if (in < 0) std::abort();
-    if (::write(in, net.data(), net.size()) != static_cast<ssize_t>(net.size())) std::abort();
-    ::lseek(in, 0, SEEK_SET);
+    const int in = memoryFileWith(net);
     LineReader reader(in, blockSize, wordLimitFor(net));
     std::uint64_t lastLine = 0;
     const auto result = checkNetFile(reader, kNetPath, [&](const Finding& finding) {

@@ -2,6 +2,8 @@
 
 #include <unordered_map>
 
+#include "split_mix.h"
+
 namespace {
 
 constexpr unsigned kMaxExhaustiveGateInputs = 20;
@@ -26,17 +28,6 @@ std::uint64_t wordsFor(unsigned count) {
 std::uint64_t validBits(unsigned count) {
     return count >= 6 ? ~std::uint64_t{0} : (std::uint64_t{1} << (std::uint64_t{1} << count)) - 1;
 }
-
-// splitmix64: the same patterns on every run and platform.
-struct Random {
-    std::uint64_t state = 0x5EED;
-    std::uint64_t next() {
-        std::uint64_t z = (state += 0x9e3779b97f4a7c15u);
-        z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9u;
-        z = (z ^ (z >> 27)) * 0x94d049bb133111ebu;
-        return z ^ (z >> 31);
-    }
-};
 
 std::string patternText(const std::vector<std::string>& names,
                         const std::vector<std::uint64_t>& values, unsigned bit) {
@@ -67,7 +58,7 @@ class LocalProof {
         const std::uint64_t words = exhaustive ? wordsFor(k) : kRandomWords;
         const std::uint64_t valid = exhaustive ? validBits(k) : ~std::uint64_t{0};
         std::vector<std::uint64_t> values(slots_.size());
-        Random random;
+        SplitMix64 random{0x5EED};
         for (std::uint64_t w = 0; w < words; ++w) {
             for (unsigned i = 0; i < k; ++i)
                 values[i] = exhaustive ? exhaustiveWord(i, w) : random.next();
@@ -218,7 +209,7 @@ EquivalenceReport simulateBoth(const Circuit& original, const Circuit& rewritten
     Simulation a(original);
     Simulation b(rewritten);
     std::vector<std::uint64_t> values(n);
-    Random random;
+    SplitMix64 random{0x5EED};
     for (std::uint64_t w = 0; w < words; ++w) {
         for (unsigned i = 0; i < n; ++i) {
             // Pattern 0 is all zeros and pattern 1 all ones.

@@ -11,6 +11,20 @@
 #include "line_reader.h"
 #include "record_scanner.h"
 
+/// Why `net` stopped handing out lines, if not at the end of the file: a read
+/// error, or a word too long to keep on the line after `linesRead`.
+inline std::optional<ConversionFailure> readerFailure(const LineReader& net,
+                                                      const std::string& netPath,
+                                                      std::uint64_t linesRead) {
+    if (net.wordTooLong()) {
+        return ConversionFailure{
+            netPath, linesRead + 1,
+            "word too long (over " + std::to_string(net.wordLimit()) + " bytes)"};
+    }
+    if (net.error() != 0) return ConversionFailure{netPath, 0, std::strerror(net.error())};
+    return std::nullopt;
+}
+
 /// Hands each line of `lines`, a run of whole lines as LineReader hands them
 /// out, to `consumer` (see scanNetLines); `number` is the line before the run's
 /// first and is left at its last.

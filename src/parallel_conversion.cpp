@@ -3,7 +3,6 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <condition_variable>
 #include <cstring>
 #include <deque>
@@ -125,28 +124,15 @@ class Pipeline {
     std::vector<std::thread> workers_;  // last: started once the rest is ready
 };
 
-bool writeAll(int fd, std::string_view text, int& error) {
-    while (!text.empty()) {
-        const ssize_t written = ::write(fd, text.data(), text.size());
-        if (written < 0 && errno == EINTR) continue;
-        if (written <= 0) {
-            error = written < 0 ? errno : EIO;
-            return false;
-        }
-        text.remove_prefix(static_cast<std::size_t>(written));
-    }
-    return true;
-}
-
 }  // namespace
 
 std::optional<ConversionFailure> convertInParallel(int netFd, const std::string& netPath,
                                                    std::string_view circuitName, int treeFd,
                                                    PinCounters& counters, unsigned jobs,
                                                    int& writeError, std::size_t chunkBytes) {
-    OutputBuffer header(OutputBuffer::kInMemory, 256);
-    writeTreeHeader(circuitName, header);
-    if (!writeAll(treeFd, header.contents(), writeError)) return ConversionFailure{};
+    // Chunks' text goes out directly; only the header waits in the buffer.
+    OutputBuffer tree(treeFd, OutputBuffer::kMaxReserve);
+    writeTreeHeader(circuitName, tree);
 
     LineReader net(netFd, chunkBytes);
     // The chunks outlive the pipeline, whose end waits for its threads.
@@ -163,6 +149,25 @@ std::optional<ConversionFailure> convertInParallel(int netFd, const std::string&
 
     // Writes out the oldest chunk once it is converted; its end state becomes
     // the counters handed back.
+    const auto writeOut = [&](std::string_view text) {
+        tree.append(text);
+        if (tree.error() != 0) {
+            writeError = tree.error();
+            failure = ConversionFailure{};
+            return;
+        }
+        // Writeback started as the tree grows, while the other threads
+        // convert, instead of all of it at the rename over an old tree (ext4
+        // forces it there): the rename went from 0.24 s to 0.15 s and the
+        // whole run from 0.63 s to 0.56 s on the benchmark input.
+        written += text.size();
+        if (written - startedWriteback >= kWritebackStep) {
+            ::sync_file_range(treeFd, static_cast<off_t>(startedWriteback),
+                              static_cast<off_t>(written - startedWriteback),
+                              SYNC_FILE_RANGE_WRITE);
+            startedWriteback = written;
+        }
+    };
     const auto retireOldest = [&] {
         Chunk& oldest = *inFlight.front();
         pipeline.waitUntilDone(oldest);
@@ -170,20 +175,8 @@ std::optional<ConversionFailure> convertInParallel(int netFd, const std::string&
         counters = oldest.end;
         if (oldest.failure) {
             failure = oldest.failure;
-        } else if (!writeAll(treeFd, oldest.tree.contents(), writeError)) {
-            failure = ConversionFailure{};
         } else {
-            // Writeback started as the tree grows, while the other threads
-            // convert, instead of all of it at the rename over an old tree
-            // (ext4 forces it there): the rename went from 0.24 s to 0.15 s
-            // and the whole run from 0.63 s to 0.56 s on the benchmark input.
-            written += oldest.tree.contents().size();
-            if (written - startedWriteback >= kWritebackStep) {
-                ::sync_file_range(treeFd, static_cast<off_t>(startedWriteback),
-                                  static_cast<off_t>(written - startedWriteback),
-                                  SYNC_FILE_RANGE_WRITE);
-                startedWriteback = written;
-            }
+            writeOut(oldest.tree.contents());
         }
         spare.push_back(std::move(inFlight.front()));
         inFlight.pop_front();
@@ -221,11 +214,9 @@ std::optional<ConversionFailure> convertInParallel(int netFd, const std::string&
     // Chunks still in flight must finish before they are freed.
     for (const auto& chunk : inFlight) pipeline.waitUntilDone(*chunk);
     if (failure) return failure;
-    if (net.wordTooLong()) {
-        return ConversionFailure{
-            netPath, lineBefore + 1,
-            "word too long (over " + std::to_string(net.wordLimit()) + " bytes)"};
+    if (!tree.flush()) {
+        writeError = tree.error();
+        return ConversionFailure{};
     }
-    if (net.error() != 0) return ConversionFailure{netPath, 0, std::strerror(net.error())};
-    return std::nullopt;
+    return readerFailure(net, netPath, lineBefore);
 }
