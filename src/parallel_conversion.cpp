@@ -21,9 +21,9 @@
 namespace {
 
 // At most this many chunks of input and output are held: with the default
-// chunk size, under 10 MiB even when every line grows eightfold ("Sink" alone
-// becomes a whole Pin line).
-constexpr std::size_t kMaxChunksInFlight = 8;
+// chunk size, about 10 MiB even when every line grows eightfold ("Sink" alone
+// becomes a whole Pin line), under 3 MiB for usual net files.
+constexpr std::size_t kMaxChunksInFlight = 4;
 
 struct Chunk {
     std::vector<char> bytes;  // lead-in, the lines, padding for the scanner
