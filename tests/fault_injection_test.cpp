@@ -147,6 +147,7 @@ class StreamedFile {
         out_ << text;
         return *this;
     }
+    void flush() { out_.flush(); }
     StreamedFile& repeat(char c, std::size_t count) {
         const std::string chunk(1 << 16, c);
         for (; count >= chunk.size(); count -= chunk.size()) out_ << chunk;
@@ -178,6 +179,24 @@ TEST(HostileInput, LinesOfHundredsOfMegabytesInBoundedMemory) {
     EXPECT_EQ(readFile(circuit.treePath()), "Circuit\tc\n#\tpinID\ttype\tx\ty\tparentID\n\nTREE\t" +
                                                 std::string(1 << 20, 'n') +
                                                 "\nPin\t1\tsink\t10000\t20000\t0\nENDTREE \t\n\n");
+    EXPECT_GT(result.peakMemoryKiB, 0);  // it was measured
+    EXPECT_LT(result.peakMemoryKiB, kPeakMemoryBoundKiB);
+}
+
+// Bare "Sink" lines grow the most (each into a whole Pin line): the chunks
+// in flight on several threads must still stay within the bound.
+TEST(HostileInput, LargestGrowthOnSeveralThreadsInBoundedMemory) {
+    Circuit circuit;
+    fs::create_directories(circuit.circuitDir());
+    StreamedFile net(circuit.circuitDir() / "c.net");
+    for (int i = 0; i < 4000000; ++i) net.text("Sink\n");
+    net.flush();
+    const auto result = runVelmora(circuit.dir.path(), {"--jobs", "4", "c"});
+    ASSERT_EQ(result.status, 0) << result.err;
+    // Every line "Pin\t<n>\tsink\t0\t0\t0\n", after the header.
+    std::uintmax_t size = std::string("Circuit\tc\n#\tpinID\ttype\tx\ty\tparentID\n\n").size();
+    for (int n = 1; n <= 4000000; ++n) size += std::to_string(n).size() + 16;
+    EXPECT_EQ(fs::file_size(circuit.treePath()), size);
     EXPECT_GT(result.peakMemoryKiB, 0);  // it was measured
     EXPECT_LT(result.peakMemoryKiB, kPeakMemoryBoundKiB);
 }
