@@ -35,6 +35,20 @@ bool parseJobs(std::string_view text, unsigned& jobs) {
     return error == std::errc() && end == text.data() + text.size() && jobs >= 1 && jobs <= 1024;
 }
 
+// velmora --check NAME
+int runCheck(int argc, char** argv) {
+    if (argc <= 2) return usageError("velmora --check NAME");
+    switch (checkCircuit(argv[2])) {
+        case CheckStatus::clean:
+            return kExitSuccess;
+        case CheckStatus::findings:
+            return kExitFindings;
+        case CheckStatus::failed:
+            return kExitFailure;
+    }
+    return kExitFailure;
+}
+
 // velmora --two-input [--verify] FILE, --verify before or after FILE.
 int runTwoInput(int argc, char** argv) {
     bool verify = false;
@@ -77,17 +91,7 @@ int run(int argc, char** argv) {
     const std::string_view first = argv[1];
     if (first == "--help") return write(helpText(), kExitSuccess);
     if (first == "--version") return write(versionText(), kExitSuccess);
-    if (first == "--check") {
-        if (argc <= 2) return usageError("velmora --check NAME");
-        switch (checkCircuit(argv[2])) {
-            case CheckStatus::clean:
-                return kExitSuccess;
-            case CheckStatus::findings:
-                return kExitFindings;
-            case CheckStatus::failed:
-                return kExitFailure;
-        }
-    }
+    if (first == "--check") return runCheck(argc, argv);
     if (first == "--two-input") return runTwoInput(argc, argv);
     unsigned jobs = 0;
     const char* name = argv[1];
