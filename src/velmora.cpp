@@ -36,9 +36,9 @@ std::optional<ConversionFailure> writeTreeFile(int netFd, const std::string& net
         LineReader net(netFd);
         OutputBuffer tree(treeFile.fd());
         failure = convertNetToTree(net, netPath, circuitName, tree, counters);
-        // A failed write stops the conversion, so it is the failure to report.
-        if (tree.error() == 0 && failure) return failure;
-        if (!tree.flush()) writeError = tree.error();
+        // A failed write stops the conversion, so it is the failure to report;
+        // after any other failure nothing more is written.
+        if (tree.error() != 0 || (!failure && !tree.flush())) writeError = tree.error();
     } else {
         failure = convertInParallel(netFd, netPath, circuitName, treeFile.fd(), counters, jobs,
                                     writeError);
