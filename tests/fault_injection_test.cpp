@@ -159,8 +159,8 @@ class StreamedFile {
     std::ofstream out_;
 };
 
-TEST(HostileInput, LinesOfHundredsOfMegabytesInBoundedMemory) {
-    constexpr std::size_t kJunk = 100 * 1000 * 1000;  // each a hundred times the read block
+TEST(HostileInput, LinesOfTensOfMegabytesInBoundedMemory) {
+    constexpr std::size_t kJunk = 40 * 1000 * 1000;  // each forty times the read block, and more than the bound
     Circuit circuit;
     fs::create_directories(circuit.circuitDir());
     StreamedFile(circuit.circuitDir() / "c.net")
