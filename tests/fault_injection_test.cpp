@@ -160,7 +160,8 @@ class StreamedFile {
 };
 
 TEST(HostileInput, LinesOfTensOfMegabytesInBoundedMemory) {
-    constexpr std::size_t kJunk = 40 * 1000 * 1000;  // each forty times the read block, and more than the bound
+    constexpr std::size_t kJunk =
+        40 * 1000 * 1000;  // each forty times the read block, and more than the bound
     Circuit circuit;
     fs::create_directories(circuit.circuitDir());
     StreamedFile(circuit.circuitDir() / "c.net")
