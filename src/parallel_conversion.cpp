@@ -147,8 +147,7 @@ std::optional<ConversionFailure> convertInParallel(int netFd, const std::string&
     std::size_t startedWriteback = 0;
     constexpr std::size_t kWritebackStep = std::size_t{8} << 20;
 
-    // Writes out the oldest chunk once it is converted; its end state becomes
-    // the counters handed back.
+    // Appends a chunk's text to the tree file.
     const auto writeOut = [&](std::string_view text) {
         tree.append(text);
         if (tree.error() != 0) {
@@ -168,6 +167,8 @@ std::optional<ConversionFailure> convertInParallel(int netFd, const std::string&
             startedWriteback = written;
         }
     };
+    // Writes out the oldest chunk once it is converted; its end state becomes
+    // the counters handed back.
     const auto retireOldest = [&] {
         Chunk& oldest = *inFlight.front();
         pipeline.waitUntilDone(oldest);
