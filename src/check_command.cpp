@@ -2,7 +2,6 @@
 
 #include <unistd.h>
 
-#include <cstdio>
 #include <cstring>
 
 #include "failure.h"
@@ -37,7 +36,8 @@ CheckStatus checkCircuit(const std::string& circuitName) {
         return CheckStatus::failed;
     }
     if (result.findings == 0) return CheckStatus::clean;
-    std::fprintf(stderr, "velmora: %s: %llu finding%s\n", netPath.c_str(),
-                 static_cast<unsigned long long>(result.findings), result.findings == 1 ? "" : "s");
+    reportFailure(
+        {netPath, 0,
+         std::to_string(result.findings) + (result.findings == 1 ? " finding" : " findings")});
     return CheckStatus::findings;
 }

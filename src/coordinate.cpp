@@ -31,16 +31,23 @@ void readExponent(const char*& p, const char* end, long& exponent) {
 }
 
 // strtod on a terminated copy of `word`: the slow path for every other word.
-double strtodOf(std::string_view word) {
+// `consumed` is how many of the word's characters strtod read.
+double strtodOf(std::string_view word, std::size_t& consumed) {
     // strtod needs a terminated string; most words fit on the stack.
     char small[64];
+    std::string large;
+    char* text = small;
     if (word.size() < sizeof small) {
         word.copy(small, word.size());
         small[word.size()] = '\0';
-        return std::strtod(small, nullptr);
+    } else {
+        large = word;
+        text = large.data();
     }
-    const std::string copy(word);
-    return std::strtod(copy.c_str(), nullptr);
+    char* end = nullptr;
+    const double value = std::strtod(text, &end);
+    consumed = static_cast<std::size_t>(end - text);
+    return value;
 }
 
 }  // namespace
@@ -79,7 +86,14 @@ std::optional<double> parsePlainDecimal(std::string_view word) {
 
 double parseReal(std::string_view word) {
     const auto fast = parsePlainDecimal(word);
-    return fast ? *fast : strtodOf(word);
+    std::size_t consumed = 0;
+    return fast ? *fast : strtodOf(word, consumed);
+}
+
+bool isWhollyANumber(std::string_view word) {
+    std::size_t consumed = 0;
+    strtodOf(word, consumed);
+    return !word.empty() && consumed == word.size();
 }
 
 std::optional<std::int32_t> scaleWord(std::string_view word) {

@@ -17,6 +17,11 @@ double parseReal(std::string_view word);
 /// word; `parseReal` then asks `strtod`.
 std::optional<double> parsePlainDecimal(std::string_view word);
 
+/// True when the C library's `strtod` reads the whole of `word` (in the "C"
+/// locale): "+.5", "5.", "-0", "1e3" and "0x1p-4" are numbers; "12abc", "1,5"
+/// and the empty word are not.
+bool isWhollyANumber(std::string_view word);
+
 /// A tree-file coordinate: `word` read as `parseReal` does, multiplied by
 /// 10000.0 and truncated toward zero. Returns nothing when the result is not a
 /// finite number inside the 32-bit signed range.

@@ -1,7 +1,5 @@
 #include "net_checker.h"
 
-#include <cerrno>
-#include <cstdlib>
 #include <cstring>
 #include <string_view>
 
@@ -29,16 +27,6 @@ bool equalIgnoringCase(std::string_view a, std::string_view b) {
         if (lower(a[i]) != lower(b[i])) return false;
     }
     return true;
-}
-
-// True when the C library's strtod reads the whole word.
-bool isWhollyANumber(std::string_view word) {
-    if (word.empty()) return false;
-    if (readPlainDecimal(word)) return true;
-    const std::string copy(word);
-    char* end = nullptr;
-    std::strtod(copy.c_str(), &end);
-    return end == copy.c_str() + copy.size();
 }
 
 class Checker {
@@ -112,11 +100,12 @@ class Checker {
         if (!y.empty()) checkCoordinate(y, 'y');
     }
 
+    // A plain decimal, read in place, is wholly a number without asking strtod.
     void checkCoordinate(std::string_view word, char axis) {
         const std::int64_t scaled = coordinateOf(word);
         if (scaled == kOutOfRange) {
             add(Fault::coordinateOutOfRange, axis);
-        } else if (!isWhollyANumber(word)) {
+        } else if (!readPlainDecimal(word) && !isWhollyANumber(word)) {
             add(Fault::coordinateNotANumber, axis, static_cast<std::int32_t>(scaled));
         }
     }

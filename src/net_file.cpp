@@ -8,6 +8,17 @@
 
 #include "failure.h"
 
+namespace {
+
+// The line goes out at once, before any diagnostic on standard error.
+void writeOutputLine(const std::string& text) {
+    std::fwrite(text.data(), 1, text.size(), stdout);
+    std::fputc('\n', stdout);
+    std::fflush(stdout);
+}
+
+}  // namespace
+
 std::string netPathOf(const std::string& circuitName) {
     return "./DATA/" + circuitName + "/" + circuitName + ".net";
 }
@@ -24,10 +35,4 @@ int openNetFile(const std::string& netPath) {
     // "no file" says all when there is no such file; any other reason is news.
     if (error != ENOENT) reportFailure({netPath, 0, std::strerror(error)});
     return -1;
-}
-
-void writeOutputLine(const std::string& text) {
-    std::fwrite(text.data(), 1, text.size(), stdout);
-    std::fputc('\n', stdout);
-    std::fflush(stdout);
 }

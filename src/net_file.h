@@ -13,7 +13,4 @@ std::string treePathOf(const std::string& circuitName);
 /// unless it is that no such file exists, then returns -1.
 int openNetFile(const std::string& netPath);
 
-/// Writes `text` and a line feed to standard output and flushes it.
-void writeOutputLine(const std::string& text);
-
 #endif  // VELMORA_NET_FILE_H_
