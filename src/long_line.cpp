@@ -8,7 +8,6 @@ void LongLine::reset() {
     // It grows with what is kept: at most the first word, a stand-in, two
     // whole words and their separators.
     buffer_.assign(kLeadIn, '\n');
-    used_ = 0;
     wordIndex_ = 0;
     wordLength_ = 0;
     inWord_ = false;
@@ -46,8 +45,9 @@ std::string_view LongLine::finish() {
     // the line from looking like part of the line end.
     append(' ');
     append('\n');
-    buffer_.resize(kLeadIn + used_ + kScannerPadding);
-    return {buffer_.data() + kLeadIn, used_};
+    const std::size_t length = kept().size();
+    buffer_.resize(kLeadIn + length + kScannerPadding);
+    return {buffer_.data() + kLeadIn, length};
 }
 
 bool LongLine::put(char c) {
@@ -94,7 +94,7 @@ void LongLine::startWord() {
 void LongLine::endWord() {
     inWord_ = false;
     if (wordIndex_ == 0) {
-        const std::string_view first(buffer_.data() + kLeadIn, used_);
+        const std::string_view first = kept();
         record_ = first == "NET"                         ? Record::net
                   : first == "Source" || first == "Sink" ? Record::pin
                                                          : Record::other;

@@ -40,15 +40,12 @@ class LongLine {
     bool put(char c);
     void startWord();
     void endWord();
-    void append(char c) {
-        buffer_.push_back(c);
-        ++used_;
-    }
+    void append(char c) { buffer_.push_back(c); }
+    std::string_view kept() const { return {buffer_.data() + kLeadIn, buffer_.size() - kLeadIn}; }
 
     static constexpr std::size_t kLeadIn = 1;
     std::size_t wordLimit_;
-    std::vector<char> buffer_;  // a lead-in byte, then what is kept
-    std::size_t used_ = 0;
+    std::vector<char> buffer_;   // a lead-in byte, then what is kept
     std::size_t wordIndex_ = 0;  // words finished so far
     std::size_t wordLength_ = 0;
     bool inWord_ = false;
