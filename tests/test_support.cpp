@@ -79,9 +79,22 @@ Child::Child(const std::filesystem::path& directory, const std::vector<std::stri
     const std::string outPath =
         customOutput_ ? options.standardOutput : (captures_.path() / "out").string();
     const std::string errPath = (captures_.path() / "err").string();
+    std::string program = VELMORA_BINARY;
+    const bool dropPrivileges = options.asUnprivilegedUser && ::geteuid() == 0;
+    if (dropPrivileges) {
+        // The build tree may lie where the unprivileged user cannot enter; a
+        // copy in the run's directory, which the test opened to everyone, can be run.
+        const auto copy = directory / ".velmora";
+        std::filesystem::copy_file(program, copy,
+                                   std::filesystem::copy_options::overwrite_existing);
+        std::filesystem::permissions(
+            copy, std::filesystem::perms::owner_all | std::filesystem::perms::group_read |
+                      std::filesystem::perms::group_exec | std::filesystem::perms::others_read |
+                      std::filesystem::perms::others_exec);
+        program = copy.string();
+    }
     std::vector<char*> argv;
-    static char program[] = VELMORA_BINARY;
-    argv.push_back(program);
+    argv.push_back(program.data());
     for (const auto& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
     argv.push_back(nullptr);
 
@@ -101,7 +114,7 @@ Child::Child(const std::filesystem::path& directory, const std::vector<std::stri
         const struct rlimit limit = {options.addressSpaceLimit, options.addressSpaceLimit};
         if (::setrlimit(RLIMIT_AS, &limit) != 0) ::_exit(126);
     }
-    if (options.asUnprivilegedUser && ::geteuid() == 0) {
+    if (dropPrivileges) {
         const gid_t nobody = 65534;
         if (::setgroups(0, nullptr) != 0 || ::setgid(nobody) != 0 || ::setuid(nobody) != 0)
             ::_exit(126);
@@ -111,7 +124,7 @@ Child::Child(const std::filesystem::path& directory, const std::vector<std::stri
         const struct rlimit limit = {options.fileSizeLimit, options.fileSizeLimit};
         if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) ::_exit(126);
     }
-    ::execv(program, argv.data());
+    ::execv(program.c_str(), argv.data());
     ::_exit(127);
 }
 
