@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "split_mix.h"
+#include "bench/split_mix.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <cstdlib>
 
 #include <string>
-#include "split_mix.h"
+#include "bench/split_mix.h"
 
 namespace {
 

@@ -12,12 +12,12 @@
 #include <optional>
 #include <string>
 
-#include "get_word.h"
-#include "line_reader.h"
-#include "net_checker.h"
-#include "net_to_tree.h"
-#include "output_buffer.h"
-#include "parallel_conversion.h"
+#include "check/net_checker.h"
+#include "net/get_word.h"
+#include "net/line_reader.h"
+#include "support/output_buffer.h"
+#include "tree/net_to_tree.h"
+#include "tree/parallel_conversion.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include <cstring>
 #include <string>
 
-#include "velmora.h"
+#include "bench/trans_multi_to_two.h"
 
 namespace {
 

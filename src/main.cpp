@@ -7,8 +7,8 @@
 #include <string>
 #include <string_view>
 
-#include "check_command.h"
-#include "two_input_command.h"
+#include "bench/two_input_command.h"
+#include "check/check_command.h"
 #include "usage.h"
 #include "velmora.h"
 

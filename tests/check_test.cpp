@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "pending_findings.h"
+#include "check/pending_findings.h"
 #include "test_support.h"
 
 namespace fs = std::filesystem;

@@ -1,7 +1,7 @@
-#include "coordinate.h"
+#include "net/coordinate.h"
 
-#include "plain_decimal.h"
-#include "record_scanner.h"
+#include "net/plain_decimal.h"
+#include "net/record_scanner.h"
 
 #include <gtest/gtest.h>
 

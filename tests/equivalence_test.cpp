@@ -1,5 +1,5 @@
 // The proofs behind --verify must catch a rewrite that is wrong.
-#include "equivalence.h"
+#include "bench/equivalence.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "bench_netlist.h"
+#include "bench/bench_netlist.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "get_word.h"
+#include "net/get_word.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "line_reader.h"
+#include "net/line_reader.h"
 
 #include <fcntl.h>
 #include <unistd.h>

@@ -1,4 +1,4 @@
-#include "net_to_tree.h"
+#include "tree/net_to_tree.h"
 
 #include <fcntl.h>
 #include <unistd.h>

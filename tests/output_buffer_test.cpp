@@ -1,4 +1,4 @@
-#include "output_buffer.h"
+#include "support/output_buffer.h"
 
 #include <fcntl.h>
 #include <unistd.h>

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "get_word.h"
-#include "velmora.h"
+#include "bench/trans_multi_to_two.h"
+#include "net/get_word.h"
 
 namespace {
 

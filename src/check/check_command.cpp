@@ -1,0 +1,43 @@
+#include "check/check_command.h"
+
+#include <unistd.h>
+
+#include <cstring>
+
+#include "check/net_checker.h"
+#include "net/line_reader.h"
+#include "net/net_file.h"
+#include "support/failure.h"
+#include "support/output_buffer.h"
+
+CheckStatus checkCircuit(const std::string& circuitName) {
+    const std::string netPath = netPathOf(circuitName);
+    const int netFd = openNetFile(netPath);
+    if (netFd < 0) return CheckStatus::failed;
+
+    LineReader net(netFd);
+    OutputBuffer out(STDOUT_FILENO);
+    const auto result = checkNetFile(net, netPath, [&](const Finding& finding) {
+        out.append(netPath);
+        out.append(":");
+        out.append(std::to_string(finding.line));
+        out.append(": ");
+        out.append(messageOf(finding));
+        out.append("\n");
+    });
+    ::close(netFd);
+    const bool written = out.flush();
+    if (result.failure) {
+        reportFailure(*result.failure);
+        return CheckStatus::failed;
+    }
+    if (!written) {
+        reportFailure({"standard output", 0, std::strerror(out.error())});
+        return CheckStatus::failed;
+    }
+    if (result.findings == 0) return CheckStatus::clean;
+    reportFailure(
+        {netPath, 0,
+         std::to_string(result.findings) + (result.findings == 1 ? " finding" : " findings")});
+    return CheckStatus::findings;
+}

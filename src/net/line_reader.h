@@ -1,0 +1,58 @@
+#ifndef VELMORA_LINE_READER_H_
+#define VELMORA_LINE_READER_H_
+
+#include <cstddef>
+#include <string_view>
+#include <vector>
+
+#include "net/long_line.h"
+#include "net/record_scanner.h"
+
+/// Streams a file descriptor in large blocks, handing out runs of whole lines.
+/// Memory stays bounded whatever the file: a line longer than a block is
+/// handed out as its LongLine digest, never held whole.
+class LineReader {
+  public:
+    static constexpr std::size_t kDefaultBlockSize = std::size_t{1} << 20;
+    static constexpr std::size_t kDefaultWordLimit = std::size_t{1} << 20;
+
+    explicit LineReader(int fd, std::size_t blockSize = kDefaultBlockSize,
+                        std::size_t wordLimit = kDefaultWordLimit);
+
+    /// Sets `lines` to the next run of one or more whole lines, each ending with
+    /// a line feed; a last line without one is given one. The view stays valid
+    /// until the next call, and has the readable bytes around it that a
+    /// RecordScanner needs (kScannerLeadIn before, kScannerPadding after).
+    /// Returns false at the end of the file, on a read error (see `error`) and
+    /// when a word that must be kept is too long (see `wordTooLong`).
+    bool nextLines(std::string_view& lines);
+
+    /// The errno of the read that failed, or 0.
+    int error() const { return error_; }
+
+    /// True when reading stopped at a net name or coordinate of more than
+    /// `wordLimit` bytes, on the line after the last one handed out.
+    bool wordTooLong() const { return wordTooLong_; }
+    std::size_t wordLimit() const { return wordLimit_; }
+
+  private:
+    bool readMore();
+    bool handOutLongLine(std::string_view& lines);
+    // The block: a lead-in byte, the data, a spare byte for a missing final
+    // line feed, and the padding that the scanner reads into.
+    char* data() { return block_.data() + kScannerLeadIn; }
+    std::size_t capacity() const { return block_.size() - kScannerLeadIn - 1 - kScannerPadding; }
+
+    int fd_;
+    std::size_t wordLimit_;
+    std::vector<char> block_;
+    LongLine longLine_;
+    std::size_t begin_ = 0;    // first byte not yet handed out
+    std::size_t end_ = 0;      // one past the last byte read
+    std::size_t scanned_ = 0;  // bytes from begin_ known to hold no line feed
+    bool atEnd_ = false;
+    bool wordTooLong_ = false;
+    int error_ = 0;
+};
+
+#endif  // VELMORA_LINE_READER_H_

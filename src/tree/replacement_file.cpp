@@ -1,0 +1,152 @@
+#include "tree/replacement_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+
+namespace {
+
+const int kCleanupSignals[] = {SIGINT, SIGTERM, SIGHUP};
+
+// The temporary file that a signal handler must remove; only one exists at a time.
+const char* volatile pendingTemporary = nullptr;
+
+extern "C" void removeTemporaryAndDie(int signalNumber) {
+    if (const char* path = pendingTemporary) ::unlink(path);
+    ::signal(signalNumber, SIG_DFL);
+    ::raise(signalNumber);
+}
+
+void installCleanupHandlers() {
+    static bool installed = false;
+    if (installed) return;
+    installed = true;
+    for (int signalNumber : kCleanupSignals) {
+        struct sigaction action {};
+        struct sigaction previous {};
+        ::sigaction(signalNumber, nullptr, &previous);
+        if (previous.sa_handler == SIG_IGN) continue;  // keep what the caller chose to ignore
+        action.sa_handler = removeTemporaryAndDie;
+        ::sigemptyset(&action.sa_mask);
+        ::sigaction(signalNumber, &action, nullptr);
+    }
+}
+
+// Holds the cleanup signals back while the temporary file and its record in
+// pendingTemporary change together.
+class SignalBlock {
+  public:
+    SignalBlock() {
+        sigset_t set;
+        ::sigemptyset(&set);
+        for (int signalNumber : kCleanupSignals) ::sigaddset(&set, signalNumber);
+        ::sigprocmask(SIG_BLOCK, &set, &saved_);
+    }
+    ~SignalBlock() { ::sigprocmask(SIG_SETMASK, &saved_, nullptr); }
+
+  private:
+    sigset_t saved_;
+};
+
+// The file that `path` names once symbolic links are followed; it need not
+// exist (a dangling link names the file to create). Sets `error` on a loop.
+std::string followLinks(std::string path, int& error) {
+    constexpr int kMaxLinks = 40;  // as the kernel allows
+    for (int followed = 0; followed < kMaxLinks; ++followed) {
+        struct stat status {};
+        if (::lstat(path.c_str(), &status) != 0 || !S_ISLNK(status.st_mode)) return path;
+        std::string target(static_cast<std::size_t>(status.st_size) + 1, '\0');
+        const ssize_t length = ::readlink(path.c_str(), target.data(), target.size());
+        if (length < 0) {
+            error = errno;
+            return path;
+        }
+        target.resize(static_cast<std::size_t>(length));
+        if (!target.empty() && target.front() != '/') {
+            const auto slash = path.rfind('/');
+            if (slash != std::string::npos) target.insert(0, path, 0, slash + 1);
+        }
+        path = std::move(target);
+    }
+    error = ELOOP;
+    return path;
+}
+
+mode_t permissionsFor(const std::string& target) {
+    struct stat existing {};
+    if (::stat(target.c_str(), &existing) == 0 && S_ISREG(existing.st_mode)) {
+        return existing.st_mode & 07777;
+    }
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    return 0666 & ~mask;
+}
+
+}  // namespace
+
+ReplacementFile::ReplacementFile(const std::string& path) {
+    target_ = followLinks(path, error_);
+    if (error_ != 0) return;
+    temporary_ = target_ + ".XXXXXX";
+    // Writing through the path would fail on a file the user may not write;
+    // so does replacing it, although the directory would allow the rename.
+    if (::faccessat(AT_FDCWD, target_.c_str(), W_OK, AT_EACCESS) != 0 && errno == EACCES) {
+        error_ = EACCES;
+        temporary_.clear();
+        return;
+    }
+    installCleanupHandlers();
+    const mode_t permissions = permissionsFor(target_);
+    SignalBlock block;
+    fd_ = ::mkostemp(temporary_.data(), O_CLOEXEC);
+    if (fd_ < 0) {
+        error_ = errno;
+        temporary_.clear();  // nothing was created that is ours to remove
+        return;
+    }
+    pendingTemporary = temporary_.c_str();
+    if (::fchmod(fd_, permissions) != 0) {
+        error_ = errno;
+        discard();
+    }
+}
+
+ReplacementFile::~ReplacementFile() {
+    discard();
+}
+
+bool ReplacementFile::commit() {
+    if (fd_ < 0) return false;
+    const int fd = fd_;
+    fd_ = -1;
+    if (::close(fd) != 0) {
+        error_ = errno;
+        discard();
+        return false;
+    }
+    SignalBlock block;
+    if (::rename(temporary_.c_str(), target_.c_str()) != 0) {
+        error_ = errno;
+        ::unlink(temporary_.c_str());
+    }
+    pendingTemporary = nullptr;
+    temporary_.clear();
+    return error_ == 0;
+}
+
+void ReplacementFile::discard() {
+    SignalBlock block;
+    if (fd_ >= 0) {
+        ::close(fd_);
+        fd_ = -1;
+    }
+    if (!temporary_.empty()) {
+        ::unlink(temporary_.c_str());
+        temporary_.clear();
+        pendingTemporary = nullptr;
+    }
+}
