@@ -13,6 +13,7 @@
 #include <string>
 
 #include "check/net_checker.h"
+#include "net/first_word.h"
 #include "net/get_word.h"
 #include "net/line_reader.h"
 #include "support/output_buffer.h"
@@ -54,15 +55,16 @@ Outcome model(const std::string& net) {
         const auto wordAt = [&](std::size_t i) {
             return i < words.size() ? words[i] : std::string();
         };
-        if (words[0] == "NET") {
+        const Keyword keyword = keywordOf(words[0]);
+        if (keyword == Keyword::net) {
             outcome.tree += "TREE\t" + wordAt(1) + "\n";
-        } else if (words[0] == "ENDNET") {
+        } else if (keyword == Keyword::endnet) {
             outcome.tree += "ENDTREE \t\n\n";
-        } else if (words[0] == "Source" || words[0] == "Sink") {
+        } else if (keyword == Keyword::source || keyword == Keyword::sink) {
             const auto x = modelCoordinate(wordAt(2));
             const auto y = modelCoordinate(wordAt(3));
             if (!x || !y) return {outcome.tree, false, lineNumber};
-            const bool isSource = words[0] == "Source";
+            const bool isSource = keyword == Keyword::source;
             const std::int32_t number = pins++;
             const std::int32_t parent = isSource ? 0 : source;
             if (isSource) source = number;

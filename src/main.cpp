@@ -1,14 +1,13 @@
-#include <cerrno>
-#include <charconv>
 #include <csignal>
 #include <cstdio>
-#include <cstring>
 #include <new>
 #include <string>
-#include <string_view>
+#include <vector>
 
+#include "arguments.h"
 #include "bench/two_input_command.h"
 #include "check/check_command.h"
+#include "support/standard_output.h"
 #include "usage.h"
 #include "velmora.h"
 
@@ -19,26 +18,8 @@ constexpr int kExitUsage = 1;
 constexpr int kExitFailure = 2;
 constexpr int kExitFindings = 3;
 
-int write(std::string_view text, int status) {
-    std::fwrite(text.data(), 1, text.size(), stdout);
-    return status;
-}
-
-int usageError(const char* usage) {
-    std::fprintf(stderr, "velmora: usage: %s\n", usage);
-    return kExitUsage;
-}
-
-// A thread count from 1 to 1024.
-bool parseJobs(std::string_view text, unsigned& jobs) {
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), jobs);
-    return error == std::errc() && end == text.data() + text.size() && jobs >= 1 && jobs <= 1024;
-}
-
-// velmora --check NAME
-int runCheck(int argc, char** argv) {
-    if (argc <= 2) return usageError("velmora --check NAME");
-    switch (checkCircuit(argv[2])) {
+int runCheck(const Arguments& arguments) {
+    switch (checkCircuit(arguments.operand)) {
         case CheckStatus::clean:
             return kExitSuccess;
         case CheckStatus::findings:
@@ -49,21 +30,8 @@ int runCheck(int argc, char** argv) {
     return kExitFailure;
 }
 
-// velmora --two-input [--verify] FILE, --verify before or after FILE.
-int runTwoInput(int argc, char** argv) {
-    bool verify = false;
-    const char* file = nullptr;
-    for (int i = 2; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--verify") == 0 && !verify) {
-            verify = true;
-        } else if (file == nullptr) {
-            file = argv[i];
-        } else {
-            return usageError("velmora --two-input [--verify] FILE");
-        }
-    }
-    if (file == nullptr) return usageError("velmora --two-input [--verify] FILE");
-    switch (rewriteNetlistFile(file, verify)) {
+int runTwoInput(const Arguments& arguments) {
+    switch (rewriteNetlistFile(arguments.operand, arguments.verify)) {
         case TwoInputStatus::rewritten:
             return kExitSuccess;
         case TwoInputStatus::notProved:
@@ -74,33 +42,38 @@ int runTwoInput(int argc, char** argv) {
     return kExitFailure;
 }
 
-// A write into stdout's buffer can succeed while the final flush fails (a full
-// disk, a closed pipe), so success is only claimed once stdout is closed.
-bool closeStandardOutput() {
-    const bool failedBefore = std::ferror(stdout) != 0;
-    errno = 0;
-    const bool closeFailed = std::fclose(stdout) != 0;
-    if (!failedBefore && !closeFailed) return true;
-    const int error = errno != 0 ? errno : EIO;
-    std::fprintf(stderr, "velmora: standard output: %s\n", std::strerror(error));
-    return false;
+int runConversion(const Arguments& arguments) {
+    const auto status = transNonInvToInv(arguments.operand, arguments.jobs);
+    return status == ConversionStatus::converted ? kExitSuccess : kExitFailure;
 }
 
 int run(int argc, char** argv) {
-    if (argc <= 1) return write("velmora circuitName\n", kExitUsage);
-    const std::string_view first = argv[1];
-    if (first == "--help") return write(helpText(), kExitSuccess);
-    if (first == "--version") return write(versionText(), kExitSuccess);
-    if (first == "--check") return runCheck(argc, argv);
-    if (first == "--two-input") return runTwoInput(argc, argv);
-    unsigned jobs = 0;
-    const char* name = argv[1];
-    if (first == "--jobs") {
-        if (argc <= 3 || !parseJobs(argv[2], jobs)) return usageError("velmora --jobs N NAME");
-        name = argv[3];
+    const ParsedArguments parsed = parseArguments(std::vector<std::string>(argv + 1, argv + argc));
+    switch (parsed.outcome) {
+        case ParsedArguments::Outcome::noArguments:
+            writeStandardOutput("velmora circuitName\n");
+            std::fputs("Try 'velmora --help'.\n", stderr);
+            return kExitUsage;
+        case ParsedArguments::Outcome::usageError:
+            std::fprintf(stderr, "velmora: %s\nTry 'velmora --help'.\n", parsed.error.c_str());
+            return kExitUsage;
+        case ParsedArguments::Outcome::ok:
+            break;
     }
-    const auto status = transNonInvToInv(name, jobs);
-    return status == ConversionStatus::converted ? kExitSuccess : kExitFailure;
+    const Arguments& arguments = parsed.arguments;
+    switch (arguments.command) {
+        case Command::help:
+            return writeStandardOutput(helpText()) ? kExitSuccess : kExitFailure;
+        case Command::version:
+            return writeStandardOutput(versionText()) ? kExitSuccess : kExitFailure;
+        case Command::check:
+            return runCheck(arguments);
+        case Command::twoInput:
+            return runTwoInput(arguments);
+        case Command::convert:
+            return runConversion(arguments);
+    }
+    return kExitFailure;
 }
 
 }  // namespace
@@ -117,5 +90,6 @@ int main(int argc, char** argv) {
         std::fputs("velmora: out of memory\n", stderr);
         status = kExitFailure;
     }
-    return closeStandardOutput() ? status : kExitFailure;
+    // Success is only claimed once everything written has reached standard output.
+    return standardOutputSucceeded() ? status : kExitFailure;
 }

@@ -26,7 +26,7 @@ std::optional<ConversionFailure> writeTreeFile(int netFd, const std::string& net
                                                const std::string& treePath,
                                                std::string_view circuitName, unsigned jobs) {
     ReplacementFile treeFile(treePath);
-    if (treeFile.fd() < 0) return ConversionFailure{treePath, 0, std::strerror(treeFile.error())};
+    if (treeFile.fd() < 0) return treeFile.failure();
     PinCounters counters{pinCount, sourcePin};
     std::optional<ConversionFailure> failure;
     int writeError = 0;
@@ -45,7 +45,7 @@ std::optional<ConversionFailure> writeTreeFile(int netFd, const std::string& net
     sourcePin = counters.sourcePin;
     if (writeError != 0) return ConversionFailure{treePath, 0, std::strerror(writeError)};
     if (failure) return failure;
-    if (!treeFile.commit()) return ConversionFailure{treePath, 0, std::strerror(treeFile.error())};
+    if (!treeFile.commit()) return treeFile.failure();
     return std::nullopt;
 }
 

@@ -30,6 +30,12 @@ void PrintTo(const CheckCase& c, std::ostream* os) {
     *os << c.name;
 }
 
+std::string gluedByTab(const std::string& keyword) {
+    return "keyword " + keyword +
+           " glued to more text by a tab: the conversion ignores this line, as a tab does not "
+           "separate words";
+}
+
 std::string at(int line, const std::string& message) {
     return kPath + std::to_string(line) + ": " + message + "\n";
 }
@@ -126,18 +132,23 @@ INSTANTIATE_TEST_SUITE_P(
                   "NET a\nSource s 1 2\nSINK k 1 2\nSink\tk1 1 2\nendnet\nENDNET\nNet b\n"
                   "source\t\n",
                   at(3, "keyword Sink in another letter case: the conversion ignores this line") +
-                      at(4,
-                         "keyword Sink glued to more text by a tab: the conversion ignores "
-                         "this line") +
+                      at(4, gluedByTab("Sink")) +
                       at(5,
                          "keyword ENDNET in another letter case: the conversion ignores this "
                          "line") +
                       at(7,
                          "keyword NET in another letter case: the conversion ignores this "
                          "line") +
-                      at(8,
-                         "keyword Source glued to more text by a tab: the conversion ignores "
-                         "this line")},
+                      at(8, gluedByTab("Source"))},
+        // A file indented with tabs loses those records in the conversion.
+        CheckCase{"TabIndentedRecords",
+                  "NET a\n\tSource s 1 2\n\t\tSink k 3 4\n  \tsink k 3 4\nx\tEndNet\nENDNET\n"
+                  "\tx\ty\n",
+                  at(1,
+                     "net without a Source: the conversion hangs its sinks under the "
+                     "previous source") +
+                      at(2, gluedByTab("Source")) + at(3, gluedByTab("Sink")) +
+                      at(4, gluedByTab("Sink")) + at(5, gluedByTab("ENDNET"))},
         // The NET line's own findings are known last but come first.
         CheckCase{"FileOrderAcrossANet", "NET\nSink k x 1\nSink k 1 2\n",
                   at(1,
@@ -199,7 +210,8 @@ TEST(Check, CommandLine) {
     result = runVelmora(dir.path(), {"--check"});
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(result.out, "");
-    EXPECT_EQ(result.err, "velmora: usage: velmora --check NAME\n");
+    EXPECT_EQ(result.err,
+              "velmora: a circuit NAME must follow the options\nTry 'velmora --help'.\n");
 
     fs::create_directories(dir.path() / "DATA/d/d.net");
     result = runVelmora(dir.path(), {"--check", "d"});

@@ -211,30 +211,73 @@ TEST_P(CommandLine, PrintsAndExits) {
 INSTANTIATE_TEST_SUITE_P(
     Arguments, CommandLine,
     testing::Values(
-        CommandCase{"NoArgumentPrintsUsage", {}, 1, "velmora circuitName\n", ""},
+        CommandCase{
+            "NoArgumentPrintsUsage", {}, 1, "velmora circuitName\n", "Try 'velmora --help'.\n"},
         CommandCase{"MissingNetFile", {"nope"}, 2, "no file : ./DATA/nope/nope.net\n", ""},
         CommandCase{"EmptyNameBuildsPathsTheSameWay", {""}, 2, "no file : ./DATA//.net\n", ""},
-        CommandCase{"ArgumentsAfterTheFirstAreIgnored", {"c", "x", "--help"}, 0, "", ""},
+        CommandCase{"WordsAfterTheNameAreIgnored", {"c", "x", "-y", ""}, 0, "", ""},
         CommandCase{"Version", {"--version"}, 0, "velmora " VELMORA_VERSION "\n", ""},
-        CommandCase{
-            "JobsWithoutName", {"--jobs", "2"}, 1, "", "velmora: usage: velmora --jobs N NAME\n"},
+        CommandCase{"JobsWithoutName",
+                    {"--jobs", "2"},
+                    1,
+                    "",
+                    "velmora: a circuit NAME must follow the options\nTry 'velmora --help'.\n"},
         CommandCase{"JobsNotANumber",
                     {"--jobs", "two", "c"},
                     1,
                     "",
-                    "velmora: usage: velmora --jobs N NAME\n"},
-        CommandCase{
-            "JobsZero", {"--jobs", "0", "c"}, 1, "", "velmora: usage: velmora --jobs N NAME\n"},
+                    "velmora: --jobs takes a whole number from 1 to 1024, not 'two'\nTry 'velmora "
+                    "--help'.\n"},
+        CommandCase{"JobsZero",
+                    {"--jobs", "0", "c"},
+                    1,
+                    "",
+                    "velmora: --jobs takes a whole number from 1 to 1024, not '0'\nTry 'velmora "
+                    "--help'.\n"},
+        CommandCase{"JobsOverTheLimit",
+                    {"--jobs", "1025", "c"},
+                    1,
+                    "",
+                    "velmora: --jobs takes a whole number from 1 to 1024, not '1025'\nTry 'velmora "
+                    "--help'.\n"},
+        CommandCase{"JobsLast",
+                    {"--jobs"},
+                    1,
+                    "",
+                    "velmora: --jobs takes a whole number from 1 to 1024\nTry 'velmora --help'.\n"},
         CommandCase{"JobsBeforeAMissingNetFile",
                     {"--jobs", "3", "nope"},
                     2,
                     "no file : ./DATA/nope/nope.net\n",
                     ""},
-        CommandCase{"OptionOnlyCountsAsFirstArgument",
-                    {"nope", "--version"},
+        CommandCase{"DoubleDashReachesANameLikeAnOption",
+                    {"--", "--check"},
                     2,
-                    "no file : ./DATA/nope/nope.net\n",
-                    ""}),
+                    "no file : ./DATA/--check/--check.net\n",
+                    ""},
+        CommandCase{"NameStartingWithADash", {"-x"}, 2, "no file : ./DATA/-x/-x.net\n", ""},
+        CommandCase{"UnknownDoubleDashWordIsAName",
+                    {"--jobs", "2", "--nope"},
+                    2,
+                    "no file : ./DATA/--nope/--nope.net\n",
+                    ""},
+        CommandCase{"VerifyWithoutTwoInput",
+                    {"--verify", "c"},
+                    1,
+                    "",
+                    "velmora: --verify goes with --two-input only\nTry 'velmora --help'.\n"},
+        CommandCase{"JobsWithCheck",
+                    {"--jobs", "2", "--check", "c"},
+                    1,
+                    "",
+                    "velmora: --jobs goes with the conversion only, not with --check\nTry 'velmora "
+                    "--help'.\n"},
+        CommandCase{
+            "TwoCommands",
+            {"--check", "--two-input", "c"},
+            1,
+            "",
+            "velmora: --two-input and --check cannot be combined\nTry 'velmora --help'.\n"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(CommandLine, HelpShowsUsageFormatsAndExitStatuses) {
@@ -248,13 +291,51 @@ TEST(CommandLine, HelpShowsUsageFormatsAndExitStatuses) {
     }
 }
 
+// Each failure on standard output is reported once, with its real reason.
 TEST(CommandLine, FailedWriteToStandardOutputIsAnError) {
-    Workspace work;
-    RunOptions options;
-    options.standardOutput = "/dev/full";
-    const auto result = runVelmora(work.root(), {"--version"}, options);
-    EXPECT_EQ(result.status, 2);
-    EXPECT_EQ(result.err, "velmora: standard output: No space left on device\n");
+    const std::vector<std::vector<std::string>> commands = {
+        {"--version"}, {"nope"}, {"--check", "c"}, {"--two-input", "n.bench"}};
+    for (const auto& arguments : commands) {
+        Workspace work;
+        work.writeNet("Sink k 1 2\n");
+        writeFile(work.root() / "n.bench", "INPUT(a)\nOUTPUT(y)\ny = NOT(a)\n");
+        RunOptions full;
+        full.standardOutput = (work.root() / "full").string();
+        if (!testing_support::makeCharacterDevice(full.standardOutput, 1, 7)) {
+            GTEST_SKIP() << "only root may make a device node";
+        }
+        auto result = runVelmora(work.root(), arguments, full);
+        EXPECT_EQ(result.status, 2) << arguments[0];
+        EXPECT_EQ(result.err.substr(0, result.err.find('\n') + 1),
+                  "velmora: standard output: No space left on device\n")
+            << arguments[0];
+        RunOptions closed;
+        closed.standardOutputClosed = true;
+        result = runVelmora(work.root(), arguments, closed);
+        EXPECT_EQ(result.status, 2) << arguments[0];
+        EXPECT_EQ(result.err.substr(0, result.err.find('\n') + 1),
+                  "velmora: standard output: Bad file descriptor\n")
+            << arguments[0];
+        EXPECT_EQ(result.err.find("standard output", result.err.find('\n')), std::string::npos)
+            << "reported twice: " << result.err;
+    }
+}
+
+// An option word after the name is a usage error that touches nothing.
+TEST(CommandLine, MisplacedOptionLeavesTheOldTree) {
+    const std::vector<std::vector<std::string>> cases = {
+        {"c", "--check"}, {"c", "--jobs", "2"}, {"c", "--"}, {"c", "x", "--verify"}};
+    for (const auto& arguments : cases) {
+        Workspace work;
+        work.writeNet("NET n\n");
+        writeFile(work.treePath(), "old tree\n");
+        const auto result = runVelmora(work.root(), arguments);
+        EXPECT_EQ(result.status, 1) << arguments[1];
+        EXPECT_EQ(result.out, "");
+        EXPECT_NE(result.err.find("options go before it"), std::string::npos) << result.err;
+        EXPECT_EQ(readFile(work.treePath()), "old tree\n");
+        EXPECT_EQ(listDirectory(work.circuitDir()), (std::vector<std::string>{"c.net", "c.tre"}));
+    }
 }
 
 // Every failure must leave the old tree file as it was and no temporary file.
@@ -315,7 +396,8 @@ TEST(FailedConversion, DirectoryInPlaceOfTreeFile) {
     fs::create_directories(work.treePath());
     const auto result = runVelmora(work.root(), {"c"});
     EXPECT_EQ(result.status, 2);
-    EXPECT_EQ(result.err, "velmora: ./DATA/c/c.tre: Is a directory\n");
+    EXPECT_EQ(result.err,
+              "velmora: ./DATA/c/c.tre: not a regular file, FIFO or character device\n");
     EXPECT_TRUE(fs::is_directory(work.treePath()));
     EXPECT_EQ(listDirectory(work.circuitDir()), (std::vector<std::string>{"c.net", "c.tre"}));
 }

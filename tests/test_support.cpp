@@ -2,6 +2,8 @@
 
 #include <fcntl.h>
 #include <grp.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -105,6 +107,7 @@ Child::Child(const std::filesystem::path& directory, const std::vector<std::stri
     const int out = ::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     const int err = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     if (out < 0 || err < 0 || ::dup2(out, 1) < 0 || ::dup2(err, 2) < 0) ::_exit(126);
+    if (options.standardOutputClosed) ::close(1);
     if (!options.standardInput.empty()) {
         const int in = ::open(options.standardInput.c_str(), O_RDONLY);
         if (in < 0 || ::dup2(in, 0) < 0) ::_exit(126);
@@ -126,6 +129,10 @@ Child::Child(const std::filesystem::path& directory, const std::vector<std::stri
     }
     ::execv(program.c_str(), argv.data());
     ::_exit(127);
+}
+
+bool makeCharacterDevice(const std::filesystem::path& path, unsigned major, unsigned minor) {
+    return ::mknod(path.c_str(), S_IFCHR | 0666, ::makedev(major, minor)) == 0;
 }
 
 Child::~Child() {

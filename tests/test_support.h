@@ -36,6 +36,7 @@ struct RunOptions {
     bool asUnprivilegedUser = false;           ///< when run as root, drop to nobody (uid/gid 65534)
     std::string standardOutput;                ///< a file to write standard output to, if not empty
     std::string standardInput;                 ///< a file to read standard input from, if not empty
+    bool standardOutputClosed = false;         ///< start with descriptor 1 closed
 };
 
 struct RunResult {
@@ -65,6 +66,10 @@ class Child {
     long peakMemoryKiB_ = 0;
     bool customOutput_ = false;
 };
+
+/// Makes a character device node `path` (major, minor) of the test's own, in
+/// its temporary directory; false when this user may not (only root may).
+bool makeCharacterDevice(const std::filesystem::path& path, unsigned major, unsigned minor);
 
 /// Runs velmora to completion.
 RunResult runVelmora(const std::filesystem::path& directory,

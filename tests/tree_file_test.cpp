@@ -1,15 +1,25 @@
 // Where the tree file goes: through symbolic links, never over a file the user
 // may not write, and never half-written when memory runs out.
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "test_support.h"
 
 namespace fs = std::filesystem;
 using testing_support::listDirectory;
+using testing_support::makeCharacterDevice;
 using testing_support::readFile;
 using testing_support::RunOptions;
 using testing_support::runVelmora;
@@ -103,6 +113,101 @@ TEST(UnopenableNetFile, SaysNoFileAndTheReason) {
     EXPECT_EQ(result.status, 2);
     EXPECT_EQ(result.out, "no file : ./DATA/c/c.net\n");
     EXPECT_EQ(result.err, "velmora: ./DATA/c/c.net: Not a directory\n");
+}
+
+// A FIFO or a character device at the tree path is written in place, never
+// replaced: replacing a link to /dev/null would replace the system's device.
+TEST(SpecialTreeFile, FifoIsWrittenInPlaceForItsReader) {
+    for (const char* jobs : {"1", "4"}) {
+        Circuit circuit;
+        ASSERT_EQ(::mkfifo(circuit.treePath().c_str(), 0644), 0);
+        std::string received;
+        std::thread reader([&] {
+            std::ifstream fifo(circuit.treePath());
+            std::ostringstream all;
+            all << fifo.rdbuf();
+            received = all.str();
+        });
+        const auto result = runVelmora(circuit.dir.path(), {"--jobs", jobs, "c"});
+        reader.join();
+        EXPECT_EQ(result.status, 0) << result.err;
+        EXPECT_EQ(received, kTree);
+        EXPECT_TRUE(fs::is_fifo(circuit.treePath()));
+        EXPECT_EQ(listDirectory(circuit.circuitDir()),
+                  (std::vector<std::string>{"c.net", "c.tre"}));
+    }
+}
+
+TEST(SpecialTreeFile, CharacterDeviceIsWrittenInPlaceDirectlyAndThroughALink) {
+    Circuit circuit;
+    const fs::path device = circuit.dir.path() / "null";
+    if (!makeCharacterDevice(device, 1, 3)) GTEST_SKIP() << "only root may make a device node";
+    for (const bool throughLink : {false, true}) {
+        const fs::path node = throughLink ? device : circuit.treePath();
+        if (throughLink) {
+            fs::remove(circuit.treePath());
+            fs::create_symlink(device, circuit.treePath());
+        } else {
+            ASSERT_TRUE(makeCharacterDevice(circuit.treePath(), 1, 3));
+        }
+        const auto result = runVelmora(circuit.dir.path(), {"c"});
+        EXPECT_EQ(result.status, 0) << result.err;
+        EXPECT_TRUE(fs::is_character_file(node));
+        EXPECT_EQ(fs::is_symlink(circuit.treePath()), throughLink);
+        EXPECT_EQ(listDirectory(circuit.circuitDir()),
+                  (std::vector<std::string>{"c.net", "c.tre"}));
+    }
+}
+
+TEST(SpecialTreeFile, SocketIsRefusedAndLeftAlone) {
+    Circuit circuit;
+    const int listener = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_GE(listener, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const std::string path = circuit.treePath().string();
+    if (path.size() >= sizeof address.sun_path) GTEST_SKIP() << "temporary path too long";
+    std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+    ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    const auto result = runVelmora(circuit.dir.path(), {"c"});
+    ::close(listener);
+    EXPECT_EQ(result.status, 2);
+    EXPECT_EQ(result.err,
+              "velmora: ./DATA/c/c.tre: not a regular file, FIFO or character device\n");
+    EXPECT_TRUE(fs::is_socket(circuit.treePath()));
+    EXPECT_EQ(listDirectory(circuit.circuitDir()), (std::vector<std::string>{"c.net", "c.tre"}));
+}
+
+TEST(ReplacedTreeFile, KeepsTheOwnerWhenRootReplacesAnotherUsersFile) {
+    if (::geteuid() != 0) GTEST_SKIP() << "only root may give a file away";
+    Circuit circuit;
+    writeFile(circuit.treePath(), "old tree\n");
+    ASSERT_EQ(::chown(circuit.treePath().c_str(), 65534, 65534), 0);
+    ASSERT_EQ(::chmod(circuit.treePath().c_str(), 0640), 0);
+    const auto result = runVelmora(circuit.dir.path(), {"c"});
+    ASSERT_EQ(result.status, 0) << result.err;
+    struct stat status {};
+    ASSERT_EQ(::stat(circuit.treePath().c_str(), &status), 0);
+    EXPECT_EQ(status.st_uid, 65534u);
+    EXPECT_EQ(status.st_gid, 65534u);
+    EXPECT_EQ(status.st_mode & 07777, 0640u);
+    EXPECT_EQ(readFile(circuit.treePath()), kTree);
+}
+
+TEST(ReadOnlyDirectory, IsNamedAsTheCulprit) {
+    Circuit circuit;
+    writeFile(circuit.treePath(), "old tree\n");
+    openToEveryone(circuit.dir.path());
+    fs::permissions(circuit.treePath(), fs::perms::all);
+    fs::permissions(circuit.circuitDir(), fs::perms::owner_all | fs::perms::group_read |
+                                              fs::perms::group_exec | fs::perms::others_read |
+                                              fs::perms::others_exec);
+    const auto result = runVelmora(circuit.dir.path(), {"c"}, unprivileged());
+    fs::permissions(circuit.circuitDir(), fs::perms::all);
+    if (::geteuid() != 0 && result.status == 0) GTEST_SKIP() << "the owner may write anyway";
+    EXPECT_EQ(result.status, 2);
+    EXPECT_EQ(result.err, "velmora: ./DATA/c: cannot create a temporary file: Permission denied\n");
+    EXPECT_EQ(readFile(circuit.treePath()), "old tree\n");
 }
 
 // Under every address-space limit, from too small to start up to enough, the

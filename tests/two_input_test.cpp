@@ -196,7 +196,9 @@ TEST(TwoInputCommand, UsageAndUnreadableFiles) {
     TempDir dir;
     auto result = runVelmora(dir.path(), {"--two-input"});
     EXPECT_EQ(result.status, 1);
-    EXPECT_EQ(result.err, "velmora: usage: velmora --two-input [--verify] FILE\n");
+    EXPECT_EQ(
+        result.err,
+        "velmora: --two-input needs a FILE (\"-\" for standard input)\nTry 'velmora --help'.\n");
     result = runVelmora(dir.path(), {"--two-input", "a", "b"});
     EXPECT_EQ(result.status, 1);
     result = runVelmora(dir.path(), {"--two-input", "nope.bench"});

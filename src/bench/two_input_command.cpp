@@ -12,7 +12,7 @@
 #include "bench/equivalence.h"
 #include "bench/two_input_rewrite.h"
 #include "support/failure.h"
-#include "support/output_buffer.h"
+#include "support/standard_output.h"
 
 namespace {
 
@@ -113,11 +113,6 @@ TwoInputStatus rewriteNetlistFile(const std::string& file, bool verifyResult) {
     if (verifyResult && !verify(name, statements, circuit, rewrite))
         return TwoInputStatus::notProved;
 
-    OutputBuffer out(STDOUT_FILENO);
-    out.append(rewrite.text);
-    if (!out.flush()) {
-        reportFailure({"standard output", 0, std::strerror(out.error())});
-        return TwoInputStatus::failed;
-    }
+    if (!writeStandardOutput(rewrite.text)) return TwoInputStatus::failed;
     return TwoInputStatus::rewritten;
 }

@@ -9,6 +9,7 @@
 #include "net/net_file.h"
 #include "support/failure.h"
 #include "support/output_buffer.h"
+#include "support/standard_output.h"
 
 CheckStatus checkCircuit(const std::string& circuitName) {
     const std::string netPath = netPathOf(circuitName);
@@ -32,7 +33,7 @@ CheckStatus checkCircuit(const std::string& circuitName) {
         return CheckStatus::failed;
     }
     if (!written) {
-        reportFailure({"standard output", 0, std::strerror(out.error())});
+        noteStandardOutputFailure(out.error());
         return CheckStatus::failed;
     }
     if (result.findings == 0) return CheckStatus::clean;

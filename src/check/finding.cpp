@@ -58,7 +58,8 @@ std::string messageOf(const Finding& finding) {
                    " in another letter case: the conversion ignores this line";
         case Fault::keywordGluedByTab:
             return "keyword " + keywordOf(finding.detail) +
-                   " glued to more text by a tab: the conversion ignores this line";
+                   " glued to more text by a tab: the conversion ignores this line, as a tab "
+                   "does not separate words";
     }
     return "unknown fault";
 }

@@ -4,29 +4,24 @@
 #include <string_view>
 
 #include "check/pending_findings.h"
+#include "net/first_word.h"
 #include "net/net_lines.h"
 #include "net/plain_decimal.h"
 
 namespace {
 
-enum class Keyword { none, net, endnet, source, sink };
-
-constexpr struct {
-    std::string_view text;
-    Keyword keyword;
-    char detail;
-} kKeywords[] = {{"NET", Keyword::net, 'N'},
-                 {"ENDNET", Keyword::endnet, 'E'},
-                 {"Source", Keyword::source, 'S'},
-                 {"Sink", Keyword::sink, 's'}};
-
-bool equalIgnoringCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; };
-        if (lower(a[i]) != lower(b[i])) return false;
+// The keyword's letter in a Finding's detail.
+char detailOf(Keyword keyword) {
+    switch (keyword) {
+        case Keyword::net:
+            return 'N';
+        case Keyword::endnet:
+            return 'E';
+        case Keyword::source:
+            return 'S';
+        default:
+            return 's';
     }
-    return true;
 }
 
 class Checker {
@@ -39,13 +34,22 @@ class Checker {
         line_ = number;
         const auto first = scan.word();
         if (first.empty()) return std::nullopt;
-        for (const auto& k : kKeywords) {
-            if (first == k.text) {
-                onRecord(k.keyword, k.detail, scan);
-                return std::nullopt;
-            }
+        // A first word that the conversion ignores although the user surely
+        // meant a keyword is a finding too.
+        const FirstWord kind = classifyFirstWord(first);
+        switch (kind.kind) {
+            case FirstWord::Kind::keyword:
+                onRecord(kind.keyword, detailOf(kind.keyword), scan);
+                break;
+            case FirstWord::Kind::otherCase:
+                add(Fault::keywordInOtherCase, detailOf(kind.keyword));
+                break;
+            case FirstWord::Kind::gluedByTab:
+                add(Fault::keywordGluedByTab, detailOf(kind.keyword));
+                break;
+            case FirstWord::Kind::other:
+                break;
         }
-        checkLookalike(first);
         return std::nullopt;
     }
 
@@ -107,20 +111,6 @@ class Checker {
             add(Fault::coordinateOutOfRange, axis);
         } else if (!readPlainDecimal(word) && !isWhollyANumber(word)) {
             add(Fault::coordinateNotANumber, axis, static_cast<std::int32_t>(scaled));
-        }
-    }
-
-    // A first word that the conversion ignores although the user surely meant
-    // a keyword: the same letters in another case, or a keyword and a tab.
-    void checkLookalike(std::string_view first) {
-        const auto tab = first.find('\t');
-        const auto head = first.substr(0, tab);
-        for (const auto& k : kKeywords) {
-            if (!equalIgnoringCase(head, k.text)) continue;
-            add(tab != std::string_view::npos ? Fault::keywordGluedByTab
-                                              : Fault::keywordInOtherCase,
-                k.detail);
-            return;
         }
     }
 

@@ -1,5 +1,6 @@
 #include "net/long_line.h"
 
+#include "net/first_word.h"
 #include "net/record_scanner.h"
 
 LongLine::LongLine(std::size_t wordLimit) : wordLimit_(wordLimit) {}
@@ -95,9 +96,10 @@ void LongLine::endWord() {
     inWord_ = false;
     if (wordIndex_ == 0) {
         const std::string_view first = kept();
-        record_ = first == "NET"                         ? Record::net
-                  : first == "Source" || first == "Sink" ? Record::pin
-                                                         : Record::other;
+        const Keyword keyword = keywordOf(first);
+        record_ = keyword == Keyword::net                                  ? Record::net
+                  : keyword == Keyword::source || keyword == Keyword::sink ? Record::pin
+                                                                           : Record::other;
     }
     ++wordIndex_;
 }

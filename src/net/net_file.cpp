@@ -7,17 +7,7 @@
 #include <cstring>
 
 #include "support/failure.h"
-
-namespace {
-
-// The line goes out at once, before any diagnostic on standard error.
-void writeOutputLine(const std::string& text) {
-    std::fwrite(text.data(), 1, text.size(), stdout);
-    std::fputc('\n', stdout);
-    std::fflush(stdout);
-}
-
-}  // namespace
+#include "support/standard_output.h"
 
 std::string netPathOf(const std::string& circuitName) {
     return "./DATA/" + circuitName + "/" + circuitName + ".net";
@@ -31,7 +21,7 @@ int openNetFile(const std::string& netPath) {
     const int fd = ::open(netPath.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd >= 0) return fd;
     const int error = errno;
-    writeOutputLine("no file : " + netPath);
+    writeStandardOutput("no file : " + netPath + "\n");
     // "no file" says all when there is no such file; any other reason is news.
     if (error != ENOENT) reportFailure({netPath, 0, std::strerror(error)});
     return -1;

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <limits>
 
+#include "net/first_word.h"
 #include "net/net_lines.h"
 #include "net/plain_decimal.h"
 #include "net/record_scanner.h"
@@ -12,14 +13,6 @@
 #endif
 
 namespace {
-
-// The first four bytes at `p`, for comparing a keyword in one step; reads
-// past a shorter word into the line, which the scanner keeps readable.
-std::uint32_t firstFour(const char* p) {
-    std::uint32_t bytes;
-    std::memcpy(&bytes, p, sizeof bytes);
-    return bytes;
-}
 
 template <std::size_t N>
 char* copyLiteral(char* out, const char (&text)[N]) {
@@ -85,19 +78,14 @@ class Converter {
 
     std::optional<ConversionFailure> line(RecordScanner& scan, std::uint64_t number) {
         lineNumber_ = number;
-        const auto keyword = scan.word();
+        const auto word = scan.word();
         // Sinks and sources come in runs of random length: telling them apart
         // without branches leaves one hard-to-predict branch per net, not per pin.
-        const std::uint32_t start = firstFour(keyword.data());
-        // Bitwise on purpose: `&&` would bring the branches back.
-        const auto bit = [](bool condition) { return static_cast<unsigned>(condition); };
-        const bool isSink = bit(keyword.size() == 4) & bit(start == firstFour("Sink"));
-        const bool isSource = bit(keyword.size() == 6) & bit(start == firstFour("Sour")) &
-                              bit(keyword.data()[4] == 'c') & bit(keyword.data()[5] == 'e');
-        if (isSink | isSource) return writePin(scan, isSource);
-        if (keyword == "NET") {
+        if (const unsigned pin = pinKeywordOf(word); pin != 0) return writePin(scan, pin == 2);
+        const Keyword keyword = keywordOf(word);
+        if (keyword == Keyword::net) {
             writeTreeLine(scan.word());
-        } else if (keyword == "ENDNET") {
+        } else if (keyword == Keyword::endnet) {
             tree_.commit(copyLiteral(tree_.reserve(OutputBuffer::kMaxReserve), "ENDTREE \t\n\n"));
         }
         return std::nullopt;
@@ -197,17 +185,17 @@ std::optional<ConversionFailure> convertNetLines(std::string_view lines, std::ui
 
 namespace {
 
-// The record a line starts with, as the scanner splits it: the first word ends
-// at a space or the line end, and a carriage return right before the line feed
-// belongs to the line end. Cheaper than the scanner: only this word is looked at.
-inline int pinKind(const char* p) {  // 0 none, 1 sink, 2 source
+// The pin record a line starts with (0 none, 1 sink, 2 source), as the
+// scanner splits it: the first word ends at a space or the line end, and a
+// carriage return right before the line feed belongs to the line end. Cheaper
+// than the scanner: only this word is looked at, and only as far as a pin
+// keyword reaches.
+inline unsigned pinKind(const char* p) {
     while (*p == ' ') ++p;
-    const auto endsWord = [](const char* q) {
-        return *q == ' ' || *q == '\n' || (*q == '\r' && q[1] == '\n');
-    };
-    if (std::memcmp(p, "Sink", 4) == 0 && endsWord(p + 4)) return 1;
-    if (std::memcmp(p, "Source", 6) == 0 && endsWord(p + 6)) return 2;
-    return 0;
+    const char* end = p;
+    while (end - p < 7 && *end != ' ' && *end != '\n') ++end;
+    end -= (*end == '\n') & (end != p) && end[-1] == '\r';
+    return pinKeywordOf({p, static_cast<std::size_t>(end - p)});
 }
 
 }  // namespace
@@ -215,7 +203,7 @@ inline int pinKind(const char* p) {  // 0 none, 1 sink, 2 source
 PinTally tallyPins(std::string_view lines) {
     PinTally tally;
     const auto count = [&](const char* line) {
-        const int kind = pinKind(line);
+        const unsigned kind = pinKind(line);
         tally.pins += kind != 0;
         if (kind == 2) tally.lastSource = tally.pins;
     };

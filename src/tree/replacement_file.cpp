@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
 
 namespace {
 
@@ -88,31 +89,68 @@ mode_t permissionsFor(const std::string& target) {
 
 }  // namespace
 
-ReplacementFile::ReplacementFile(const std::string& path) {
+ReplacementFile::ReplacementFile(const std::string& path) : path_(path) {
     target_ = followLinks(path, error_);
     if (error_ != 0) return;
-    temporary_ = target_ + ".XXXXXX";
+    struct stat existing {};
+    const bool exists = ::stat(target_.c_str(), &existing) == 0;
+    if (exists && (S_ISFIFO(existing.st_mode) || S_ISCHR(existing.st_mode))) {
+        // Replacing a device node or a FIFO would destroy what the user
+        // pointed the tree at; writing into it is what they mean.
+        inPlace_ = true;
+        fd_ = ::open(target_.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
+        if (fd_ < 0) error_ = errno;
+        return;
+    }
+    if (exists && !S_ISREG(existing.st_mode)) {
+        reason_ = "not a regular file, FIFO or character device";
+        return;
+    }
     // Writing through the path would fail on a file the user may not write;
     // so does replacing it, although the directory would allow the rename.
     if (::faccessat(AT_FDCWD, target_.c_str(), W_OK, AT_EACCESS) != 0 && errno == EACCES) {
         error_ = EACCES;
-        temporary_.clear();
         return;
     }
+    createTemporary(exists ? &existing : nullptr);
+}
+
+void ReplacementFile::createTemporary(const struct stat* existing) {
     installCleanupHandlers();
     const mode_t permissions = permissionsFor(target_);
+    temporary_ = target_ + ".XXXXXX";
     SignalBlock block;
     fd_ = ::mkostemp(temporary_.data(), O_CLOEXEC);
     if (fd_ < 0) {
         error_ = errno;
         temporary_.clear();  // nothing was created that is ours to remove
+        const auto slash = target_.rfind('/');
+        failurePath_ = slash == std::string::npos ? "." : target_.substr(0, slash);
+        reason_ = std::string("cannot create a temporary file: ") + std::strerror(error_);
         return;
     }
     pendingTemporary = temporary_.c_str();
+    // The owner first: changing it clears the set-user-ID bits that the
+    // permissions then restore. Only root may give a file away; for anyone
+    // else a failure here just leaves the new file theirs.
+    if (existing != nullptr) {
+        struct stat created {};
+        if (::fstat(fd_, &created) == 0 &&
+            (created.st_uid != existing->st_uid || created.st_gid != existing->st_gid)) {
+            if (::fchown(fd_, existing->st_uid, existing->st_gid) != 0) {
+                (void)::fchown(fd_, static_cast<uid_t>(-1), existing->st_gid);
+            }
+        }
+    }
     if (::fchmod(fd_, permissions) != 0) {
         error_ = errno;
         discard();
     }
+}
+
+ConversionFailure ReplacementFile::failure() const {
+    return {failurePath_.empty() ? path_ : failurePath_, 0,
+            reason_.empty() ? std::strerror(error_ != 0 ? error_ : EIO) : reason_};
 }
 
 ReplacementFile::~ReplacementFile() {
@@ -128,6 +166,7 @@ bool ReplacementFile::commit() {
         discard();
         return false;
     }
+    if (inPlace_) return true;
     SignalBlock block;
     if (::rename(temporary_.c_str(), target_.c_str()) != 0) {
         error_ = errno;

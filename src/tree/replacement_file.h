@@ -1,7 +1,11 @@
 #ifndef VELMORA_REPLACEMENT_FILE_H_
 #define VELMORA_REPLACEMENT_FILE_H_
 
+#include <sys/stat.h>
+
 #include <string>
+
+#include "support/failure.h"
 
 /// A new version of a file, written to a temporary file beside it and renamed
 /// over it only by `commit`, so that readers see the old file or the whole new
@@ -11,13 +15,17 @@
 /// A symbolic link at the path is followed: the file it points to is
 /// replaced (created, for a dangling link) and the link stays. A hard link
 /// cannot survive the rename: the path gets a new file, other links keep the
-/// old contents.
+/// old contents. A FIFO or a character device there (/dev/null, a terminal,
+/// a pipe read by another program) is written in place instead, as it cannot
+/// be replaced; any other kind of file is refused.
 class ReplacementFile {
   public:
     /// Creates the temporary file "<target>.XXXXXX" beside the file that
-    /// `path` names, with that file's permissions, or with those a plain
-    /// create would give. Fails (see `error`) with EACCES when that file
-    /// exists and the user may not write it, and with ELOOP on a link loop.
+    /// `path` names, with that file's owner (where allowed) and permissions,
+    /// or with those a plain create would give; or opens a FIFO or character
+    /// device there for writing. Fails (see `failure`) when that file exists
+    /// and the user may not write it, on a link loop, on any other kind of
+    /// file, and when the directory refuses the temporary file.
     explicit ReplacementFile(const std::string& path);
     ~ReplacementFile();
     ReplacementFile(const ReplacementFile&) = delete;
@@ -26,20 +34,35 @@ class ReplacementFile {
     /// The temporary file to write to, or -1 when it could not be created.
     int fd() const { return fd_; }
 
-    /// Closes the temporary file and renames it over the target. Returns false
-    /// (see `error`) and removes the temporary file when either step fails.
+    /// Closes the temporary file and renames it over the target (or closes
+    /// the file written in place). Returns false (see `failure`) and removes
+    /// the temporary file when either step fails.
     bool commit();
 
-    /// The errno of the step that failed, or 0.
+    /// The errno of the step that failed, or 0 (also when `failure` has a
+    /// reason of its own).
     int error() const { return error_; }
+
+    /// What failed: the path concerned and why.
+    ConversionFailure failure() const;
+
+    /// Whether the target is written in place (a FIFO or character device).
+    bool inPlace() const { return inPlace_; }
 
   private:
     void discard();
 
+    bool openInPlace(const std::string& path);
+    void createTemporary(const struct stat* existing);
+
+    std::string path_;  // as given, for messages
     std::string target_;
     std::string temporary_;
     int fd_ = -1;
     int error_ = 0;
+    std::string failurePath_;  // when not the given path
+    std::string reason_;       // when errno does not say it
+    bool inPlace_ = false;
 };
 
 #endif  // VELMORA_REPLACEMENT_FILE_H_

@@ -1,0 +1,61 @@
+#ifndef VELMORA_NET_FIRST_WORD_H_
+#define VELMORA_NET_FIRST_WORD_H_
+
+#include <cstdint>
+#include <cstring>
+#include <string_view>
+
+/// The one place that knows the net file's keywords. A line's record is named
+/// by its first word, compared exactly and case-sensitively; only the space
+/// separates words, so a tab is part of a word.
+enum class Keyword : std::uint8_t { none, net, endnet, source, sink };
+
+/// 0: neither, 1: "Sink", 2: "Source". Tells the two pin records apart without
+/// branches: they come in runs of random length, and a branch per pin
+/// mispredicts. Reads the word's first six bytes, which the record scanner's
+/// padding keeps readable even for a shorter word.
+inline unsigned pinKeywordOf(std::string_view word) {
+    const auto firstFour = [](const char* p) {
+        std::uint32_t bytes;
+        std::memcpy(&bytes, p, sizeof bytes);
+        return bytes;
+    };
+    const std::uint32_t start = firstFour(word.data());
+    // Bitwise on purpose: `&&` would bring the branches back.
+    const auto bit = [](bool condition) { return static_cast<unsigned>(condition); };
+    const unsigned isSink = bit(word.size() == 4) & bit(start == firstFour("Sink"));
+    const unsigned isSource = bit(word.size() == 6) & bit(start == firstFour("Sour")) &
+                              bit(word.data()[4] == 'c') & bit(word.data()[5] == 'e');
+    return isSink | (isSource << 1);
+}
+
+/// The record that a first word names exactly, or none.
+inline Keyword keywordOf(std::string_view word) {
+    if (word == "NET") return Keyword::net;
+    if (word == "ENDNET") return Keyword::endnet;
+    if (word == "Source") return Keyword::source;
+    if (word == "Sink") return Keyword::sink;
+    return Keyword::none;
+}
+
+/// The keyword's text as the net file spells it.
+std::string_view keywordText(Keyword keyword);
+
+/// What a line's first word is to a reader who wants to know what the user
+/// meant, not only what the conversion reads.
+struct FirstWord {
+    enum class Kind : std::uint8_t {
+        keyword,     ///< exactly a keyword: a record
+        otherCase,   ///< a keyword in another letter case: ignored by the conversion
+        gluedByTab,  ///< a keyword (in any case) joined to more text by tabs: ignored
+        other,       ///< anything else: ignored
+    };
+    Kind kind = Kind::other;
+    Keyword keyword = Keyword::none;  ///< the keyword meant, for all kinds but other
+};
+
+/// Classifies a first word: exact keyword, keyword in another case, or a word
+/// that, split at its tabs, holds a keyword in any case ("\tSink", "NET\tn1").
+FirstWord classifyFirstWord(std::string_view word);
+
+#endif  // VELMORA_NET_FIRST_WORD_H_
