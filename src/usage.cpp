@@ -23,13 +23,14 @@ Tree file: tab-separated, every pin numbered from 1 in file order.
   TREE name
   Pin <id> source <x> <y> 0
   Pin <id> sink <x> <y> <parent id>
-  ENDTREE
+  ENDTREE             (followed by a space and a tab), then an empty line
   Coordinates are multiplied by 10000 and truncated to integers.
 
 The tree file is replaced whole, or left as it was when the conversion fails.
-A symbolic link in its place is followed and kept.
+A symbolic link in its place is followed and kept; a FIFO or character device
+there is written in place.
 
-Options (only as the first argument):
+Options come before NAME or FILE, in any order; -- ends them.
   --jobs N NAME       convert on N threads (default: one per core); the
                       tree is the same for every N
   --check NAME        report every structural fault of the net file, one
@@ -43,7 +44,8 @@ Options (only as the first argument):
 
 Exit status:
   0  the tree file was written; no findings; the netlist was rewritten
-  1  a usage error: no circuit name, no FILE, a bad N
+  1  a usage error: no circuit name, no FILE or a second one, a bad N,
+     an option after NAME, options that do not go together
   2  the conversion failed: the net file is missing or unreadable, a
      coordinate is out of range, a word is too long, or the tree file
      could not be written; a netlist that cannot be read or is not sound

@@ -183,27 +183,10 @@ std::optional<ConversionFailure> convertNetLines(std::string_view lines, std::ui
     return scanLineRun(lines, lineBefore, converter);
 }
 
-namespace {
-
-// The pin record a line starts with (0 none, 1 sink, 2 source), as the
-// scanner splits it: the first word ends at a space or the line end, and a
-// carriage return right before the line feed belongs to the line end. Cheaper
-// than the scanner: only this word is looked at, and only as far as a pin
-// keyword reaches.
-inline unsigned pinKind(const char* p) {
-    while (*p == ' ') ++p;
-    const char* end = p;
-    while (end - p < 7 && *end != ' ' && *end != '\n') ++end;
-    end -= (*end == '\n') & (end != p) && end[-1] == '\r';
-    return pinKeywordOf({p, static_cast<std::size_t>(end - p)});
-}
-
-}  // namespace
-
 PinTally tallyPins(std::string_view lines) {
     PinTally tally;
     const auto count = [&](const char* line) {
-        const unsigned kind = pinKind(line);
+        const unsigned kind = pinKeywordAt(line);
         tally.pins += kind != 0;
         if (kind == 2) tally.lastSource = tally.pins;
     };
