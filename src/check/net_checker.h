@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-#include "check/finding.h"
+#include "net/finding.h"
 #include "net/line_reader.h"
 #include "support/failure.h"
 

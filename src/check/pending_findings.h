@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <vector>
 
-#include "check/finding.h"
+#include "net/finding.h"
 
 /// Findings held back, in file order, until the net they belong to ends and
 /// the findings of its NET line can go first. A net may hold any number of

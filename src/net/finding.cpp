@@ -1,4 +1,4 @@
-#include "check/finding.h"
+#include "net/finding.h"
 
 namespace {
 

@@ -1,0 +1,42 @@
+#ifndef VELMORA_TREE_SPANNING_TREE_H_
+#define VELMORA_TREE_SPANNING_TREE_H_
+
+#include <cstdint>
+#include <vector>
+
+#include "tree/rectilinear.h"
+
+/// An edge between two nodes, by index.
+struct Edge {
+    std::uint32_t a = 0;
+    std::uint32_t b = 0;
+};
+
+/// A rectilinear minimum spanning tree of `points`, as its n - 1 edges. Small
+/// sets take Prim's algorithm (quadratic, no sorting); larger ones a sparse
+/// graph of each point's nearest neighbours in its eight octants, which holds
+/// a minimum spanning tree, and Kruskal's algorithm: n log n.
+///
+/// Ties go by a fixed rule, so that the tree is the same on every run: Prim
+/// takes the nearest point, the first in the set among equals, and attaches
+/// it to the first tree point at that distance; Kruskal takes the edges by
+/// length, then by their first, then their second point.
+std::vector<Edge> minimumSpanningTree(const std::vector<Point>& points);
+
+/// The same, by Prim's algorithm whatever the size (for tests and small sets).
+std::vector<Edge> denseMinimumSpanningTree(const std::vector<Point>& points);
+
+/// The same, by the sparse octant graph whatever the size.
+std::vector<Edge> sparseMinimumSpanningTree(const std::vector<Point>& points);
+
+/// Candidate edges that hold a rectilinear minimum spanning tree of `points`:
+/// at most four per point, each point to its nearest neighbour in an octant.
+std::vector<Edge> octantNeighbourGraph(const std::vector<Point>& points);
+
+/// Parents of a tree given by its edges over `nodeCount` nodes, rooted at
+/// `root` (-1 there). With `order`, also the nodes in the order reached, every
+/// parent before its children.
+std::vector<std::int32_t> rootTree(std::uint32_t nodeCount, const std::vector<Edge>& edges,
+                                   std::uint32_t root, std::vector<std::uint32_t>* order = nullptr);
+
+#endif  // VELMORA_TREE_SPANNING_TREE_H_

@@ -1,0 +1,364 @@
+#include "tree/steiner_tree.h"
+
+#include <algorithm>
+#include <limits>
+#include <numeric>
+
+#include "tree/spanning_tree.h"
+
+namespace {
+
+constexpr std::uint32_t kNone = std::numeric_limits<std::uint32_t>::max();
+
+// The net's distinct pin locations: `terminal[t]` is the pin that stands for
+// location t (the source where it is, else the first pin there), and
+// `locationOf[p]` the location of pin p.
+struct Locations {
+    std::vector<std::uint32_t> terminal;
+    std::vector<std::uint32_t> locationOf;
+};
+
+Locations locationsOf(const std::vector<Point>& pins, std::uint32_t source) {
+    std::vector<std::uint32_t> order(pins.size());
+    std::iota(order.begin(), order.end(), 0u);
+    std::sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
+        if (pins[a].x != pins[b].x) return pins[a].x < pins[b].x;
+        if (pins[a].y != pins[b].y) return pins[a].y < pins[b].y;
+        return a < b;
+    });
+    Locations locations;
+    locations.locationOf.assign(pins.size(), 0);
+    for (std::size_t i = 0; i < order.size(); ++i) {
+        const std::uint32_t p = order[i];
+        if (i == 0 || !(pins[p] == pins[order[i - 1]])) {
+            locations.terminal.push_back(p);
+        } else if (p == source) {
+            locations.terminal.back() = p;
+        }
+        locations.locationOf[p] = static_cast<std::uint32_t>(locations.terminal.size() - 1);
+    }
+    return locations;
+}
+
+// Turns a tree given by edges between locations (0 .. k-1) and branch points
+// (k ..) into the net's tree: every pin at a location hangs from the pin that
+// stands for it, the tree is rooted at the source, and branch points that
+// join fewer than three edges are spliced out.
+RoutingTree assemble(const std::vector<Point>& pins, std::uint32_t source,
+                     const Locations& locations, std::vector<Point> branchPoints,
+                     const std::vector<Edge>& locationEdges) {
+    const auto n = static_cast<std::uint32_t>(pins.size());
+    const auto k = static_cast<std::uint32_t>(locations.terminal.size());
+    const auto node = [&](std::uint32_t v) { return v < k ? locations.terminal[v] : n + v - k; };
+    std::vector<Edge> edges;
+    edges.reserve(locationEdges.size() + n);
+    for (const Edge& e : locationEdges) edges.push_back({node(e.a), node(e.b)});
+    for (std::uint32_t p = 0; p < n; ++p) {
+        const std::uint32_t stand = locations.terminal[locations.locationOf[p]];
+        if (stand != p) edges.push_back({stand, p});
+    }
+    const auto total = static_cast<std::uint32_t>(n + branchPoints.size());
+    std::vector<std::uint32_t> order;
+    order.reserve(total);
+    std::vector<std::int32_t> parent = rootTree(total, edges, source, &order);
+    edges.clear();
+    edges.shrink_to_fit();
+
+    // Branch points that lead to no pin go, children before parents; then
+    // those left with one child are spliced out, their child hanging from the
+    // nearest ancestor that stays. Neither makes the tree longer.
+    std::vector<std::uint32_t> children(total, 0);
+    for (std::uint32_t v = 0; v < total; ++v) {
+        if (parent[v] >= 0) ++children[parent[v]];
+    }
+    std::vector<bool> removed(total, false);
+    for (auto it = order.rbegin(); it != order.rend(); ++it) {
+        const std::uint32_t v = *it;
+        if (v >= n && children[v] == 0) {
+            removed[v] = true;
+            --children[parent[v]];
+        }
+    }
+    for (std::uint32_t v = n; v < total; ++v) {
+        if (children[v] == 1) removed[v] = true;
+    }
+    for (const std::uint32_t v : order) {  // parents first, so theirs are final
+        if (parent[v] >= 0 && removed[parent[v]]) parent[v] = parent[parent[v]];
+    }
+    // Renumber the branch points that stay, in their order.
+    std::vector<std::int32_t> renumber(total, -1);
+    RoutingTree tree;
+    for (std::uint32_t v = 0; v < n; ++v) renumber[v] = static_cast<std::int32_t>(v);
+    for (std::uint32_t v = n; v < total; ++v) {
+        if (removed[v]) continue;
+        renumber[v] = static_cast<std::int32_t>(n + tree.branchPoints.size());
+        tree.branchPoints.push_back(branchPoints[v - n]);
+    }
+    tree.parent.assign(n + tree.branchPoints.size(), -1);
+    for (std::uint32_t v = 0; v < total; ++v) {
+        if (renumber[v] >= 0 && parent[v] >= 0) tree.parent[renumber[v]] = renumber[parent[v]];
+    }
+    return tree;
+}
+
+// Replaces f by its rectilinear distance transform over the Hanan grid,
+// g(v) = min over u of f(u) + distance(u, v), and `from` by the u chosen
+// (the grid is separable: rows, then columns, each swept both ways).
+void distanceTransform(std::int64_t* f, std::uint8_t* from, const std::vector<std::int64_t>& xs,
+                       const std::vector<std::int64_t>& ys) {
+    const std::size_t width = xs.size();
+    const std::size_t height = ys.size();
+    const auto relax = [&](std::size_t to, std::size_t at, std::int64_t step) {
+        if (f[at] + step < f[to]) {
+            f[to] = f[at] + step;
+            from[to] = from[at];
+        }
+    };
+    for (std::size_t j = 0; j < height; ++j) {
+        const std::size_t row = j * width;
+        for (std::size_t i = 1; i < width; ++i) relax(row + i, row + i - 1, xs[i] - xs[i - 1]);
+        for (std::size_t i = width - 1; i-- > 0;) relax(row + i, row + i + 1, xs[i + 1] - xs[i]);
+    }
+    for (std::size_t i = 0; i < width; ++i) {
+        for (std::size_t j = 1; j < height; ++j) {
+            relax(j * width + i, (j - 1) * width + i, ys[j] - ys[j - 1]);
+        }
+        for (std::size_t j = height - 1; j-- > 0;) {
+            relax(j * width + i, (j + 1) * width + i, ys[j + 1] - ys[j]);
+        }
+    }
+}
+
+// Dreyfus and Wagner's dynamic programme over subsets of the locations, on
+// the Hanan grid, where a minimum rectilinear Steiner tree always lies.
+RoutingTree exactTree(const std::vector<Point>& pins, std::uint32_t source,
+                      const Locations& locations) {
+    const std::size_t k = locations.terminal.size();
+    if (k <= 2) {
+        std::vector<Edge> edges;
+        if (k == 2) edges.push_back({0, 1});
+        return assemble(pins, source, locations, {}, edges);
+    }
+    std::vector<std::int64_t> xs;
+    std::vector<std::int64_t> ys;
+    for (const std::uint32_t p : locations.terminal) {
+        xs.push_back(pins[p].x);
+        ys.push_back(pins[p].y);
+    }
+    std::sort(xs.begin(), xs.end());
+    xs.erase(std::unique(xs.begin(), xs.end()), xs.end());
+    std::sort(ys.begin(), ys.end());
+    ys.erase(std::unique(ys.begin(), ys.end()), ys.end());
+    const std::size_t width = xs.size();
+    const std::size_t size = width * ys.size();
+    const auto gridOf = [&](const Point& p) {
+        const auto i = std::lower_bound(xs.begin(), xs.end(), p.x) - xs.begin();
+        const auto j = std::lower_bound(ys.begin(), ys.end(), p.y) - ys.begin();
+        return static_cast<std::size_t>(j) * width + static_cast<std::size_t>(i);
+    };
+    const std::uint32_t root = locations.locationOf[source];
+    std::vector<std::uint32_t> others;  // the locations but the root's, each a bit of a subset
+    for (std::uint32_t t = 0; t < k; ++t) {
+        if (t != root) others.push_back(t);
+    }
+    const std::size_t subsets = std::size_t{1} << others.size();
+    constexpr std::int64_t kInfinity = std::int64_t{1} << 62;
+    std::vector<std::int64_t> cost(subsets * size, kInfinity);
+    std::vector<std::uint8_t> from(subsets * size);
+    std::vector<std::uint8_t> split(subsets * size, 0);
+    for (std::size_t subset = 1; subset < subsets; ++subset) {
+        std::int64_t* f = &cost[subset * size];
+        std::uint8_t* origin = &from[subset * size];
+        for (std::size_t v = 0; v < size; ++v) origin[v] = static_cast<std::uint8_t>(v);
+        if ((subset & (subset - 1)) == 0) {
+            const auto bit = static_cast<std::size_t>(__builtin_ctzll(subset));
+            f[gridOf(pins[locations.terminal[others[bit]]])] = 0;
+        } else {
+            // Each split once: the part holding the lowest bit, and the rest.
+            const std::size_t low = subset & (~subset + 1);
+            for (std::size_t v = 0; v < size; ++v) {
+                for (std::size_t part = (subset - 1) & subset; part != 0;
+                     part = (part - 1) & subset) {
+                    if ((part & low) == 0) continue;
+                    const std::int64_t c = cost[part * size + v] + cost[(subset ^ part) * size + v];
+                    if (c < f[v]) {
+                        f[v] = c;
+                        split[subset * size + v] = static_cast<std::uint8_t>(part);
+                    }
+                }
+            }
+        }
+        distanceTransform(f, origin, xs, ys);
+    }
+
+    // Walk the choices back from the root, collecting edges between grid points.
+    std::vector<std::uint32_t> nodeOfGrid(size, kNone);
+    for (std::uint32_t t = 0; t < k; ++t) nodeOfGrid[gridOf(pins[locations.terminal[t]])] = t;
+    std::vector<Point> branchPoints;
+    const auto nodeOf = [&](std::size_t g) {
+        if (nodeOfGrid[g] == kNone) {
+            nodeOfGrid[g] = static_cast<std::uint32_t>(k + branchPoints.size());
+            branchPoints.push_back({xs[g % width], ys[g / width]});
+        }
+        return nodeOfGrid[g];
+    };
+    std::vector<Edge> edges;
+    struct Step {
+        std::size_t subset;
+        std::size_t at;
+    };
+    std::vector<Step> steps{{subsets - 1, gridOf(pins[source])}};
+    while (!steps.empty()) {
+        const Step step = steps.back();
+        steps.pop_back();
+        const std::size_t u = from[step.subset * size + step.at];
+        if (u != step.at) edges.push_back({nodeOf(step.at), nodeOf(u)});
+        if ((step.subset & (step.subset - 1)) == 0) continue;
+        const std::size_t part = split[step.subset * size + u];
+        steps.push_back({part, u});
+        steps.push_back({step.subset ^ part, u});
+    }
+    return assemble(pins, source, locations, std::move(branchPoints), edges);
+}
+
+// The spanning-tree heuristic's graph: each node's neighbours in fixed slots
+// (kNone where an edge went). Degrees never grow: a new branch point takes a
+// node's slot for one neighbour and frees its slot for another.
+class SlotGraph {
+  public:
+    SlotGraph(std::uint32_t locations, const std::vector<Edge>& edges) : start_(locations + 1, 0) {
+        for (const Edge& e : edges) {
+            ++start_[e.a + 1];
+            ++start_[e.b + 1];
+        }
+        std::partial_sum(start_.begin(), start_.end(), start_.begin());
+        slots_.assign(start_.back(), kNone);
+        std::vector<std::uint32_t> fill(start_.begin(), start_.end() - 1);
+        for (const Edge& e : edges) {
+            slots_[fill[e.a]++] = e.b;
+            slots_[fill[e.b]++] = e.a;
+        }
+        locations_ = locations;
+    }
+
+    std::uint32_t nodes() const {
+        return locations_ + static_cast<std::uint32_t>((slots_.size() - start_.back()) / 3);
+    }
+    std::uint32_t* begin(std::uint32_t v) {
+        return v < locations_ ? &slots_[start_[v]] : &slots_[start_.back() + 3 * (v - locations_)];
+    }
+    std::uint32_t* end(std::uint32_t v) {
+        return v < locations_ ? &slots_[start_[v + 1]]
+                              : &slots_[start_.back() + 3 * (v - locations_) + 3];
+    }
+    std::uint32_t addBranchPoint(std::uint32_t a, std::uint32_t b, std::uint32_t c) {
+        const std::uint32_t z = nodes();
+        slots_.insert(slots_.end(), {a, b, c});
+        return z;
+    }
+    void replace(std::uint32_t v, std::uint32_t from, std::uint32_t to) {
+        for (std::uint32_t* s = begin(v); s != end(v); ++s) {
+            if (*s == from) {
+                *s = to;
+                return;
+            }
+        }
+    }
+    std::vector<Edge> edges() {
+        std::vector<Edge> all;
+        for (std::uint32_t v = 0; v < nodes(); ++v) {
+            for (const std::uint32_t* s = begin(v); s != end(v); ++s) {
+                if (*s != kNone && v < *s) all.push_back({v, *s});
+            }
+        }
+        return all;
+    }
+
+  private:
+    std::uint32_t locations_ = 0;
+    std::vector<std::uint32_t> start_;
+    std::vector<std::uint32_t> slots_;
+};
+
+std::int64_t median(std::int64_t a, std::int64_t b, std::int64_t c) {
+    return std::max(std::min(a, b), std::min(std::max(a, b), c));
+}
+
+RoutingTree heuristicTree(const std::vector<Point>& pins, std::uint32_t source,
+                          const Locations& locations) {
+    const auto k = static_cast<std::uint32_t>(locations.terminal.size());
+    std::vector<Point> points(k);
+    for (std::uint32_t t = 0; t < k; ++t) points[t] = pins[locations.terminal[t]];
+    SlotGraph graph(k, minimumSpanningTree(points));
+    // Pin locations, sorted, so that no branch point is put on one.
+    std::vector<Point> taken = points;
+    std::sort(taken.begin(), taken.end(),
+              [](const Point& a, const Point& b) { return a.x != b.x ? a.x < b.x : a.y < b.y; });
+    const auto isPin = [&](const Point& p) {
+        return std::binary_search(taken.begin(), taken.end(), p, [](const Point& a, const Point& b) {
+            return a.x != b.x ? a.x < b.x : a.y < b.y;
+        });
+    };
+    // Passes over every node: join the node and the two neighbours whose
+    // edges overlap most at their median point, while that saves length.
+    constexpr int kMaxPasses = 8;
+    for (int pass = 0; pass < kMaxPasses; ++pass) {
+        bool changed = false;
+        for (std::uint32_t u = 0; u < graph.nodes(); ++u) {
+            std::int64_t bestGain = 0;
+            std::uint32_t bestV = kNone;
+            std::uint32_t bestW = kNone;
+            Point bestAt;
+            for (const std::uint32_t* s = graph.begin(u); s != graph.end(u); ++s) {
+                if (*s == kNone) continue;
+                for (const std::uint32_t* r = s + 1; r != graph.end(u); ++r) {
+                    if (*r == kNone) continue;
+                    const Point& pu = points[u];
+                    const Point& pv = points[*s];
+                    const Point& pw = points[*r];
+                    const Point at{median(pu.x, pv.x, pw.x), median(pu.y, pv.y, pw.y)};
+                    const std::int64_t gain = distance(pu, pv) + distance(pu, pw) -
+                                              distance(at, pu) - distance(at, pv) -
+                                              distance(at, pw);
+                    if (gain <= bestGain || at == pv || at == pw || at == pu || isPin(at)) {
+                        continue;
+                    }
+                    bestGain = gain;
+                    bestV = *s;
+                    bestW = *r;
+                    bestAt = at;
+                }
+            }
+            if (bestV == kNone) continue;
+            const std::uint32_t z = graph.addBranchPoint(u, bestV, bestW);
+            points.push_back(bestAt);
+            graph.replace(u, bestV, z);
+            graph.replace(u, bestW, kNone);
+            graph.replace(bestV, u, z);
+            graph.replace(bestW, u, z);
+            changed = true;
+        }
+        if (!changed) break;
+    }
+    std::vector<Point> branchPoints(points.begin() + k, points.end());
+    points.clear();
+    points.shrink_to_fit();
+    return assemble(pins, source, locations, std::move(branchPoints), graph.edges());
+}
+
+}  // namespace
+
+RoutingTree exactSteinerTree(const std::vector<Point>& pins, std::uint32_t source) {
+    return exactTree(pins, source, locationsOf(pins, source));
+}
+
+RoutingTree heuristicSteinerTree(const std::vector<Point>& pins, std::uint32_t source) {
+    return heuristicTree(pins, source, locationsOf(pins, source));
+}
+
+RoutingTree steinerTree(const std::vector<Point>& pins, std::uint32_t source) {
+    const Locations locations = locationsOf(pins, source);
+    return locations.terminal.size() <= kExactSteinerLimit
+               ? exactTree(pins, source, locations)
+               : heuristicTree(pins, source, locations);
+}

@@ -1,0 +1,32 @@
+#ifndef VELMORA_TREE_STEINER_TREE_H_
+#define VELMORA_TREE_STEINER_TREE_H_
+
+#include <cstdint>
+#include <vector>
+
+#include "tree/rectilinear.h"
+
+/// Nets with at most this many distinct pin locations get a provably minimal
+/// Steiner tree.
+inline constexpr std::size_t kExactSteinerLimit = 9;
+
+/// A rectilinear Steiner tree over `pins`, rooted at `source`, with branch
+/// points where they shorten it. Pins at the same location hang from the
+/// first of them (the source, if it is there) by zero-length edges. Every
+/// branch point joins at least three edges and none sits on a pin.
+///
+/// Up to kExactSteinerLimit distinct locations the tree is of minimum total
+/// length (dynamic programming over subsets of pins on the Hanan grid). Beyond,
+/// a minimum spanning tree is shortened by branch points at the medians of a
+/// node and two of its neighbours, greedily, in passes: n log n, and never
+/// longer than the minimum spanning tree.
+RoutingTree steinerTree(const std::vector<Point>& pins, std::uint32_t source);
+
+/// The minimum-length tree by the dynamic programme, for up to
+/// kExactSteinerLimit distinct locations (for tests and for steinerTree).
+RoutingTree exactSteinerTree(const std::vector<Point>& pins, std::uint32_t source);
+
+/// The spanning-tree heuristic whatever the size (for tests).
+RoutingTree heuristicSteinerTree(const std::vector<Point>& pins, std::uint32_t source);
+
+#endif  // VELMORA_TREE_STEINER_TREE_H_

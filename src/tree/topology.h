@@ -1,0 +1,27 @@
+#ifndef VELMORA_TREE_TOPOLOGY_H_
+#define VELMORA_TREE_TOPOLOGY_H_
+
+#include <cstdint>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+#include "tree/prim_dijkstra.h"
+#include "tree/rectilinear.h"
+
+/// The shape of every net's tree in the tree file.
+struct Topology {
+    enum class Kind { star, mst, primDijkstra, steiner };
+    Kind kind = Kind::star;
+    Alpha alpha;  ///< for primDijkstra
+};
+
+/// Reads "star", "mst", "steiner" or "pd:ALPHA", ALPHA a decimal from 0 to 1
+/// with at most nine digits after the point ("0", "0.3", ".5", "1.0").
+std::optional<Topology> parseTopology(std::string_view text);
+
+/// The tree of one net's `pins` rooted at pin `source`, for any kind but star.
+RoutingTree buildRoutingTree(const Topology& topology, const std::vector<Point>& pins,
+                             std::uint32_t source);
+
+#endif  // VELMORA_TREE_TOPOLOGY_H_

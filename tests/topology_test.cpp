@@ -1,0 +1,234 @@
+// The routing-tree algorithms against plain references written here.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <limits>
+#include <random>
+#include <vector>
+
+#include "tree/prim_dijkstra.h"
+#include "tree/spanning_tree.h"
+#include "tree/steiner_tree.h"
+#include "tree/topology.h"
+
+namespace {
+
+// A plain O(n^2) Prim: the length of a minimum spanning tree.
+std::int64_t referenceSpanningLength(const std::vector<Point>& points) {
+    const std::size_t n = points.size();
+    if (n < 2) return 0;
+    std::vector<std::int64_t> best(n, std::numeric_limits<std::int64_t>::max());
+    std::vector<bool> done(n, false);
+    best[0] = 0;
+    std::int64_t total = 0;
+    for (std::size_t step = 0; step < n; ++step) {
+        std::size_t u = n;
+        for (std::size_t v = 0; v < n; ++v) {
+            if (!done[v] && (u == n || best[v] < best[u])) u = v;
+        }
+        done[u] = true;
+        total += best[u];
+        for (std::size_t v = 0; v < n; ++v) {
+            if (!done[v]) best[v] = std::min(best[v], distance(points[u], points[v]));
+        }
+    }
+    return total;
+}
+
+// The minimum Steiner length by brute force: a minimum tree lies on the Hanan
+// grid and needs at most n - 2 branch points, so try every such set of grid
+// points with the pins and keep the shortest spanning tree.
+std::int64_t referenceSteinerLength(const std::vector<Point>& pins) {
+    std::vector<Point> distinct = pins;
+    const auto less = [](const Point& a, const Point& b) {
+        return a.x != b.x ? a.x < b.x : a.y < b.y;
+    };
+    std::sort(distinct.begin(), distinct.end(), less);
+    distinct.erase(std::unique(distinct.begin(), distinct.end()), distinct.end());
+    std::vector<Point> candidates;
+    for (const Point& a : distinct) {
+        for (const Point& b : distinct) {
+            const Point p{a.x, b.y};
+            if (!std::binary_search(distinct.begin(), distinct.end(), p, less) &&
+                std::find(candidates.begin(), candidates.end(), p) == candidates.end()) {
+                candidates.push_back(p);
+            }
+        }
+    }
+    const std::size_t most = distinct.size() < 3 ? 0 : distinct.size() - 2;
+    std::int64_t best = referenceSpanningLength(distinct);
+    std::vector<Point> points = distinct;
+    // Every subset of at most `most` candidates, by recursion.
+    const auto search = [&](auto&& self, std::size_t from) -> void {
+        best = std::min(best, referenceSpanningLength(points));
+        if (points.size() - distinct.size() == most) return;
+        for (std::size_t i = from; i < candidates.size(); ++i) {
+            points.push_back(candidates[i]);
+            self(self, i + 1);
+            points.pop_back();
+        }
+    };
+    search(search, 0);
+    return best;
+}
+
+// A valid tree: every node reaches the source, which alone is the root;
+// branch points join three or more edges and sit on no pin.
+void expectValidTree(const std::vector<Point>& pins, std::uint32_t source,
+                     const RoutingTree& tree) {
+    const std::size_t total = pins.size() + tree.branchPoints.size();
+    ASSERT_EQ(tree.parent.size(), total);
+    std::vector<int> degree(total, 0);
+    for (std::size_t v = 0; v < total; ++v) {
+        if (v == source) {
+            EXPECT_EQ(tree.parent[v], -1);
+            continue;
+        }
+        ASSERT_GE(tree.parent[v], 0) << "node " << v << " has no parent";
+        ASSERT_LT(static_cast<std::size_t>(tree.parent[v]), total);
+        ++degree[v];
+        ++degree[tree.parent[v]];
+        std::size_t steps = 0;
+        for (std::int32_t u = static_cast<std::int32_t>(v); u != static_cast<std::int32_t>(source);
+             u = tree.parent[u]) {
+            ASSERT_GE(u, 0);
+            ASSERT_LE(++steps, total) << "cycle through node " << v;
+        }
+    }
+    for (std::size_t b = 0; b < tree.branchPoints.size(); ++b) {
+        EXPECT_GE(degree[pins.size() + b], 3) << "branch point " << b;
+        EXPECT_EQ(std::find(pins.begin(), pins.end(), tree.branchPoints[b]), pins.end())
+            << "branch point " << b << " on a pin";
+    }
+}
+
+std::vector<Point> randomNet(std::mt19937_64& random, std::size_t pins, std::int64_t span) {
+    std::uniform_int_distribution<std::int64_t> coordinate(0, span);
+    std::vector<Point> net(pins);
+    for (Point& p : net) p = {coordinate(random), coordinate(random)};
+    return net;
+}
+
+std::int64_t pathLength(const std::vector<Point>& pins, const std::vector<std::int32_t>& parent,
+                        std::size_t v) {
+    std::int64_t length = 0;
+    for (; parent[v] >= 0; v = static_cast<std::size_t>(parent[v])) {
+        length += distance(pins[v], pins[parent[v]]);
+    }
+    return length;
+}
+
+TEST(SteinerTree, OptimalOnThousandsOfSmallNets) {
+    std::mt19937_64 random(17);
+    for (int round = 0; round < 6000; ++round) {
+        // A small grid makes ties, duplicates and collinear pins common.
+        const std::size_t size = 2 + round % 6;
+        const auto pins = randomNet(random, size, size >= 6 || round % 3 == 0 ? 3 : 4);
+        const auto source = static_cast<std::uint32_t>(round % size);
+        const RoutingTree tree = steinerTree(pins, source);
+        expectValidTree(pins, source, tree);
+        ASSERT_EQ(wirelength(pins, tree), referenceSteinerLength(pins)) << "round " << round;
+    }
+}
+
+// Up to nine pins the dynamic programme runs; it is never beaten by the
+// heuristic that larger nets get.
+TEST(SteinerTree, NineDistinctPinsOnAWiderGrid) {
+    std::mt19937_64 random(5);
+    for (int round = 0; round < 40; ++round) {
+        const std::size_t size = 8 + round % 2;
+        const auto pins = randomNet(random, size, 1000);
+        const RoutingTree tree = steinerTree(pins, 0);
+        expectValidTree(pins, 0, tree);
+        EXPECT_LE(wirelength(pins, tree), wirelength(pins, heuristicSteinerTree(pins, 0)));
+    }
+}
+
+TEST(SteinerTree, LargeNetsAreValidAndNoLongerThanTheSpanningTree) {
+    std::mt19937_64 random(3);
+    for (const std::size_t size : {10, 11, 30, 100, 1000, 5000}) {
+        for (const std::int64_t span : {std::int64_t{20}, std::int64_t{1} << 31}) {
+            auto pins = randomNet(random, size, span);
+            pins[size / 2] = pins[0];  // a duplicate
+            const RoutingTree tree = steinerTree(pins, 1);
+            expectValidTree(pins, 1, tree);
+            RoutingTree spanning;
+            spanning.parent = rootTree(static_cast<std::uint32_t>(size), minimumSpanningTree(pins), 1);
+            EXPECT_LE(wirelength(pins, tree), wirelength(pins, spanning)) << size;
+        }
+    }
+}
+
+TEST(SpanningTree, LengthOfAPlainPrimForEverySizeAndBothMethods) {
+    std::mt19937_64 random(11);
+    for (int round = 0; round < 400; ++round) {
+        const std::size_t size = 1 + round % 150;
+        const auto pins = randomNet(random, size, round % 2 == 0 ? 8 : 100000);
+        const std::int64_t expected = referenceSpanningLength(pins);
+        for (const auto& edges : {denseMinimumSpanningTree(pins), sparseMinimumSpanningTree(pins)}) {
+            ASSERT_EQ(edges.size(), size - 1);
+            RoutingTree tree;
+            tree.parent = rootTree(static_cast<std::uint32_t>(size), edges, 0);
+            expectValidTree(pins, 0, tree);
+            ASSERT_EQ(wirelength(pins, tree), expected) << "round " << round;
+        }
+    }
+}
+
+TEST(SpanningTree, CoordinatesAtThe32BitLimits) {
+    constexpr std::int64_t kMin = std::numeric_limits<std::int32_t>::min();
+    constexpr std::int64_t kMax = std::numeric_limits<std::int32_t>::max();
+    const std::vector<Point> pins = {{kMin, kMin}, {kMax, kMax}, {kMin, kMax}, {kMax, kMin}, {0, 0}};
+    const std::int64_t span = kMax - kMin;
+    for (const auto kind : {"mst", "steiner", "pd:0.5", "pd:1"}) {
+        const RoutingTree tree = buildRoutingTree(*parseTopology(kind), pins, 0);
+        expectValidTree(pins, 0, tree);
+        EXPECT_GE(wirelength(pins, tree), 2 * span) << kind;
+        EXPECT_LE(wirelength(pins, tree), wirelength(pins, buildRoutingTree({}, pins, 0))) << kind;
+    }
+    EXPECT_EQ(wirelength(pins, steinerTree(pins, 0)), 3 * span);
+}
+
+TEST(PrimDijkstra, AlphaZeroIsASpanningTreeAndOneGivesShortestPaths) {
+    std::mt19937_64 random(23);
+    for (int round = 0; round < 300; ++round) {
+        const std::size_t size = 2 + round % 120;
+        const auto pins = randomNet(random, size, round % 2 == 0 ? 10 : 1000000);
+        const auto source = static_cast<std::uint32_t>(round % size);
+        for (const auto build : {&densePrimDijkstraTree, &sparsePrimDijkstraTree}) {
+            RoutingTree zero{build(pins, source, Alpha{0, 1}), {}};
+            expectValidTree(pins, source, zero);
+            ASSERT_EQ(wirelength(pins, zero), referenceSpanningLength(pins));
+            const auto one = build(pins, source, Alpha{1, 1});
+            for (std::size_t v = 0; v < size; ++v) {
+                ASSERT_EQ(pathLength(pins, one, v), distance(pins[source], pins[v]));
+            }
+            // In between, no longer than the shortest-path extreme's star.
+            RoutingTree half{build(pins, source, Alpha{5, 10}), {}};
+            expectValidTree(pins, source, half);
+            EXPECT_GE(wirelength(pins, half), wirelength(pins, zero));
+        }
+    }
+}
+
+TEST(Topology, ParsesKindsAndAlphas) {
+    EXPECT_EQ(parseTopology("star")->kind, Topology::Kind::star);
+    EXPECT_EQ(parseTopology("mst")->kind, Topology::Kind::mst);
+    EXPECT_EQ(parseTopology("steiner")->kind, Topology::Kind::steiner);
+    for (const auto& [text, numerator, denominator] :
+         std::vector<std::tuple<const char*, std::uint64_t, std::uint64_t>>{
+             {"pd:0", 0, 1}, {"pd:1", 1, 1}, {"pd:0.3", 3, 10}, {"pd:.25", 25, 100},
+             {"pd:1.000", 1000, 1000}, {"pd:0.123456789", 123456789, 1000000000}}) {
+        const auto topology = parseTopology(text);
+        ASSERT_TRUE(topology) << text;
+        EXPECT_EQ(topology->alpha.numerator, numerator) << text;
+        EXPECT_EQ(topology->alpha.denominator, denominator) << text;
+    }
+    for (const char* bad : {"", "pd", "pd:", "pd:1.5", "pd:2", "pd:-0.1", "pd:0.", "pd:.",
+                            "pd:0.1234567891", "pd:1e-1", "pd:10", "MST", "steiner "}) {
+        EXPECT_FALSE(parseTopology(bad)) << bad;
+    }
+}
+
+}  // namespace
