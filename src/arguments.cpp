@@ -9,7 +9,7 @@ constexpr unsigned kMaxJobs = 1024;
 
 bool isOptionWord(std::string_view word) {
     return word == "--help" || word == "--version" || word == "--check" || word == "--two-input" ||
-           word == "--verify" || word == "--jobs";
+           word == "--verify" || word == "--jobs" || word == "--topology";
 }
 
 bool parseJobs(std::string_view text, unsigned& jobs) {
@@ -104,6 +104,17 @@ class Parser {
                 return false;
             }
             ++i;
+        } else if (word == "--topology") {
+            const auto topology =
+                i + 1 == words_.size() ? std::nullopt : parseTopology(words_[i + 1]);
+            if (!topology) {
+                fail("--topology takes star, mst, steiner or pd:ALPHA with ALPHA from 0 to 1" +
+                     (i + 1 == words_.size() ? std::string() : ", not '" + words_[i + 1] + "'"));
+                return false;
+            }
+            args().topology = *topology;
+            topologyGiven_ = true;
+            ++i;
         }
         return true;
     }
@@ -117,10 +128,15 @@ class Parser {
             return fail("--jobs goes with the conversion only, not with " +
                         std::string(commandWord(args().command)));
         }
+        if (topologyGiven_ && args().command != Command::convert) {
+            return fail("--topology goes with the conversion only, not with " +
+                        std::string(commandWord(args().command)));
+        }
         return result_;
     }
 
     const std::vector<std::string>& words_;
+    bool topologyGiven_ = false;
     ParsedArguments result_;
 };
 

@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "tree/topology.h"
+
 enum class Command { convert, check, twoInput, help, version };
 
 /// What the command line asks for. Options come before the operand (NAME, or
@@ -13,6 +15,7 @@ struct Arguments {
     std::string operand;
     unsigned jobs = 0;  ///< 0: one thread per core
     bool verify = false;
+    Topology topology;  ///< star unless --topology names another
 };
 
 struct ParsedArguments {

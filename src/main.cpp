@@ -43,7 +43,7 @@ int runTwoInput(const Arguments& arguments) {
 }
 
 int runConversion(const Arguments& arguments) {
-    const auto status = transNonInvToInv(arguments.operand, arguments.jobs);
+    const auto status = transNonInvToInv(arguments.operand, arguments.jobs, arguments.topology);
     return status == ConversionStatus::converted ? kExitSuccess : kExitFailure;
 }
 

@@ -16,6 +16,7 @@
 #include "tree/net_to_tree.h"
 #include "tree/parallel_conversion.h"
 #include "tree/replacement_file.h"
+#include "tree/topology_conversion.h"
 
 std::int32_t pinCount = 1;
 std::int32_t sourcePin = 0;
@@ -24,13 +25,17 @@ namespace {
 
 std::optional<ConversionFailure> writeTreeFile(int netFd, const std::string& netPath,
                                                const std::string& treePath,
-                                               std::string_view circuitName, unsigned jobs) {
+                                               std::string_view circuitName, unsigned jobs,
+                                               const Topology& topology) {
     ReplacementFile treeFile(treePath);
     if (treeFile.fd() < 0) return treeFile.failure();
     PinCounters counters{pinCount, sourcePin};
     std::optional<ConversionFailure> failure;
     int writeError = 0;
-    if (jobs <= 1) {
+    if (topology.kind != Topology::Kind::star) {
+        failure = convertWithTopology(netFd, netPath, circuitName, treeFile.fd(), counters,
+                                      topology, jobs, writeError);
+    } else if (jobs <= 1) {
         LineReader net(netFd);
         OutputBuffer tree(treeFile.fd());
         failure = convertNetToTree(net, netPath, circuitName, tree, counters);
@@ -51,14 +56,15 @@ std::optional<ConversionFailure> writeTreeFile(int netFd, const std::string& net
 
 }  // namespace
 
-ConversionStatus transNonInvToInv(std::string circuitName, unsigned jobs) {
+ConversionStatus transNonInvToInv(std::string circuitName, unsigned jobs,
+                                  const Topology& topology) {
     if (jobs == 0) jobs = std::max(1u, std::thread::hardware_concurrency());
     const std::string netPath = netPathOf(circuitName);
     const std::string treePath = treePathOf(circuitName);
 
     const int netFd = openNetFile(netPath);
     if (netFd < 0) return ConversionStatus::netFileMissing;
-    const auto failure = writeTreeFile(netFd, netPath, treePath, circuitName, jobs);
+    const auto failure = writeTreeFile(netFd, netPath, treePath, circuitName, jobs, topology);
     ::close(netFd);
     if (failure) {
         reportFailure(*failure);

@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <string>
 
+#include "tree/topology.h"
+
 /// The number the next pin receives; 1 when the process starts, never reset.
 extern std::int32_t pinCount;
 /// The number of the most recent source pin; 0 until the first one.
@@ -18,6 +20,8 @@ enum class ConversionStatus {
 /// Converts ./DATA/<circuitName>/<circuitName>.net into the tree file beside
 /// it, <circuitName>.tre, which is replaced whole or left as it was. `jobs`
 /// threads convert (0: one per core); the tree is the same for every number.
-ConversionStatus transNonInvToInv(std::string circuitName, unsigned jobs = 0);
+/// Every net becomes a star, or with `topology` the tree it names.
+ConversionStatus transNonInvToInv(std::string circuitName, unsigned jobs = 0,
+                                  const Topology& topology = {});
 
 #endif  // VELMORA_VELMORA_H_

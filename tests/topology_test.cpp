@@ -154,7 +154,8 @@ TEST(SteinerTree, LargeNetsAreValidAndNoLongerThanTheSpanningTree) {
             const RoutingTree tree = steinerTree(pins, 1);
             expectValidTree(pins, 1, tree);
             RoutingTree spanning;
-            spanning.parent = rootTree(static_cast<std::uint32_t>(size), minimumSpanningTree(pins), 1);
+            spanning.parent =
+                rootTree(static_cast<std::uint32_t>(size), minimumSpanningTree(pins), 1);
             EXPECT_LE(wirelength(pins, tree), wirelength(pins, spanning)) << size;
         }
     }
@@ -166,7 +167,8 @@ TEST(SpanningTree, LengthOfAPlainPrimForEverySizeAndBothMethods) {
         const std::size_t size = 1 + round % 150;
         const auto pins = randomNet(random, size, round % 2 == 0 ? 8 : 100000);
         const std::int64_t expected = referenceSpanningLength(pins);
-        for (const auto& edges : {denseMinimumSpanningTree(pins), sparseMinimumSpanningTree(pins)}) {
+        for (const auto& edges :
+             {denseMinimumSpanningTree(pins), sparseMinimumSpanningTree(pins)}) {
             ASSERT_EQ(edges.size(), size - 1);
             RoutingTree tree;
             tree.parent = rootTree(static_cast<std::uint32_t>(size), edges, 0);
@@ -179,7 +181,8 @@ TEST(SpanningTree, LengthOfAPlainPrimForEverySizeAndBothMethods) {
 TEST(SpanningTree, CoordinatesAtThe32BitLimits) {
     constexpr std::int64_t kMin = std::numeric_limits<std::int32_t>::min();
     constexpr std::int64_t kMax = std::numeric_limits<std::int32_t>::max();
-    const std::vector<Point> pins = {{kMin, kMin}, {kMax, kMax}, {kMin, kMax}, {kMax, kMin}, {0, 0}};
+    const std::vector<Point> pins = {
+        {kMin, kMin}, {kMax, kMax}, {kMin, kMax}, {kMax, kMin}, {0, 0}};
     const std::int64_t span = kMax - kMin;
     for (const auto kind : {"mst", "steiner", "pd:0.5", "pd:1"}) {
         const RoutingTree tree = buildRoutingTree(*parseTopology(kind), pins, 0);
@@ -218,8 +221,12 @@ TEST(Topology, ParsesKindsAndAlphas) {
     EXPECT_EQ(parseTopology("steiner")->kind, Topology::Kind::steiner);
     for (const auto& [text, numerator, denominator] :
          std::vector<std::tuple<const char*, std::uint64_t, std::uint64_t>>{
-             {"pd:0", 0, 1}, {"pd:1", 1, 1}, {"pd:0.3", 3, 10}, {"pd:.25", 25, 100},
-             {"pd:1.000", 1000, 1000}, {"pd:0.123456789", 123456789, 1000000000}}) {
+             {"pd:0", 0, 1},
+             {"pd:1", 1, 1},
+             {"pd:0.3", 3, 10},
+             {"pd:.25", 25, 100},
+             {"pd:1.000", 1000, 1000},
+             {"pd:0.123456789", 123456789, 1000000000}}) {
         const auto topology = parseTopology(text);
         ASSERT_TRUE(topology) << text;
         EXPECT_EQ(topology->alpha.numerator, numerator) << text;

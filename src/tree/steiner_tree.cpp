@@ -295,9 +295,9 @@ RoutingTree heuristicTree(const std::vector<Point>& pins, std::uint32_t source,
     std::sort(taken.begin(), taken.end(),
               [](const Point& a, const Point& b) { return a.x != b.x ? a.x < b.x : a.y < b.y; });
     const auto isPin = [&](const Point& p) {
-        return std::binary_search(taken.begin(), taken.end(), p, [](const Point& a, const Point& b) {
-            return a.x != b.x ? a.x < b.x : a.y < b.y;
-        });
+        return std::binary_search(
+            taken.begin(), taken.end(), p,
+            [](const Point& a, const Point& b) { return a.x != b.x ? a.x < b.x : a.y < b.y; });
     };
     // Passes over every node: join the node and the two neighbours whose
     // edges overlap most at their median point, while that saves length.
@@ -358,7 +358,6 @@ RoutingTree heuristicSteinerTree(const std::vector<Point>& pins, std::uint32_t s
 
 RoutingTree steinerTree(const std::vector<Point>& pins, std::uint32_t source) {
     const Locations locations = locationsOf(pins, source);
-    return locations.terminal.size() <= kExactSteinerLimit
-               ? exactTree(pins, source, locations)
-               : heuristicTree(pins, source, locations);
+    return locations.terminal.size() <= kExactSteinerLimit ? exactTree(pins, source, locations)
+                                                           : heuristicTree(pins, source, locations);
 }

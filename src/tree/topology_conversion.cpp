@@ -1,0 +1,412 @@
+#include "tree/topology_conversion.h"
+
+#include <unistd.h>
+
+#include <condition_variable>
+#include <cstring>
+#include <deque>
+#include <exception>
+#include <limits>
+#include <memory>
+#include <mutex>
+#include <new>
+#include <thread>
+#include <vector>
+
+#include "net/finding.h"
+#include "net/first_word.h"
+#include "net/line_reader.h"
+#include "net/net_lines.h"
+#include "net/plain_decimal.h"
+
+namespace {
+
+// Batches hold whole nets, about this many pins of them, so that handing them
+// between threads costs little and the few in flight stay small; a larger net
+// makes a batch of its own.
+constexpr std::size_t kBatchPins = std::size_t{1} << 14;
+
+struct NetInBatch {
+    std::size_t nameBegin = 0;
+    std::size_t nameEnd = 0;
+    std::size_t pinBegin = 0;
+    std::size_t pinEnd = 0;
+    std::uint32_t source = 0;  // among the net's pins
+    std::int32_t firstNumber = 0;
+};
+
+struct Batch {
+    std::string names;
+    std::vector<NetInBatch> nets;
+    std::vector<std::int32_t> xs;
+    std::vector<std::int32_t> ys;
+    // Filled by a worker: the tree text, or for a net too large to format
+    // into memory (it goes straight to the file), its tree.
+    std::string text;
+    RoutingTree largeTree;
+    bool done = false;
+    std::exception_ptr error;
+
+    std::size_t pins() const { return xs.size(); }
+};
+
+// Appends tree-file text to a std::string or an OutputBuffer.
+void put(std::string& out, std::string_view text) {
+    out.append(text);
+}
+void put(OutputBuffer& out, std::string_view text) {
+    out.append(text);
+}
+
+template <class Out>
+void writeNet(Out& out, const Batch& batch, const NetInBatch& net, const RoutingTree& tree) {
+    const auto n = static_cast<std::int64_t>(net.pinEnd - net.pinBegin);
+    // The number of node v: a pin's own, a branch point's -(first + j), and 0
+    // above the root.
+    const auto numberOf = [&](std::int64_t v) -> std::int64_t {
+        if (v < 0) return 0;
+        return v < n ? net.firstNumber + v : -(net.firstNumber + (v - n));
+    };
+    char line[160];
+    const auto emit = [&](std::int64_t number, const char* type, std::int32_t x, std::int32_t y,
+                          std::int64_t parent) {
+        char* p = line;
+        const auto text = [&](std::string_view s) {
+            std::memcpy(p, s.data(), s.size());
+            p += s.size();
+        };
+        text("Pin\t");
+        p = writeDecimal(p, static_cast<std::int32_t>(number));
+        *p++ = '\t';
+        text(type);
+        *p++ = '\t';
+        p = writeDecimal(p, x);
+        *p++ = '\t';
+        p = writeDecimal(p, y);
+        *p++ = '\t';
+        p = writeDecimal(p, static_cast<std::int32_t>(parent));
+        *p++ = '\n';
+        put(out, std::string_view(line, static_cast<std::size_t>(p - line)));
+    };
+    put(out, "TREE\t");
+    put(out, std::string_view(batch.names).substr(net.nameBegin, net.nameEnd - net.nameBegin));
+    put(out, "\n");
+    for (std::int64_t i = 0; i < n; ++i) {
+        const std::size_t at = net.pinBegin + static_cast<std::size_t>(i);
+        emit(numberOf(i), i == net.source ? "source" : "sink", batch.xs[at], batch.ys[at],
+             numberOf(tree.parent[static_cast<std::size_t>(i)]));
+    }
+    for (std::size_t b = 0; b < tree.branchPoints.size(); ++b) {
+        const std::int64_t v = n + static_cast<std::int64_t>(b);
+        emit(numberOf(v), "steiner", static_cast<std::int32_t>(tree.branchPoints[b].x),
+             static_cast<std::int32_t>(tree.branchPoints[b].y),
+             numberOf(tree.parent[static_cast<std::size_t>(v)]));
+    }
+    put(out, "ENDTREE \t\n\n");
+}
+
+RoutingTree treeOf(const Topology& topology, const Batch& batch, const NetInBatch& net) {
+    std::vector<Point> pins(net.pinEnd - net.pinBegin);
+    for (std::size_t i = 0; i < pins.size(); ++i) {
+        pins[i] = {batch.xs[net.pinBegin + i], batch.ys[net.pinBegin + i]};
+    }
+    return buildRoutingTree(topology, pins, net.source);
+}
+
+// Builds a batch's trees, and its text unless it is one net too large for that.
+void buildBatch(const Topology& topology, Batch& batch) {
+    if (batch.nets.size() == 1 && batch.pins() > kBatchPins) {
+        batch.largeTree = treeOf(topology, batch, batch.nets.front());
+        return;
+    }
+    for (const NetInBatch& net : batch.nets)
+        writeNet(batch.text, batch, net, treeOf(topology, batch, net));
+}
+
+// Worker threads that build batches; the reading thread submits them and
+// writes them out in order.
+class Builders {
+  public:
+    Builders(const Topology& topology, unsigned jobs) : topology_(topology) {
+        // With several jobs the reading thread only reads; the builders take
+        // every core.
+        if (jobs > 1) {
+            for (unsigned i = 0; i < jobs; ++i) threads_.emplace_back([this] { work(); });
+        }
+    }
+    ~Builders() {
+        {
+            std::lock_guard lock(mutex_);
+            closing_ = true;
+            queue_.clear();  // after a failure nothing more is built
+        }
+        wake_.notify_all();
+        for (auto& thread : threads_) thread.join();
+    }
+
+    bool parallel() const { return !threads_.empty(); }
+
+    void submit(Batch& batch) {
+        if (!parallel()) return build(batch);
+        {
+            std::lock_guard lock(mutex_);
+            queue_.push_back(&batch);
+        }
+        wake_.notify_one();
+    }
+
+    void waitFor(Batch& batch) {
+        std::unique_lock lock(mutex_);
+        done_.wait(lock, [&] { return batch.done; });
+    }
+
+  private:
+    void build(Batch& batch) {
+        try {
+            buildBatch(topology_, batch);
+        } catch (...) {
+            batch.error = std::current_exception();
+        }
+        batch.done = true;
+    }
+
+    void work() {
+        for (;;) {
+            Batch* batch = nullptr;
+            {
+                std::unique_lock lock(mutex_);
+                wake_.wait(lock, [&] { return closing_ || !queue_.empty(); });
+                if (queue_.empty()) return;
+                batch = queue_.front();
+                queue_.pop_front();
+            }
+            try {
+                buildBatch(topology_, *batch);
+            } catch (...) {
+                batch->error = std::current_exception();
+            }
+            {
+                std::lock_guard lock(mutex_);
+                batch->done = true;
+            }
+            done_.notify_all();
+        }
+    }
+
+    const Topology& topology_;
+    std::vector<std::thread> threads_;
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    std::condition_variable done_;
+    std::deque<Batch*> queue_;
+    bool closing_ = false;
+};
+
+// Reads the net file's records into whole nets, refusing what is not well
+// formed, and hands full batches on.
+class NetCollector {
+  public:
+    NetCollector(const std::string& netPath, std::string_view circuitName, const Topology& topology,
+                 unsigned jobs, OutputBuffer& tree, PinCounters& counters, std::size_t maxNetPins)
+        : netPath_(netPath),
+          circuitName_(circuitName),
+          tree_(tree),
+          counters_(counters),
+          maxNetPins_(maxNetPins),
+          maxInFlightPins_(std::size_t{2} * jobs * kBatchPins),
+          builders_(topology, jobs) {
+        current_ = std::make_unique<Batch>();
+    }
+
+    bool stopped() const { return tree_.error() != 0; }
+
+    std::optional<ConversionFailure> line(RecordScanner& scan, std::uint64_t number) {
+        line_ = number;
+        const auto word = scan.word();
+        if (word.empty()) return std::nullopt;
+        const FirstWord first = classifyFirstWord(word);
+        switch (first.kind) {
+            case FirstWord::Kind::keyword:
+                return record(first.keyword, scan);
+            case FirstWord::Kind::otherCase:
+                return fault(line_, Fault::keywordInOtherCase, first.keyword);
+            case FirstWord::Kind::gluedByTab:
+                return fault(line_, Fault::keywordGluedByTab, first.keyword);
+            case FirstWord::Kind::other:
+                break;
+        }
+        return std::nullopt;
+    }
+
+    /// Ends the file: an open net is a fault; the rest is written out.
+    std::optional<ConversionFailure> finish() {
+        if (inNet_) return fault(netLine_, Fault::netNotClosed, Keyword::net);
+        submitCurrent();
+        while (!inFlight_.empty()) retireOldest();
+        return std::nullopt;
+    }
+
+  private:
+    std::optional<ConversionFailure> record(Keyword keyword, RecordScanner& scan) {
+        switch (keyword) {
+            case Keyword::net: {
+                if (inNet_) return fault(netLine_, Fault::netNotClosed, Keyword::net);
+                const auto name = scan.word();
+                if (name.empty()) return fault(line_, Fault::netWithoutName, Keyword::net);
+                inNet_ = true;
+                netLine_ = line_;
+                hasSource_ = false;
+                sinkBeforeSource_ = 0;
+                net_ = NetInBatch{};
+                net_.nameBegin = current_->names.size();
+                current_->names.append(name);
+                net_.nameEnd = current_->names.size();
+                net_.pinBegin = current_->pins();
+                net_.firstNumber = counters_.pinCount;
+                return std::nullopt;
+            }
+            case Keyword::endnet:
+                if (!inNet_) return fault(line_, Fault::endnetWithoutNet, Keyword::endnet);
+                if (!hasSource_) return fault(netLine_, Fault::netWithoutSource, Keyword::net);
+                if (sinkBeforeSource_ != 0) {
+                    return fault(sinkBeforeSource_, Fault::sinkBeforeSource, Keyword::sink);
+                }
+                inNet_ = false;
+                endNet();
+                return std::nullopt;
+            case Keyword::source:
+            case Keyword::sink:
+                return pin(keyword == Keyword::source, scan);
+            case Keyword::none:
+                break;
+        }
+        return std::nullopt;
+    }
+
+    std::optional<ConversionFailure> pin(bool isSource, RecordScanner& scan) {
+        const Keyword keyword = isSource ? Keyword::source : Keyword::sink;
+        if (!inNet_) {
+            return fault(line_, isSource ? Fault::sourceOutsideNet : Fault::sinkOutsideNet,
+                         keyword);
+        }
+        scan.word();  // the pin's own name is not part of the tree
+        const auto xWord = scan.word();
+        const auto yWord = scan.word();
+        if (yWord.empty()) return fault(line_, Fault::pinWithTooFewWords, keyword);
+        const std::int64_t x = coordinateOf(xWord);
+        if (x == kOutOfRange) return outOfRange(xWord);
+        const std::int64_t y = coordinateOf(yWord);
+        if (y == kOutOfRange) return outOfRange(yWord);
+        if (isSource && hasSource_) return fault(line_, Fault::secondSource, keyword);
+        if (!isSource && !hasSource_ && sinkBeforeSource_ == 0) sinkBeforeSource_ = line_;
+        const std::size_t pinsInNet = current_->pins() - net_.pinBegin;
+        if (pinsInNet == maxNetPins_) {
+            return ConversionFailure{
+                netPath_, line_,
+                "net too large for --topology (over " + std::to_string(maxNetPins_) + " pins)"};
+        }
+        if (counters_.pinCount == std::numeric_limits<std::int32_t>::max()) {
+            return ConversionFailure{netPath_, line_,
+                                     "pin count out of range: more pins than can be numbered"};
+        }
+        if (isSource) {
+            hasSource_ = true;
+            net_.source = static_cast<std::uint32_t>(pinsInNet);
+            counters_.sourcePin = counters_.pinCount;
+        }
+        ++counters_.pinCount;
+        current_->xs.push_back(static_cast<std::int32_t>(x));
+        current_->ys.push_back(static_cast<std::int32_t>(y));
+        return std::nullopt;
+    }
+
+    void endNet() {
+        net_.pinEnd = current_->pins();
+        current_->nets.push_back(net_);
+        if (current_->pins() >= kBatchPins) submitCurrent();
+    }
+
+    void submitCurrent() {
+        if (current_->nets.empty()) return;
+        // A net grown past the batch size goes alone, its batch's earlier nets
+        // first, so that the pins in flight stay few beside it.
+        Batch& batch = *current_;
+        while (!inFlight_.empty() && inFlightPins_ + batch.pins() > maxInFlightPins_) {
+            retireOldest();
+        }
+        inFlightPins_ += batch.pins();
+        inFlight_.push_back(std::move(current_));
+        builders_.submit(batch);
+        current_ = std::make_unique<Batch>();
+    }
+
+    void retireOldest() {
+        Batch& batch = *inFlight_.front();
+        builders_.waitFor(batch);
+        if (batch.error) std::rethrow_exception(batch.error);
+        if (batch.nets.size() == 1 && batch.text.empty()) {
+            writeNet(tree_, batch, batch.nets.front(), batch.largeTree);
+        } else {
+            tree_.append(batch.text);
+        }
+        inFlightPins_ -= batch.pins();
+        inFlight_.pop_front();
+    }
+
+    std::optional<ConversionFailure> fault(std::uint64_t line, Fault fault, Keyword keyword) const {
+        const char detail = keyword == Keyword::net      ? 'N'
+                            : keyword == Keyword::endnet ? 'E'
+                            : keyword == Keyword::source ? 'S'
+                                                         : 's';
+        std::string reason = messageOf({line, fault, detail, 0});
+        // What is wrong, without what the star conversion would make of it.
+        reason.resize(std::min(reason.size(), reason.find(": the conversion")));
+        return ConversionFailure{
+            netPath_, line,
+            reason + " (velmora --check " + std::string(circuitName_) + " lists them all)"};
+    }
+
+    ConversionFailure outOfRange(std::string_view word) const {
+        return {netPath_, line_, "coordinate out of range: '" + std::string(word) + "'"};
+    }
+
+    const std::string& netPath_;
+    std::string_view circuitName_;
+    OutputBuffer& tree_;
+    PinCounters& counters_;
+    std::size_t maxNetPins_;
+    std::size_t maxInFlightPins_;
+    std::unique_ptr<Batch> current_;
+    std::deque<std::unique_ptr<Batch>> inFlight_;
+    Builders builders_;  // last, so that its threads stop before the batches go
+    std::size_t inFlightPins_ = 0;
+    std::uint64_t line_ = 0;
+    bool inNet_ = false;
+    std::uint64_t netLine_ = 0;
+    bool hasSource_ = false;
+    std::uint64_t sinkBeforeSource_ = 0;
+    NetInBatch net_;
+};
+
+}  // namespace
+
+std::optional<ConversionFailure> convertWithTopology(int netFd, const std::string& netPath,
+                                                     std::string_view circuitName, int treeFd,
+                                                     PinCounters& counters,
+                                                     const Topology& topology, unsigned jobs,
+                                                     int& writeError, std::size_t maxNetPins) {
+    LineReader net(netFd);
+    OutputBuffer tree(treeFd);
+    writeTreeHeader(circuitName, tree);
+    std::optional<ConversionFailure> failure;
+    {
+        NetCollector collector(netPath, circuitName, topology, jobs, tree, counters, maxNetPins);
+        failure = scanNetLines(net, netPath, collector);
+        if (!failure && tree.error() == 0) failure = collector.finish();
+    }
+    if (tree.error() != 0 || (!failure && !tree.flush())) {
+        writeError = tree.error();
+        return ConversionFailure{};
+    }
+    return failure;
+}

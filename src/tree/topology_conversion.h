@@ -1,0 +1,36 @@
+#ifndef VELMORA_TREE_TOPOLOGY_CONVERSION_H_
+#define VELMORA_TREE_TOPOLOGY_CONVERSION_H_
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "support/failure.h"
+#include "tree/net_to_tree.h"
+#include "tree/topology.h"
+
+/// The most pins a net may have under a topology other than the star: its
+/// pins must be held while its tree is built.
+inline constexpr std::size_t kMaxTopologyNetPins = std::size_t{1} << 24;
+
+/// Converts the net file open at `netFd` into tree text written to `treeFd`,
+/// like the star conversion but with every net's tree built by `topology`:
+/// real pins keep their numbers, types, coordinates and order, only their
+/// parents change, and branch points follow a net's pins. Branch point j (from
+/// 0) of a net whose first pin is number F is numbered -(F + j).
+///
+/// The nets must be well formed: the first structural fault that --check
+/// reports stops the run, as does a net over kMaxTopologyNetPins pins. The
+/// reading thread collects whole nets into batches; `jobs` threads build and
+/// write out their trees, in file order. A failed write is returned with an
+/// empty file name and its errno in `writeError`. Throws std::bad_alloc when
+/// memory runs out.
+std::optional<ConversionFailure> convertWithTopology(int netFd, const std::string& netPath,
+                                                     std::string_view circuitName, int treeFd,
+                                                     PinCounters& counters,
+                                                     const Topology& topology, unsigned jobs,
+                                                     int& writeError,
+                                                     std::size_t maxNetPins = kMaxTopologyNetPins);
+
+#endif  // VELMORA_TREE_TOPOLOGY_CONVERSION_H_

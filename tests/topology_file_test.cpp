@@ -1,0 +1,262 @@
+// --topology end to end: the tree file's trees are valid, the real pins are
+// the star's, every --jobs gives the same bytes, and malformed nets stop the run.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "test_support.h"
+#include "tree/topology_conversion.h"
+
+namespace fs = std::filesystem;
+using testing_support::listDirectory;
+using testing_support::readFile;
+using testing_support::runVelmora;
+using testing_support::TempDir;
+using testing_support::writeFile;
+
+namespace {
+
+struct Circuit {
+    TempDir dir;
+    explicit Circuit(const std::string& net) { writeFile(netPath(), net); }
+    fs::path netPath() const { return dir.path() / "DATA/c/c.net"; }
+    fs::path treePath() const { return dir.path() / "DATA/c/c.tre"; }
+};
+
+// Well-formed nets of 1 to 40 pins (and one of 3000) on a small grid, so that
+// duplicates and collinear pins occur, with blank lines and comments between.
+std::string randomNetFile(std::uint64_t seed) {
+    std::mt19937_64 random(seed);
+    std::ostringstream out;
+    for (int net = 0; net < 120; ++net) {
+        const int sinks = net == 60 ? 3000 : static_cast<int>(random() % 40);
+        out << "NET n" << net << "\n";
+        if (net % 7 == 0) out << "# a comment\n\n";
+        for (int pin = 0; pin <= sinks; ++pin) {
+            out << (pin == 0 ? "Source" : "Sink") << " p " << (random() % 30) * 0.5 << " "
+                << (random() % 30) * 0.25 - 2 << "\n";
+        }
+        out << "ENDNET\n";
+    }
+    return out.str();
+}
+
+struct TreeLine {
+    long long number;
+    std::string type;
+    long long x;
+    long long y;
+    long long parent;
+};
+
+std::vector<std::string> linesOf(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+}
+
+TreeLine parsePin(const std::string& line) {
+    std::istringstream in(line);
+    std::string pin;
+    TreeLine parsed;
+    in >> pin >> parsed.number >> parsed.type >> parsed.x >> parsed.y >> parsed.parent;
+    EXPECT_EQ(pin, "Pin") << line;
+    return parsed;
+}
+
+// Checks `tree` against the star conversion's `star`: the same lines but for
+// the parents and the added branch points, and in every net a valid tree.
+// Returns the total rectilinear length.
+long long expectValidAgainstStar(const std::string& tree, const std::string& star) {
+    const auto lines = linesOf(tree);
+    const auto starLines = linesOf(star);
+    std::size_t s = 0;
+    long long total = 0;
+    for (std::size_t i = 0; i < lines.size();) {
+        if (lines[i].rfind("TREE\t", 0) != 0) {
+            EXPECT_EQ(lines[i], starLines[s]) << "line " << i + 1;
+            ++i;
+            ++s;
+            continue;
+        }
+        EXPECT_EQ(lines[i], starLines[s]);
+        ++i;
+        ++s;
+        std::map<long long, TreeLine> nodes;
+        long long firstPin = 0;
+        long long branchPoints = 0;
+        for (; i < lines.size() && lines[i].rfind("Pin\t", 0) == 0; ++i) {
+            const TreeLine node = parsePin(lines[i]);
+            if (node.type == "steiner") {
+                EXPECT_EQ(node.number, -(firstPin + branchPoints)) << lines[i];
+                ++branchPoints;
+            } else {
+                if (firstPin == 0) firstPin = node.number;
+                const TreeLine starred = parsePin(starLines[s++]);
+                EXPECT_EQ(node.number, starred.number);
+                EXPECT_EQ(node.type, starred.type);
+                EXPECT_EQ(node.x, starred.x);
+                EXPECT_EQ(node.y, starred.y);
+            }
+            EXPECT_TRUE(nodes.emplace(node.number, node).second) << "number twice: " << lines[i];
+        }
+        std::map<long long, int> degree;
+        for (const auto& [number, node] : nodes) {
+            if (node.type == "source") {
+                EXPECT_EQ(node.parent, 0);
+                continue;
+            }
+            const auto up = nodes.find(node.parent);
+            if (up == nodes.end()) {
+                ADD_FAILURE() << "parent outside the net: " << number;
+                return -1;
+            }
+            total += std::llabs(node.x - up->second.x) + std::llabs(node.y - up->second.y);
+            ++degree[number];
+            ++degree[node.parent];
+            std::size_t steps = 0;
+            for (long long v = number; nodes.at(v).type != "source"; v = nodes.at(v).parent) {
+                if (++steps > nodes.size()) {
+                    ADD_FAILURE() << "cycle through " << number;
+                    return -1;
+                }
+            }
+        }
+        for (const auto& [number, node] : nodes) {
+            if (node.type == "steiner") {
+                EXPECT_GE(degree[number], 3) << number;
+            }
+        }
+    }
+    EXPECT_EQ(s, starLines.size());
+    return total;
+}
+
+TEST(TopologyFile, EveryKindGivesValidTreesWithTheStarsPinsOnEveryJobs) {
+    Circuit circuit(randomNetFile(7));
+    ASSERT_EQ(runVelmora(circuit.dir.path(), {"c"}).status, 0);
+    const std::string star = readFile(circuit.treePath());
+    ASSERT_EQ(runVelmora(circuit.dir.path(), {"--topology", "star", "c"}).status, 0);
+    EXPECT_EQ(readFile(circuit.treePath()), star);
+    std::map<std::string, long long> length;
+    for (const std::string kind : {"mst", "pd:0", "pd:0.4", "pd:1", "steiner"}) {
+        std::string first;
+        for (const std::string jobs : {"1", "2", "3", "4"}) {
+            const auto result =
+                runVelmora(circuit.dir.path(), {"--topology", kind, "--jobs", jobs, "c"});
+            ASSERT_EQ(result.status, 0) << kind << ": " << result.err;
+            const std::string tree = readFile(circuit.treePath());
+            if (first.empty()) {
+                first = tree;
+                length[kind] = expectValidAgainstStar(tree, star);
+            } else {
+                EXPECT_EQ(tree, first) << kind << " with --jobs " << jobs;
+            }
+        }
+    }
+    EXPECT_EQ(length["pd:0"], length["mst"]);
+    EXPECT_LT(length["steiner"], length["mst"]);
+    EXPECT_LE(length["pd:0.4"], length["pd:1"]);
+}
+
+TEST(TopologyFile, OptionsInAnyOrderAndBadKinds) {
+    Circuit circuit("NET n\nSource s 0 0\nSink k 1 1\nSink k 1 0\nENDNET\n");
+    EXPECT_EQ(runVelmora(circuit.dir.path(), {"--jobs", "2", "--topology", "mst", "c"}).status, 0);
+    const std::string mst = readFile(circuit.treePath());
+    EXPECT_EQ(mst,
+              "Circuit\tc\n#\tpinID\ttype\tx\ty\tparentID\n\nTREE\tn\nPin\t1\tsource\t0\t0\t0\n"
+              "Pin\t2\tsink\t10000\t10000\t3\nPin\t3\tsink\t10000\t0\t1\nENDTREE \t\n\n");
+    for (const std::vector<std::string>& arguments :
+         std::vector<std::vector<std::string>>{{"--topology", "pd:1.5", "c"},
+                                               {"--topology", "tree", "c"},
+                                               {"--topology"},
+                                               {"--check", "--topology", "mst", "c"},
+                                               {"c", "--topology", "mst"}}) {
+        const auto result = runVelmora(circuit.dir.path(), arguments);
+        EXPECT_EQ(result.status, 1) << arguments[0];
+        EXPECT_EQ(readFile(circuit.treePath()), mst);
+    }
+}
+
+struct MalformedCase {
+    const char* name;
+    std::string net;
+    std::string err;  // after "velmora: ./DATA/c/c.net:"
+};
+
+void PrintTo(const MalformedCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class MalformedNet : public testing::TestWithParam<MalformedCase> {};
+
+TEST_P(MalformedNet, StopsAtItsLineAndKeepsTheOldTree) {
+    Circuit circuit(GetParam().net);
+    writeFile(circuit.treePath(), "old tree\n");
+    const auto result = runVelmora(circuit.dir.path(), {"--topology", "steiner", "c"});
+    EXPECT_EQ(result.status, 2);
+    EXPECT_EQ(result.err, "velmora: ./DATA/c/c.net:" + GetParam().err + "\n");
+    EXPECT_EQ(readFile(circuit.treePath()), "old tree\n");
+    EXPECT_EQ(listDirectory(circuit.dir.path() / "DATA/c"),
+              (std::vector<std::string>{"c.net", "c.tre"}));
+}
+
+const std::string kHint = " (velmora --check c lists them all)";
+const std::string kGood = "NET a\nSource s 0 0\nSink k 1 1\nENDNET\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, MalformedNet,
+    testing::Values(
+        MalformedCase{"SinkOutsideNet", kGood + "Sink k 1 1\n", "5: Sink outside any net" + kHint},
+        MalformedCase{"SourceOutsideNet", "\nSource s 1 1\n", "2: Source outside any net" + kHint},
+        MalformedCase{"NetWithoutSource", kGood + "NET b\nSink k 1 1\n\nENDNET\n",
+                      "5: net without a Source" + kHint},
+        MalformedCase{"SecondSource", "NET b\nSource s 1 1\nSink k 0 0\nSource t 2 2\nENDNET\n",
+                      "4: second Source in one net" + kHint},
+        MalformedCase{"SinkBeforeSource", "NET b\nSink k 0 0\nSource s 1 1\nENDNET\n",
+                      "2: sink before its net's source" + kHint},
+        MalformedCase{"NetNotClosedByNextNet", "NET a\nSource s 0 0\nNET b\n",
+                      "1: NET not closed by ENDNET" + kHint},
+        MalformedCase{"NetNotClosedAtTheEnd", kGood + "NET b\nSource s 0 0\n",
+                      "5: NET not closed by ENDNET" + kHint},
+        MalformedCase{"StrayEndnet", kGood + "ENDNET\n", "5: ENDNET with no open net" + kHint},
+        MalformedCase{"NetWithoutName", "NET\n", "1: NET without a name" + kHint},
+        MalformedCase{"ShortRecord", "NET a\nSource s 0\n",
+                      "2: Source with fewer than four words" + kHint},
+        MalformedCase{"OtherCase", "NET a\nSource s 0 0\nsink k 1 1\n",
+                      "3: keyword Sink in another letter case" + kHint},
+        MalformedCase{"TabIndented", "NET a\nSource s 0 0\n\tSink k 1 1\n",
+                      "3: keyword Sink glued to more text by a tab" + kHint},
+        MalformedCase{"CoordinateOutOfRange", "NET a\nSource s 0 1e300\n",
+                      "2: coordinate out of range: '1e300'"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(TopologyFile, NetOverTheLimitFailsAtItsPin) {
+    TempDir dir;
+    writeFile(dir.path() / "c.net", "NET a\nSource s 0 0\nSink k 1 1\nSink k 2 2\nSink k 3 3\n");
+    const int in = ::open((dir.path() / "c.net").c_str(), O_RDONLY);
+    const int out = ::open((dir.path() / "c.tre").c_str(), O_WRONLY | O_CREAT, 0644);
+    for (const unsigned jobs : {1u, 3u}) {
+        ::lseek(in, 0, SEEK_SET);
+        PinCounters counters;
+        int writeError = 0;
+        const auto failure = convertWithTopology(in, "c.net", "c", out, counters,
+                                                 *parseTopology("mst"), jobs, writeError, 3);
+        ASSERT_TRUE(failure);
+        EXPECT_EQ(failure->line, 5u);
+        EXPECT_EQ(failure->reason, "net too large for --topology (over 3 pins)");
+    }
+    ::close(in);
+    ::close(out);
+}
+
+}  // namespace
