@@ -103,8 +103,11 @@ void expectValidTree(const std::vector<Point>& pins, std::uint32_t source,
     }
 }
 
-std::vector<Point> randomNet(std::mt19937_64& random, std::size_t pins, std::int64_t span) {
-    std::uniform_int_distribution<std::int64_t> coordinate(0, span);
+// Coordinates from 0 to `span`, or over the whole 32-bit range for span 0.
+std::vector<Point> randomNet(std::mt19937_64& random, std::size_t pins, std::int32_t span) {
+    std::uniform_int_distribution<std::int32_t> coordinate(
+        span == 0 ? std::numeric_limits<std::int32_t>::min() : 0,
+        span == 0 ? std::numeric_limits<std::int32_t>::max() : span);
     std::vector<Point> net(pins);
     for (Point& p : net) p = {coordinate(random), coordinate(random)};
     return net;
@@ -148,7 +151,7 @@ TEST(SteinerTree, NineDistinctPinsOnAWiderGrid) {
 TEST(SteinerTree, LargeNetsAreValidAndNoLongerThanTheSpanningTree) {
     std::mt19937_64 random(3);
     for (const std::size_t size : {10, 11, 30, 100, 1000, 5000}) {
-        for (const std::int64_t span : {std::int64_t{20}, std::int64_t{1} << 31}) {
+        for (const std::int32_t span : {20, 0}) {
             auto pins = randomNet(random, size, span);
             pins[size / 2] = pins[0];  // a duplicate
             const RoutingTree tree = steinerTree(pins, 1);
@@ -165,7 +168,7 @@ TEST(SpanningTree, LengthOfAPlainPrimForEverySizeAndBothMethods) {
     std::mt19937_64 random(11);
     for (int round = 0; round < 400; ++round) {
         const std::size_t size = 1 + round % 150;
-        const auto pins = randomNet(random, size, round % 2 == 0 ? 8 : 100000);
+        const auto pins = randomNet(random, size, round % 3 == 0 ? 8 : round % 3 == 1 ? 100000 : 0);
         const std::int64_t expected = referenceSpanningLength(pins);
         for (const auto& edges :
              {denseMinimumSpanningTree(pins), sparseMinimumSpanningTree(pins)}) {
@@ -197,7 +200,10 @@ TEST(PrimDijkstra, AlphaZeroIsASpanningTreeAndOneGivesShortestPaths) {
     std::mt19937_64 random(23);
     for (int round = 0; round < 300; ++round) {
         const std::size_t size = 2 + round % 120;
-        const auto pins = randomNet(random, size, round % 2 == 0 ? 10 : 1000000);
+        const auto pins = randomNet(random, size,
+                                    round % 3 == 0   ? 10
+                                    : round % 3 == 1 ? 1000000
+                                                     : 0);
         const auto source = static_cast<std::uint32_t>(round % size);
         for (const auto build : {&densePrimDijkstraTree, &sparsePrimDijkstraTree}) {
             RoutingTree zero{build(pins, source, Alpha{0, 1}), {}};

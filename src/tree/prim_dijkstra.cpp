@@ -20,8 +20,7 @@ Cost costOf(Alpha alpha, std::int64_t pathToU, std::int64_t uToV) {
 
 }  // namespace
 
-std::vector<std::int32_t> sparsePrimDijkstraTree(const std::vector<Point>& points,
-                                                 std::uint32_t source, Alpha alpha) {
+std::vector<std::int32_t> sparsePrimDijkstraTree(Points points, std::uint32_t source, Alpha alpha) {
     const std::size_t n = points.size();
     // The octant graph as adjacency lists in one flat array.
     const std::vector<Edge> graph = octantNeighbourGraph(points);
@@ -77,8 +76,7 @@ std::vector<std::int32_t> sparsePrimDijkstraTree(const std::vector<Point>& point
     return parent;
 }
 
-std::vector<std::int32_t> densePrimDijkstraTree(const std::vector<Point>& points,
-                                                std::uint32_t source, Alpha alpha) {
+std::vector<std::int32_t> densePrimDijkstraTree(Points points, std::uint32_t source, Alpha alpha) {
     const std::size_t n = points.size();
     std::vector<std::int32_t> parent(n, -1);
     std::vector<Cost> best(n, kNoCost);
@@ -107,8 +105,7 @@ std::vector<std::int32_t> densePrimDijkstraTree(const std::vector<Point>& points
     return parent;
 }
 
-std::vector<std::int32_t> primDijkstraTree(const std::vector<Point>& points, std::uint32_t source,
-                                           Alpha alpha) {
+std::vector<std::int32_t> primDijkstraTree(Points points, std::uint32_t source, Alpha alpha) {
     return points.size() <= kExactPrimDijkstraLimit ? densePrimDijkstraTree(points, source, alpha)
                                                     : sparsePrimDijkstraTree(points, source, alpha);
 }

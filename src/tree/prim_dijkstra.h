@@ -27,15 +27,12 @@ inline constexpr std::size_t kExactPrimDijkstraLimit = 4096;
 /// its eight octants, so that time grows like n log n. ALPHA 0 still gives a
 /// minimum spanning tree there (those neighbours hold one), and ALPHA 1 still
 /// gives every point a path exactly as long as its distance from the source.
-std::vector<std::int32_t> primDijkstraTree(const std::vector<Point>& points, std::uint32_t source,
-                                           Alpha alpha);
+std::vector<std::int32_t> primDijkstraTree(Points points, std::uint32_t source, Alpha alpha);
 
 /// The sparse candidates whatever the size (for tests).
-std::vector<std::int32_t> sparsePrimDijkstraTree(const std::vector<Point>& points,
-                                                 std::uint32_t source, Alpha alpha);
+std::vector<std::int32_t> sparsePrimDijkstraTree(Points points, std::uint32_t source, Alpha alpha);
 
 /// The exact rule whatever the size (for tests).
-std::vector<std::int32_t> densePrimDijkstraTree(const std::vector<Point>& points,
-                                                std::uint32_t source, Alpha alpha);
+std::vector<std::int32_t> densePrimDijkstraTree(Points points, std::uint32_t source, Alpha alpha);
 
 #endif  // VELMORA_TREE_PRIM_DIJKSTRA_H_

@@ -3,19 +3,23 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <span>
 #include <vector>
 
-/// A point of the tree file's integer grid. Coordinates are 32-bit in the
-/// file; they are held in 64 bits so that differences and sums never overflow.
+/// A point of the tree file's integer grid, as compactly as the file holds it;
+/// differences and sums are taken in 64 bits, where they never overflow.
 struct Point {
-    std::int64_t x = 0;
-    std::int64_t y = 0;
+    std::int32_t x = 0;
+    std::int32_t y = 0;
     friend bool operator==(const Point&, const Point&) = default;
 };
 
-/// The rectilinear distance |dx| + |dy|: at most 2^34 for 32-bit coordinates.
+/// The pins of one net, in the net's order.
+using Points = std::span<const Point>;
+
+/// The rectilinear distance |dx| + |dy|: below 2^34 for 32-bit coordinates.
 inline std::int64_t distance(const Point& a, const Point& b) {
-    return std::llabs(a.x - b.x) + std::llabs(a.y - b.y);
+    return std::llabs(std::int64_t{a.x} - b.x) + std::llabs(std::int64_t{a.y} - b.y);
 }
 
 /// A tree over a net's pins (nodes 0 .. n-1, in the net's order) and its
@@ -27,6 +31,6 @@ struct RoutingTree {
 };
 
 /// The total rectilinear length of the tree's edges.
-std::int64_t wirelength(const std::vector<Point>& pins, const RoutingTree& tree);
+std::int64_t wirelength(Points pins, const RoutingTree& tree);
 
 #endif  // VELMORA_TREE_RECTILINEAR_H_

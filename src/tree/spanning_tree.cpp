@@ -37,7 +37,7 @@ class DisjointSets {
 
 }  // namespace
 
-std::int64_t wirelength(const std::vector<Point>& pins, const RoutingTree& tree) {
+std::int64_t wirelength(Points pins, const RoutingTree& tree) {
     const auto node = [&](std::size_t i) {
         return i < pins.size() ? pins[i] : tree.branchPoints[i - pins.size()];
     };
@@ -48,7 +48,7 @@ std::int64_t wirelength(const std::vector<Point>& pins, const RoutingTree& tree)
     return total;
 }
 
-std::vector<Edge> denseMinimumSpanningTree(const std::vector<Point>& points) {
+std::vector<Edge> denseMinimumSpanningTree(Points points) {
     const std::size_t n = points.size();
     std::vector<Edge> edges;
     if (n < 2) return edges;
@@ -80,66 +80,174 @@ std::vector<Edge> denseMinimumSpanningTree(const std::vector<Point>& points) {
     return edges;
 }
 
-std::vector<Edge> octantNeighbourGraph(const std::vector<Point>& points) {
-    std::vector<Point> p = points;
-    std::vector<std::uint32_t> order(p.size());
-    std::vector<Edge> edges;
-    edges.reserve(4 * p.size());
-    // Four sweeps, each in a mirrored or swapped copy of the plane, find every
-    // point's nearest neighbour in one octant; the other four octants are the
-    // same edges seen from the other end.
+namespace {
+
+// Calls `emit(a, b)` for each point's nearest neighbour in each octant, at
+// most 4n pairs, some twice.
+template <class Emit>
+void forEachOctantNeighbour(Points points, Emit&& emit) {
+    const auto n = static_cast<std::uint32_t>(points.size());
+    // A point as one sweep sees it: the plane turned or mirrored, where
+    // mirroring takes ~v (that is -v - 1, which keeps to 32 bits) in place of
+    // -v: every sum and difference shifts alike, so no comparison changes.
+    struct Swept {
+        std::int32_t x;
+        std::int32_t y;
+        std::uint32_t index;
+        std::uint32_t rank;  // of y - x, 1 for the largest
+    };
+    // A Fenwick tree over those ranks: the point of least x + y inserted at
+    // or above a rank.
+    struct Least {
+        std::int64_t sum;
+        std::uint32_t point;
+    };
+    constexpr std::int64_t kFar = std::numeric_limits<std::int64_t>::max();
+    std::vector<Swept> swept(n);
+    std::vector<Least> least(std::size_t{n} + 1);
+    // Four sweeps find every point's nearest neighbour in one octant: among
+    // the points with x >= its x and y - x >= its y - x, the least x + y, by
+    // distance, then by number. The other four octants are the same pairs
+    // seen from the other end.
     for (int pass = 0; pass < 4; ++pass) {
-        std::iota(order.begin(), order.end(), 0u);
-        std::sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
-            const std::int64_t sa = p[a].x + p[a].y;
-            const std::int64_t sb = p[b].x + p[b].y;
-            return sa != sb ? sa < sb : a < b;
-        });
-        // Points still waiting for their neighbour, by descending y.
-        std::map<std::int64_t, std::uint32_t> waiting;
-        for (const std::uint32_t i : order) {
-            for (auto it = waiting.lower_bound(-p[i].y); it != waiting.end();) {
-                const std::uint32_t j = it->second;
-                if (p[i].y - p[j].y > p[i].x - p[j].x) break;
-                edges.push_back({std::min(i, j), std::max(i, j)});
-                it = waiting.erase(it);
+        for (std::uint32_t i = 0; i < n; ++i) {
+            const std::int32_t x = points[i].x;
+            const std::int32_t y = points[i].y;
+            switch (pass) {
+                case 0:
+                    swept[i] = {x, y, i, 0};
+                    break;
+                case 1:
+                    swept[i] = {y, x, i, 0};
+                    break;
+                case 2:
+                    swept[i] = {~y, x, i, 0};
+                    break;
+                default:
+                    swept[i] = {x, ~y, i, 0};
+                    break;
             }
-            waiting[-p[i].y] = i;
         }
-        for (Point& q : p) {
-            if (pass % 2 == 1) {
-                q.x = -q.x;
-            } else {
-                std::swap(q.x, q.y);
+        const auto diagonal = [](const Swept& p) { return std::int64_t{p.y} - p.x; };
+        std::sort(swept.begin(), swept.end(),
+                  [&](const Swept& a, const Swept& b) { return diagonal(a) > diagonal(b); });
+        for (std::uint32_t k = 0; k < n; ++k) {
+            const bool tie = k > 0 && diagonal(swept[k]) == diagonal(swept[k - 1]);
+            swept[k].rank = tie ? swept[k - 1].rank : k + 1;
+        }
+        std::sort(swept.begin(), swept.end(), [](const Swept& a, const Swept& b) {
+            if (a.x != b.x) return a.x > b.x;
+            if (a.y != b.y) return a.y > b.y;
+            return a.index < b.index;
+        });
+        std::fill(least.begin(), least.end(), Least{kFar, 0});
+        for (const Swept& p : swept) {
+            Least best{kFar, 0};
+            for (std::uint32_t r = p.rank; r > 0; r &= r - 1) {
+                const Least& here = least[r];
+                if (here.sum < best.sum || (here.sum == best.sum && here.point < best.point)) {
+                    best = here;
+                }
+            }
+            if (best.sum != kFar)
+                emit(std::min(p.index, best.point), std::max(p.index, best.point));
+            const Least mine{std::int64_t{p.x} + p.y, p.index};
+            for (std::uint32_t r = p.rank; r <= n; r += r & (0u - r)) {
+                Least& here = least[r];
+                if (mine.sum < here.sum || (mine.sum == here.sum && mine.point < here.point)) {
+                    here = mine;
+                }
             }
         }
     }
+}
+
+}  // namespace
+
+std::vector<Edge> octantNeighbourGraph(Points points) {
+    std::vector<Edge> edges;
+    forEachOctantNeighbour(points, [&](std::uint32_t a, std::uint32_t b) {
+        edges.push_back({a, b});
+    });
     return edges;
 }
 
-std::vector<Edge> sparseMinimumSpanningTree(const std::vector<Point>& points) {
-    std::vector<Edge> candidates = octantNeighbourGraph(points);
-    std::sort(candidates.begin(), candidates.end(), [&](const Edge& e, const Edge& f) {
-        const std::int64_t de = distance(points[e.a], points[e.b]);
-        const std::int64_t df = distance(points[f.a], points[f.b]);
-        if (de != df) return de < df;
-        return e.a != f.a ? e.a < f.a : e.b < f.b;
+std::vector<Edge> sparseMinimumSpanningTree(Points points) {
+    // Each candidate with its length packed into a sort key: the length
+    // (below 2^34) above the first point (below 2^24, as nets are at most
+    // that large here) keeps the sort's compares on the data it moves.
+#pragma pack(push, 4)
+    struct Candidate {
+        std::uint64_t key;
+        std::uint32_t second;
+    };
+#pragma pack(pop)
+    static_assert(sizeof(Candidate) == 12);
+    // The pairs first, compactly, then the candidates in an array of their
+    // exact size: no growth doubles them while the sweep's arrays are alive.
+    std::vector<Edge> pairs;
+    pairs.reserve(4 * points.size());  // the most there can be
+    forEachOctantNeighbour(points, [&](std::uint32_t a, std::uint32_t b) {
+        pairs.push_back({a, b});
+    });
+    std::vector<Candidate> candidates;
+    candidates.reserve(pairs.size());
+    for (const Edge& e : pairs) {
+        const auto length = static_cast<std::uint64_t>(distance(points[e.a], points[e.b]));
+        candidates.push_back({length << 24 | e.a, e.b});
+    }
+    pairs.clear();
+    pairs.shrink_to_fit();
+    std::sort(candidates.begin(), candidates.end(), [](const Candidate& c, const Candidate& d) {
+        return c.key != d.key ? c.key < d.key : c.second < d.second;
     });
     DisjointSets sets(points.size());
     std::vector<Edge> tree;
     tree.reserve(points.empty() ? 0 : points.size() - 1);
-    for (const Edge& e : candidates) {
-        if (sets.unite(e.a, e.b)) {
-            tree.push_back(e);
+    for (const Candidate& c : candidates) {
+        const auto first = static_cast<std::uint32_t>(c.key & 0xFFFFFF);
+        if (sets.unite(first, c.second)) {
+            tree.push_back({first, c.second});
             if (tree.size() + 1 == points.size()) break;
         }
     }
     return tree;
 }
 
-std::vector<Edge> minimumSpanningTree(const std::vector<Point>& points) {
+std::vector<Edge> minimumSpanningTree(Points points) {
     return points.size() <= kDenseLimit ? denseMinimumSpanningTree(points)
                                         : sparseMinimumSpanningTree(points);
+}
+
+std::vector<std::int32_t> spanningTreeParents(Points points, std::uint32_t root) {
+    const std::size_t n = points.size();
+    if (n > kDenseLimit) {
+        return rootTree(static_cast<std::uint32_t>(n), sparseMinimumSpanningTree(points), root);
+    }
+    std::vector<std::int32_t> parent(n, -1);
+    std::int64_t best[kDenseLimit];
+    bool inTree[kDenseLimit] = {};
+    std::fill(best, best + n, std::numeric_limits<std::int64_t>::max());
+    std::uint32_t added = root;
+    for (std::size_t step = 0; step + 1 < n; ++step) {
+        inTree[added] = true;
+        std::uint32_t next = 0;
+        std::int64_t nextDistance = std::numeric_limits<std::int64_t>::max();
+        for (std::uint32_t v = 0; v < n; ++v) {
+            if (inTree[v]) continue;
+            const std::int64_t d = distance(points[added], points[v]);
+            if (d < best[v]) {
+                best[v] = d;
+                parent[v] = static_cast<std::int32_t>(added);
+            }
+            if (best[v] < nextDistance) {
+                nextDistance = best[v];
+                next = v;
+            }
+        }
+        added = next;
+    }
+    return parent;
 }
 
 std::vector<std::int32_t> rootTree(std::uint32_t nodeCount, const std::vector<Edge>& edges,

@@ -21,17 +21,22 @@ struct Edge {
 /// takes the nearest point, the first in the set among equals, and attaches
 /// it to the first tree point at that distance; Kruskal takes the edges by
 /// length, then by their first, then their second point.
-std::vector<Edge> minimumSpanningTree(const std::vector<Point>& points);
+std::vector<Edge> minimumSpanningTree(Points points);
 
 /// The same, by Prim's algorithm whatever the size (for tests and small sets).
-std::vector<Edge> denseMinimumSpanningTree(const std::vector<Point>& points);
+std::vector<Edge> denseMinimumSpanningTree(Points points);
 
 /// The same, by the sparse octant graph whatever the size.
-std::vector<Edge> sparseMinimumSpanningTree(const std::vector<Point>& points);
+std::vector<Edge> sparseMinimumSpanningTree(Points points);
 
 /// Candidate edges that hold a rectilinear minimum spanning tree of `points`:
 /// at most four per point, each point to its nearest neighbour in an octant.
-std::vector<Edge> octantNeighbourGraph(const std::vector<Point>& points);
+std::vector<Edge> octantNeighbourGraph(Points points);
+
+/// A rectilinear minimum spanning tree of `points` as parents, rooted at
+/// `root` (-1 there): Prim's algorithm from the root for small sets (ties as
+/// above), the sparse graph and Kruskal for larger ones.
+std::vector<std::int32_t> spanningTreeParents(Points points, std::uint32_t root);
 
 /// Parents of a tree given by its edges over `nodeCount` nodes, rooted at
 /// `root` (-1 there). With `order`, also the nodes in the order reached, every

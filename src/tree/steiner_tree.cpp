@@ -18,7 +18,7 @@ struct Locations {
     std::vector<std::uint32_t> locationOf;
 };
 
-Locations locationsOf(const std::vector<Point>& pins, std::uint32_t source) {
+Locations locationsOf(Points pins, std::uint32_t source) {
     std::vector<std::uint32_t> order(pins.size());
     std::iota(order.begin(), order.end(), 0u);
     std::sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
@@ -40,13 +40,16 @@ Locations locationsOf(const std::vector<Point>& pins, std::uint32_t source) {
     return locations;
 }
 
+std::int32_t median(std::int32_t a, std::int32_t b, std::int32_t c) {
+    return std::max(std::min(a, b), std::min(std::max(a, b), c));
+}
+
 // Turns a tree given by edges between locations (0 .. k-1) and branch points
 // (k ..) into the net's tree: every pin at a location hangs from the pin that
 // stands for it, the tree is rooted at the source, and branch points that
 // join fewer than three edges are spliced out.
-RoutingTree assemble(const std::vector<Point>& pins, std::uint32_t source,
-                     const Locations& locations, std::vector<Point> branchPoints,
-                     const std::vector<Edge>& locationEdges) {
+RoutingTree assemble(Points pins, std::uint32_t source, const Locations& locations,
+                     std::vector<Point> branchPoints, const std::vector<Edge>& locationEdges) {
     const auto n = static_cast<std::uint32_t>(pins.size());
     const auto k = static_cast<std::uint32_t>(locations.terminal.size());
     const auto node = [&](std::uint32_t v) { return v < k ? locations.terminal[v] : n + v - k; };
@@ -131,13 +134,26 @@ void distanceTransform(std::int64_t* f, std::uint8_t* from, const std::vector<st
 
 // Dreyfus and Wagner's dynamic programme over subsets of the locations, on
 // the Hanan grid, where a minimum rectilinear Steiner tree always lies.
-RoutingTree exactTree(const std::vector<Point>& pins, std::uint32_t source,
-                      const Locations& locations) {
+RoutingTree exactTree(Points pins, std::uint32_t source, const Locations& locations) {
     const std::size_t k = locations.terminal.size();
     if (k <= 2) {
         std::vector<Edge> edges;
         if (k == 2) edges.push_back({0, 1});
         return assemble(pins, source, locations, {}, edges);
+    }
+    if (k == 3) {
+        // Three locations meet at their median, the one point that every
+        // minimum tree of them passes through.
+        const Point& a = pins[locations.terminal[0]];
+        const Point& b = pins[locations.terminal[1]];
+        const Point& c = pins[locations.terminal[2]];
+        const Point centre{median(a.x, b.x, c.x), median(a.y, b.y, c.y)};
+        for (std::uint32_t t = 0; t < 3; ++t) {
+            if (pins[locations.terminal[t]] == centre) {
+                return assemble(pins, source, locations, {}, {{t, (t + 1) % 3}, {t, (t + 2) % 3}});
+            }
+        }
+        return assemble(pins, source, locations, {centre}, {{0, 3}, {1, 3}, {2, 3}});
     }
     std::vector<std::int64_t> xs;
     std::vector<std::int64_t> ys;
@@ -163,28 +179,41 @@ RoutingTree exactTree(const std::vector<Point>& pins, std::uint32_t source,
     }
     const std::size_t subsets = std::size_t{1} << others.size();
     constexpr std::int64_t kInfinity = std::int64_t{1} << 62;
-    std::vector<std::int64_t> cost(subsets * size, kInfinity);
-    std::vector<std::uint8_t> from(subsets * size);
-    std::vector<std::uint8_t> split(subsets * size, 0);
+    // Reused by every net this thread builds: a net is small here, and
+    // allocating afresh took longer than the programme itself.
+    thread_local std::vector<std::int64_t> cost;
+    thread_local std::vector<std::uint8_t> from;
+    thread_local std::vector<std::uint8_t> split;
+    cost.assign(subsets * size, kInfinity);
+    from.resize(subsets * size);
+    split.assign(subsets * size, 0);
     for (std::size_t subset = 1; subset < subsets; ++subset) {
         std::int64_t* f = &cost[subset * size];
         std::uint8_t* origin = &from[subset * size];
-        for (std::size_t v = 0; v < size; ++v) origin[v] = static_cast<std::uint8_t>(v);
         if ((subset & (subset - 1)) == 0) {
+            // One location: its distance, straight.
             const auto bit = static_cast<std::size_t>(__builtin_ctzll(subset));
-            f[gridOf(pins[locations.terminal[others[bit]]])] = 0;
-        } else {
-            // Each split once: the part holding the lowest bit, and the rest.
-            const std::size_t low = subset & (~subset + 1);
+            const Point& t = pins[locations.terminal[others[bit]]];
+            const auto at = static_cast<std::uint8_t>(gridOf(t));
             for (std::size_t v = 0; v < size; ++v) {
-                for (std::size_t part = (subset - 1) & subset; part != 0;
-                     part = (part - 1) & subset) {
-                    if ((part & low) == 0) continue;
-                    const std::int64_t c = cost[part * size + v] + cost[(subset ^ part) * size + v];
-                    if (c < f[v]) {
-                        f[v] = c;
-                        split[subset * size + v] = static_cast<std::uint8_t>(part);
-                    }
+                f[v] = std::llabs(xs[v % width] - t.x) + std::llabs(ys[v / width] - t.y);
+                origin[v] = at;
+            }
+            continue;
+        }
+        for (std::size_t v = 0; v < size; ++v) origin[v] = static_cast<std::uint8_t>(v);
+        // Each split once: the part holding the lowest bit, and the rest.
+        const std::size_t low = subset & (~subset + 1);
+        std::uint8_t* splitAt = &split[subset * size];
+        for (std::size_t part = (subset - 1) & subset; part != 0; part = (part - 1) & subset) {
+            if ((part & low) == 0) continue;
+            const std::int64_t* a = &cost[part * size];
+            const std::int64_t* b = &cost[(subset ^ part) * size];
+            for (std::size_t v = 0; v < size; ++v) {
+                const std::int64_t c = a[v] + b[v];
+                if (c < f[v]) {
+                    f[v] = c;
+                    splitAt[v] = static_cast<std::uint8_t>(part);
                 }
             }
         }
@@ -198,7 +227,8 @@ RoutingTree exactTree(const std::vector<Point>& pins, std::uint32_t source,
     const auto nodeOf = [&](std::size_t g) {
         if (nodeOfGrid[g] == kNone) {
             nodeOfGrid[g] = static_cast<std::uint32_t>(k + branchPoints.size());
-            branchPoints.push_back({xs[g % width], ys[g / width]});
+            branchPoints.push_back({static_cast<std::int32_t>(xs[g % width]),
+                                    static_cast<std::int32_t>(ys[g / width])});
         }
         return nodeOfGrid[g];
     };
@@ -280,12 +310,7 @@ class SlotGraph {
     std::vector<std::uint32_t> slots_;
 };
 
-std::int64_t median(std::int64_t a, std::int64_t b, std::int64_t c) {
-    return std::max(std::min(a, b), std::min(std::max(a, b), c));
-}
-
-RoutingTree heuristicTree(const std::vector<Point>& pins, std::uint32_t source,
-                          const Locations& locations) {
+RoutingTree heuristicTree(Points pins, std::uint32_t source, const Locations& locations) {
     const auto k = static_cast<std::uint32_t>(locations.terminal.size());
     std::vector<Point> points(k);
     for (std::uint32_t t = 0; t < k; ++t) points[t] = pins[locations.terminal[t]];
@@ -341,22 +366,25 @@ RoutingTree heuristicTree(const std::vector<Point>& pins, std::uint32_t source,
         if (!changed) break;
     }
     std::vector<Point> branchPoints(points.begin() + k, points.end());
-    points.clear();
-    points.shrink_to_fit();
-    return assemble(pins, source, locations, std::move(branchPoints), graph.edges());
+    // Only the edges go on: the rest is freed before the tree is assembled.
+    std::vector<Edge> edges = graph.edges();
+    graph = SlotGraph(0, {});
+    std::vector<Point>().swap(points);
+    std::vector<Point>().swap(taken);
+    return assemble(pins, source, locations, std::move(branchPoints), edges);
 }
 
 }  // namespace
 
-RoutingTree exactSteinerTree(const std::vector<Point>& pins, std::uint32_t source) {
+RoutingTree exactSteinerTree(Points pins, std::uint32_t source) {
     return exactTree(pins, source, locationsOf(pins, source));
 }
 
-RoutingTree heuristicSteinerTree(const std::vector<Point>& pins, std::uint32_t source) {
+RoutingTree heuristicSteinerTree(Points pins, std::uint32_t source) {
     return heuristicTree(pins, source, locationsOf(pins, source));
 }
 
-RoutingTree steinerTree(const std::vector<Point>& pins, std::uint32_t source) {
+RoutingTree steinerTree(Points pins, std::uint32_t source) {
     const Locations locations = locationsOf(pins, source);
     return locations.terminal.size() <= kExactSteinerLimit ? exactTree(pins, source, locations)
                                                            : heuristicTree(pins, source, locations);

@@ -20,13 +20,13 @@ inline constexpr std::size_t kExactSteinerLimit = 9;
 /// a minimum spanning tree is shortened by branch points at the medians of a
 /// node and two of its neighbours, greedily, in passes: n log n, and never
 /// longer than the minimum spanning tree.
-RoutingTree steinerTree(const std::vector<Point>& pins, std::uint32_t source);
+RoutingTree steinerTree(Points pins, std::uint32_t source);
 
 /// The minimum-length tree by the dynamic programme, for up to
 /// kExactSteinerLimit distinct locations (for tests and for steinerTree).
-RoutingTree exactSteinerTree(const std::vector<Point>& pins, std::uint32_t source);
+RoutingTree exactSteinerTree(Points pins, std::uint32_t source);
 
 /// The spanning-tree heuristic whatever the size (for tests).
-RoutingTree heuristicSteinerTree(const std::vector<Point>& pins, std::uint32_t source);
+RoutingTree heuristicSteinerTree(Points pins, std::uint32_t source);
 
 #endif  // VELMORA_TREE_STEINER_TREE_H_

@@ -42,15 +42,12 @@ std::optional<Topology> parseTopology(std::string_view text) {
     return std::nullopt;
 }
 
-RoutingTree buildRoutingTree(const Topology& topology, const std::vector<Point>& pins,
-                             std::uint32_t source) {
+RoutingTree buildRoutingTree(Topology topology, Points pins, std::uint32_t source) {
+    // Two pins have one tree, whatever the kind.
+    if (pins.size() <= 2) topology.kind = Topology::Kind::star;
     switch (topology.kind) {
-        case Topology::Kind::mst: {
-            RoutingTree tree;
-            tree.parent = rootTree(static_cast<std::uint32_t>(pins.size()),
-                                   minimumSpanningTree(pins), source);
-            return tree;
-        }
+        case Topology::Kind::mst:
+            return {spanningTreeParents(pins, source), {}};
         case Topology::Kind::primDijkstra:
             return {primDijkstraTree(pins, source, topology.alpha), {}};
         case Topology::Kind::steiner:

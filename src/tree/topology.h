@@ -21,7 +21,6 @@ struct Topology {
 std::optional<Topology> parseTopology(std::string_view text);
 
 /// The tree of one net's `pins` rooted at pin `source`, for any kind but star.
-RoutingTree buildRoutingTree(const Topology& topology, const std::vector<Point>& pins,
-                             std::uint32_t source);
+RoutingTree buildRoutingTree(Topology topology, Points pins, std::uint32_t source);
 
 #endif  // VELMORA_TREE_TOPOLOGY_H_

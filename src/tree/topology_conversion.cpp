@@ -38,8 +38,7 @@ struct NetInBatch {
 struct Batch {
     std::string names;
     std::vector<NetInBatch> nets;
-    std::vector<std::int32_t> xs;
-    std::vector<std::int32_t> ys;
+    std::vector<Point> points;
     // Filled by a worker: the tree text, or for a net too large to format
     // into memory (it goes straight to the file), its tree.
     std::string text;
@@ -47,7 +46,7 @@ struct Batch {
     bool done = false;
     std::exception_ptr error;
 
-    std::size_t pins() const { return xs.size(); }
+    std::size_t pins() const { return points.size(); }
 };
 
 // Appends tree-file text to a std::string or an OutputBuffer.
@@ -93,24 +92,21 @@ void writeNet(Out& out, const Batch& batch, const NetInBatch& net, const Routing
     put(out, "\n");
     for (std::int64_t i = 0; i < n; ++i) {
         const std::size_t at = net.pinBegin + static_cast<std::size_t>(i);
-        emit(numberOf(i), i == net.source ? "source" : "sink", batch.xs[at], batch.ys[at],
-             numberOf(tree.parent[static_cast<std::size_t>(i)]));
+        emit(numberOf(i), i == net.source ? "source" : "sink", batch.points[at].x,
+             batch.points[at].y, numberOf(tree.parent[static_cast<std::size_t>(i)]));
     }
     for (std::size_t b = 0; b < tree.branchPoints.size(); ++b) {
         const std::int64_t v = n + static_cast<std::int64_t>(b);
-        emit(numberOf(v), "steiner", static_cast<std::int32_t>(tree.branchPoints[b].x),
-             static_cast<std::int32_t>(tree.branchPoints[b].y),
+        emit(numberOf(v), "steiner", tree.branchPoints[b].x, tree.branchPoints[b].y,
              numberOf(tree.parent[static_cast<std::size_t>(v)]));
     }
     put(out, "ENDTREE \t\n\n");
 }
 
 RoutingTree treeOf(const Topology& topology, const Batch& batch, const NetInBatch& net) {
-    std::vector<Point> pins(net.pinEnd - net.pinBegin);
-    for (std::size_t i = 0; i < pins.size(); ++i) {
-        pins[i] = {batch.xs[net.pinBegin + i], batch.ys[net.pinBegin + i]};
-    }
-    return buildRoutingTree(topology, pins, net.source);
+    return buildRoutingTree(topology,
+                            Points(batch.points).subspan(net.pinBegin, net.pinEnd - net.pinBegin),
+                            net.source);
 }
 
 // Builds a batch's trees, and its text unless it is one net too large for that.
@@ -315,8 +311,7 @@ class NetCollector {
             counters_.sourcePin = counters_.pinCount;
         }
         ++counters_.pinCount;
-        current_->xs.push_back(static_cast<std::int32_t>(x));
-        current_->ys.push_back(static_cast<std::int32_t>(y));
+        current_->points.push_back({static_cast<std::int32_t>(x), static_cast<std::int32_t>(y)});
         return std::nullopt;
     }
 
