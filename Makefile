@@ -34,7 +34,7 @@ test-sanitize:
 
 # Each fuzz target for FUZZ_SECONDS, starting from the corpus in fuzz/corpus;
 # new inputs go to $(FUZZ_DIR)/corpus, crashes to $(FUZZ_DIR)/crashes.
-FUZZ_TARGETS := net_to_tree get_word trans_multi_to_two two_input
+FUZZ_TARGETS := net_to_tree get_word trans_multi_to_two two_input topology
 fuzz:
 	CXX=clang++ $(CMAKE) -S . -B $(FUZZ_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELMORA_FUZZ=ON -DVELMORA_TESTS=OFF
 	$(CMAKE) --build $(FUZZ_DIR) -j $(JOBS)
@@ -50,6 +50,7 @@ fuzz:
 
 bench:
 	bench/run.sh
+	bench/topology.sh
 
 clean:
-	rm -rf $(BUILD_DIR) $(SANITIZE_DIR) $(FUZZ_DIR) build-bench bench/work examples/DATA/*/*.tre
+	rm -rf $(BUILD_DIR) $(SANITIZE_DIR) $(FUZZ_DIR) build-bench bench/work bench/work-topology examples/DATA/*/*.tre

@@ -6,7 +6,7 @@
 
 std::string_view helpText() {
     return R"(Usage: velmora NAME
-       velmora --jobs N NAME
+       velmora [--jobs N] [--topology KIND] NAME
        velmora --check NAME
        velmora --two-input [--verify] FILE
 Convert the net file ./DATA/NAME/NAME.net into the tree file ./DATA/NAME/NAME.tre.
@@ -33,6 +33,12 @@ there is written in place.
 Options come before NAME or FILE, in any order; -- ends them.
   --jobs N NAME       convert on N threads (default: one per core); the
                       tree is the same for every N
+  --topology KIND     build every net's tree as KIND: star (the default),
+                      mst (rectilinear minimum spanning tree), pd:ALPHA
+                      (Prim-Dijkstra, ALPHA from 0 to 1) or steiner
+                      (rectilinear Steiner, minimal up to nine pins, branch
+                      points numbered -(first pin of the net + j)); nets
+                      must be well formed
   --check NAME        report every structural fault of the net file, one
                       line each: ./DATA/NAME/NAME.net:LINE: MESSAGE
   --two-input FILE    write the .bench netlist FILE ("-": standard input)

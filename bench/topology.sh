@@ -1,0 +1,67 @@
+#!/usr/bin/env bash
+# Benchmarks --topology against the star on two generated circuits (the
+# random mix of the main benchmark and the pin counts of a placed circuit),
+# and mst and steiner on one net of 10^4, 10^5 and 10^6 pins. Prints the
+# README's tables. Usage: bench/topology.sh [NETS] [RUNS]
+# Needs hyperfine and /usr/bin/time (Debian packages hyperfine and time).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$PWD
+nets=${1:-400000}
+runs=${2:-3}
+work=$root/bench/work-topology
+build=$root/build-bench
+
+cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DVELMORA_TESTS=OFF >/dev/null
+cmake --build "$build" --target velmora generate_net -j "$(nproc)" >/dev/null
+velmora=$build/velmora
+kinds="star mst pd:0.3 steiner"
+
+rm -rf "$work"
+for circuit in random placed; do
+    mkdir -p "$work/DATA/$circuit"
+    "$build/generate_net" "$nets" 7 "$circuit" >"$work/DATA/$circuit/$circuit.net"
+done
+for pins in 10000 100000 1000000; do
+    mkdir -p "$work/DATA/one$pins"
+    "$build/generate_net" "$pins" 7 one >"$work/DATA/one$pins/one$pins.net"
+done
+cd "$work"
+
+peak_kib() { /usr/bin/time -v "$@" 2>&1 >/dev/null | awk -F': ' '/Maximum resident/ {print $2}'; }
+
+echo "$(date -u +%Y-%m-%d), $(nproc) cores, $(awk -F': ' '/model name/ {print $2; exit}' /proc/cpuinfo)"
+for circuit in random placed; do
+    echo
+    echo "$circuit: $nets nets, $(($(stat -c %s "DATA/$circuit/$circuit.net") / 1000000)) MB"
+    commands=()
+    for kind in $kinds; do commands+=(-n "$kind" "$velmora --topology $kind $circuit"); done
+    hyperfine -N --warmup 1 --runs "$runs" --export-csv "times-$circuit.csv" "${commands[@]}" >&2
+    echo "| kind | wirelength / star | branch points | median wall time | time / star | peak memory |"
+    echo "|---|---|---|---|---|---|"
+    for kind in $kinds; do
+        "$velmora" --topology "$kind" "$circuit"
+        read -r length _ branch < <(awk -f "$root/bench/tree_length.awk" "DATA/$circuit/$circuit.tre")
+        [ "$kind" = star ] && star_length=$length
+        seconds=$(awk -F, -v k="$kind" '$1 == k {print $4}' "times-$circuit.csv")
+        [ "$kind" = star ] && star_seconds=$seconds
+        kib=$(peak_kib "$velmora" --topology "$kind" "$circuit")
+        awk -v k="$kind" -v l="$length" -v sl="$star_length" -v b="$branch" -v s="$seconds" \
+            -v ss="$star_seconds" -v m="$kib" 'BEGIN {
+            printf "| %s | %.4f | %d | %.3f s | %.2fx | %.1f MiB |\n", k, l / sl, b, s, s / ss, m / 1024 }'
+    done
+done
+
+echo
+echo "One net, --jobs 1:"
+echo "| pins | kind | wall time | peak memory | bytes per pin |"
+echo "|---|---|---|---|---|"
+for pins in 10000 100000 1000000; do
+    for kind in mst steiner; do
+        start=$(date +%s.%N)
+        kib=$(peak_kib "$velmora" --jobs 1 --topology "$kind" "one$pins")
+        end=$(date +%s.%N)
+        awk -v p="$pins" -v k="$kind" -v s="$start" -v e="$end" -v m="$kib" 'BEGIN {
+            printf "| %d | %s | %.2f s | %.1f MiB | %.0f |\n", p, k, e - s, m / 1024, m * 1024 / p }'
+    done
+done
