@@ -105,31 +105,125 @@ RoutingTree assemble(Points pins, std::uint32_t source, const Locations& locatio
 }
 
 // Replaces f by its rectilinear distance transform over the Hanan grid,
-// g(v) = min over u of f(u) + distance(u, v), and `from` by the u chosen
-// (the grid is separable: rows, then columns, each swept both ways).
-void distanceTransform(std::int64_t* f, std::uint8_t* from, const std::vector<std::int64_t>& xs,
-                       const std::vector<std::int64_t>& ys) {
-    const std::size_t width = xs.size();
-    const std::size_t height = ys.size();
-    const auto relax = [&](std::size_t to, std::size_t at, std::int64_t step) {
-        if (f[at] + step < f[to]) {
-            f[to] = f[at] + step;
-            from[to] = from[at];
-        }
-    };
+// g(v) = min over u of f(u) + distance(u, v): rows, then columns, each swept
+// both ways, as the distance is the sum of the two.
+template <class Cost>
+void distanceTransform(Cost* f, const Cost* dx, const Cost* dy, std::size_t width,
+                       std::size_t height) {
     for (std::size_t j = 0; j < height; ++j) {
-        const std::size_t row = j * width;
-        for (std::size_t i = 1; i < width; ++i) relax(row + i, row + i - 1, xs[i] - xs[i - 1]);
-        for (std::size_t i = width - 1; i-- > 0;) relax(row + i, row + i + 1, xs[i + 1] - xs[i]);
+        Cost* row = f + j * width;
+        for (std::size_t i = 1; i < width; ++i) row[i] = std::min(row[i], row[i - 1] + dx[i - 1]);
+        for (std::size_t i = width - 1; i-- > 0;) row[i] = std::min(row[i], row[i + 1] + dx[i]);
     }
-    for (std::size_t i = 0; i < width; ++i) {
-        for (std::size_t j = 1; j < height; ++j) {
-            relax(j * width + i, (j - 1) * width + i, ys[j] - ys[j - 1]);
-        }
-        for (std::size_t j = height - 1; j-- > 0;) {
-            relax(j * width + i, (j + 1) * width + i, ys[j + 1] - ys[j]);
+    // Whole rows at a time, which the compiler turns into vector operations.
+    for (std::size_t j = 1; j < height; ++j) {
+        for (std::size_t i = 0; i < width; ++i) {
+            f[j * width + i] = std::min(f[j * width + i], f[(j - 1) * width + i] + dy[j - 1]);
         }
     }
+    for (std::size_t j = height - 1; j-- > 0;) {
+        for (std::size_t i = 0; i < width; ++i) {
+            f[j * width + i] = std::min(f[j * width + i], f[(j + 1) * width + i] + dy[j]);
+        }
+    }
+}
+
+// The grid of a net's locations: distinct xs and ys, point (i, j) at j * width + i.
+struct HananGrid {
+    std::vector<std::int64_t> xs;
+    std::vector<std::int64_t> ys;
+    std::size_t width() const { return xs.size(); }
+    std::size_t size() const { return xs.size() * ys.size(); }
+    std::size_t at(const Point& p) const {
+        const auto i = std::lower_bound(xs.begin(), xs.end(), p.x) - xs.begin();
+        const auto j = std::lower_bound(ys.begin(), ys.end(), p.y) - ys.begin();
+        return static_cast<std::size_t>(j) * width() + static_cast<std::size_t>(i);
+    }
+    std::int64_t distance(std::size_t a, std::size_t b) const {
+        return std::llabs(xs[a % width()] - xs[b % width()]) +
+               std::llabs(ys[a / width()] - ys[b / width()]);
+    }
+};
+
+// Dreyfus and Wagner's programme: for every subset of the locations but the
+// root's and every grid point v, the least length of a tree joining them to
+// v, first as merged at v (`merged`), then reaching v from anywhere (`cost`).
+// Returns the edges of a minimum tree between grid points, found by walking
+// back from the root the choices that attain each value. Cost is 32-bit
+// wherever lengths fit, which doubles what one vector operation does.
+template <class Cost>
+std::vector<std::pair<std::size_t, std::size_t>> subsetProgramme(
+    const HananGrid& grid, const std::vector<std::size_t>& terminalAt, std::size_t rootAt) {
+    const std::size_t size = grid.size();
+    const std::size_t subsets = std::size_t{1} << terminalAt.size();
+    // Reused by every net this thread builds: nets are small here, and
+    // allocating afresh took longer than the programme itself.
+    thread_local std::vector<Cost> cost;
+    thread_local std::vector<Cost> merged;
+    cost.resize(subsets * size);
+    merged.resize(subsets * size);
+    std::vector<Cost> dx(grid.xs.size());
+    std::vector<Cost> dy(grid.ys.size());
+    for (std::size_t i = 0; i + 1 < grid.xs.size(); ++i)
+        dx[i] = static_cast<Cost>(grid.xs[i + 1] - grid.xs[i]);
+    for (std::size_t j = 0; j + 1 < grid.ys.size(); ++j)
+        dy[j] = static_cast<Cost>(grid.ys[j + 1] - grid.ys[j]);
+    for (std::size_t subset = 1; subset < subsets; ++subset) {
+        Cost* f = &cost[subset * size];
+        Cost* m = &merged[subset * size];
+        if ((subset & (subset - 1)) == 0) {
+            const std::size_t t = terminalAt[static_cast<std::size_t>(__builtin_ctzll(subset))];
+            for (std::size_t v = 0; v < size; ++v) {
+                f[v] = static_cast<Cost>(grid.distance(t, v));
+                m[v] = v == t ? 0 : std::numeric_limits<Cost>::max() / 2;
+            }
+            continue;
+        }
+        std::fill(m, m + size, std::numeric_limits<Cost>::max() / 2);
+        // Each split once: the part holding the lowest bit, and the rest.
+        const std::size_t low = subset & (~subset + 1);
+        for (std::size_t part = (subset - 1) & subset; part != 0; part = (part - 1) & subset) {
+            if ((part & low) == 0) continue;
+            const Cost* a = &cost[part * size];
+            const Cost* b = &cost[(subset ^ part) * size];
+            for (std::size_t v = 0; v < size; ++v)
+                m[v] = std::min(m[v], static_cast<Cost>(a[v] + b[v]));
+        }
+        std::copy(m, m + size, f);
+        distanceTransform(f, dx.data(), dy.data(), grid.width(), grid.ys.size());
+    }
+
+    std::vector<std::pair<std::size_t, std::size_t>> edges;
+    struct Step {
+        std::size_t subset;
+        std::size_t at;
+    };
+    std::vector<Step> steps{{subsets - 1, rootAt}};
+    while (!steps.empty()) {
+        const auto [subset, v] = steps.back();
+        steps.pop_back();
+        const Cost* f = &cost[subset * size];
+        const Cost* m = &merged[subset * size];
+        // Where the tree for `subset` is merged: v itself if it can be.
+        std::size_t u = v;
+        if (m[v] != f[v]) {
+            for (u = 0; u < size; ++u) {
+                if (m[u] + static_cast<Cost>(grid.distance(u, v)) == f[v]) break;
+            }
+        }
+        if (u != v) edges.emplace_back(v, u);
+        if ((subset & (subset - 1)) == 0) continue;
+        const std::size_t low = subset & (~subset + 1);
+        for (std::size_t part = (subset - 1) & subset; part != 0; part = (part - 1) & subset) {
+            if ((part & low) != 0 &&
+                cost[part * size + u] + cost[(subset ^ part) * size + u] == m[u]) {
+                steps.push_back({part, u});
+                steps.push_back({subset ^ part, u});
+                break;
+            }
+        }
+    }
+    return edges;
 }
 
 // Dreyfus and Wagner's dynamic programme over subsets of the locations, on
@@ -173,54 +267,23 @@ RoutingTree exactTree(Points pins, std::uint32_t source, const Locations& locati
         return static_cast<std::size_t>(j) * width + static_cast<std::size_t>(i);
     };
     const std::uint32_t root = locations.locationOf[source];
-    std::vector<std::uint32_t> others;  // the locations but the root's, each a bit of a subset
+    HananGrid grid{xs, ys};
+    std::vector<std::size_t> terminalAt;  // the locations but the root's, one bit each
     for (std::uint32_t t = 0; t < k; ++t) {
-        if (t != root) others.push_back(t);
+        if (t != root) terminalAt.push_back(grid.at(pins[locations.terminal[t]]));
     }
-    const std::size_t subsets = std::size_t{1} << others.size();
-    constexpr std::int64_t kInfinity = std::int64_t{1} << 62;
-    // Reused by every net this thread builds: a net is small here, and
-    // allocating afresh took longer than the programme itself.
-    thread_local std::vector<std::int64_t> cost;
-    thread_local std::vector<std::uint8_t> from;
-    thread_local std::vector<std::uint8_t> split;
-    cost.assign(subsets * size, kInfinity);
-    from.resize(subsets * size);
-    split.assign(subsets * size, 0);
-    for (std::size_t subset = 1; subset < subsets; ++subset) {
-        std::int64_t* f = &cost[subset * size];
-        std::uint8_t* origin = &from[subset * size];
-        if ((subset & (subset - 1)) == 0) {
-            // One location: its distance, straight.
-            const auto bit = static_cast<std::size_t>(__builtin_ctzll(subset));
-            const Point& t = pins[locations.terminal[others[bit]]];
-            const auto at = static_cast<std::uint8_t>(gridOf(t));
-            for (std::size_t v = 0; v < size; ++v) {
-                f[v] = std::llabs(xs[v % width] - t.x) + std::llabs(ys[v / width] - t.y);
-                origin[v] = at;
-            }
-            continue;
-        }
-        for (std::size_t v = 0; v < size; ++v) origin[v] = static_cast<std::uint8_t>(v);
-        // Each split once: the part holding the lowest bit, and the rest.
-        const std::size_t low = subset & (~subset + 1);
-        std::uint8_t* splitAt = &split[subset * size];
-        for (std::size_t part = (subset - 1) & subset; part != 0; part = (part - 1) & subset) {
-            if ((part & low) == 0) continue;
-            const std::int64_t* a = &cost[part * size];
-            const std::int64_t* b = &cost[(subset ^ part) * size];
-            for (std::size_t v = 0; v < size; ++v) {
-                const std::int64_t c = a[v] + b[v];
-                if (c < f[v]) {
-                    f[v] = c;
-                    splitAt[v] = static_cast<std::uint8_t>(part);
-                }
-            }
-        }
-        distanceTransform(f, origin, xs, ys);
-    }
+    // Every value of the programme is at most (k + 1) times the star's length
+    // from the root, B (a tree for a subset reaching v is no longer than
+    // the star from v, and v is within the box, at most B from the root); the
+    // 32-bit version needs the sum of two values and its 2^30 stand-in for
+    // "none yet" apart: B < 2^25 leaves room for 20 B.
+    std::int64_t bound = 0;
+    for (const std::uint32_t p : locations.terminal) bound += distance(pins[p], pins[source]);
+    const std::size_t rootAt = grid.at(pins[source]);
+    const auto gridEdges = bound < (std::int64_t{1} << 25)
+                               ? subsetProgramme<std::int32_t>(grid, terminalAt, rootAt)
+                               : subsetProgramme<std::int64_t>(grid, terminalAt, rootAt);
 
-    // Walk the choices back from the root, collecting edges between grid points.
     std::vector<std::uint32_t> nodeOfGrid(size, kNone);
     for (std::uint32_t t = 0; t < k; ++t) nodeOfGrid[gridOf(pins[locations.terminal[t]])] = t;
     std::vector<Point> branchPoints;
@@ -233,21 +296,7 @@ RoutingTree exactTree(Points pins, std::uint32_t source, const Locations& locati
         return nodeOfGrid[g];
     };
     std::vector<Edge> edges;
-    struct Step {
-        std::size_t subset;
-        std::size_t at;
-    };
-    std::vector<Step> steps{{subsets - 1, gridOf(pins[source])}};
-    while (!steps.empty()) {
-        const Step step = steps.back();
-        steps.pop_back();
-        const std::size_t u = from[step.subset * size + step.at];
-        if (u != step.at) edges.push_back({nodeOf(step.at), nodeOf(u)});
-        if ((step.subset & (step.subset - 1)) == 0) continue;
-        const std::size_t part = split[step.subset * size + u];
-        steps.push_back({part, u});
-        steps.push_back({step.subset ^ part, u});
-    }
+    for (const auto& [a, b] : gridEdges) edges.push_back({nodeOf(a), nodeOf(b)});
     return assemble(pins, source, locations, std::move(branchPoints), edges);
 }
 
