@@ -127,7 +127,11 @@ TEST(SteinerTree, OptimalOnThousandsOfSmallNets) {
     for (int round = 0; round < 6000; ++round) {
         // A small grid makes ties, duplicates and collinear pins common.
         const std::size_t size = 2 + round % 6;
-        const auto pins = randomNet(random, size, size >= 6 || round % 3 == 0 ? 3 : 4);
+        auto pins = randomNet(random, size, size >= 6 || round % 3 == 0 ? 3 : 4);
+        // Some spread wide, where lengths need 64 bits.
+        if (round % 4 == 3) {
+            for (Point& p : pins) p = {p.x * 100000000, p.y * 100000000};
+        }
         const auto source = static_cast<std::uint32_t>(round % size);
         const RoutingTree tree = steinerTree(pins, source);
         expectValidTree(pins, source, tree);

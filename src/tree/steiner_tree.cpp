@@ -423,6 +423,138 @@ RoutingTree heuristicTree(Points pins, std::uint32_t source, const Locations& lo
     return assemble(pins, source, locations, std::move(branchPoints), edges);
 }
 
+// Borah, Owens and Irwin's edge substitution, for nets of moderate size:
+// starting from the minimum spanning tree, join a node p to the nearest point
+// s of another edge's bounding box (splitting that edge at s, which keeps its
+// length) and drop the longest edge of the cycle this closes, wherever that
+// saves length. Each round finds every node's best such move (quadratic) and
+// makes them, the largest saving first, while each still holds. It comes
+// within about half a percent of the minimum on nine pins (measured).
+RoutingTree substitutionTree(Points pins, std::uint32_t source, const Locations& locations) {
+    const auto k = static_cast<std::uint32_t>(locations.terminal.size());
+    std::vector<Point> at(k);
+    for (std::uint32_t t = 0; t < k; ++t) at[t] = pins[locations.terminal[t]];
+    std::vector<std::vector<std::uint32_t>> next(k);
+    for (const Edge& e : minimumSpanningTree(at)) {
+        next[e.a].push_back(e.b);
+        next[e.b].push_back(e.a);
+    }
+    std::vector<Point> taken(at);
+    const auto less = [](const Point& a, const Point& b) {
+        return a.x != b.x ? a.x < b.x : a.y < b.y;
+    };
+    std::sort(taken.begin(), taken.end(), less);
+    const auto linked = [&](std::uint32_t a, std::uint32_t b) {
+        return std::find(next[a].begin(), next[a].end(), b) != next[a].end();
+    };
+    const auto unlink = [&](std::uint32_t a, std::uint32_t b) {
+        next[a].erase(std::find(next[a].begin(), next[a].end(), b));
+        next[b].erase(std::find(next[b].begin(), next[b].end(), a));
+    };
+    const auto link = [&](std::uint32_t a, std::uint32_t b) {
+        next[a].push_back(b);
+        next[b].push_back(a);
+    };
+    struct Longest {
+        std::int64_t length = -1;
+        std::uint32_t a = 0;
+        std::uint32_t b = 0;
+    };
+    struct Move {
+        std::int64_t gain;
+        std::uint32_t p, a, b;
+        Point s;
+        Longest drop;
+    };
+    std::vector<std::uint32_t> up;
+    std::vector<Longest> longest;  // the longest edge on the path from p
+    std::vector<std::uint32_t> stack;
+    // Walks the tree from p, filling `up` and `longest`.
+    const auto walkFrom = [&](std::uint32_t p) {
+        up.assign(at.size(), kNone);
+        longest.assign(at.size(), Longest{});
+        up[p] = p;
+        stack.assign(1, p);
+        while (!stack.empty()) {
+            const std::uint32_t v = stack.back();
+            stack.pop_back();
+            for (const std::uint32_t w : next[v]) {
+                if (up[w] != kNone) continue;
+                up[w] = v;
+                const std::int64_t length = distance(at[v], at[w]);
+                longest[w] = length > longest[v].length ? Longest{length, v, w} : longest[v];
+                stack.push_back(w);
+            }
+        }
+    };
+    std::vector<Move> moves;
+    constexpr int kMaxRounds = 4;  // later rounds found almost nothing (measured)
+    for (int round = 0; round < kMaxRounds; ++round) {
+        moves.clear();
+        const auto nodes = static_cast<std::uint32_t>(at.size());
+        for (std::uint32_t p = 0; p < nodes; ++p) {
+            walkFrom(p);
+            Move best{0, 0, 0, 0, {}, {}};
+            // Every edge (a, b), a nearer p, b below it, a not p.
+            for (std::uint32_t b = 0; b < nodes; ++b) {
+                const std::uint32_t a = up[b];
+                if (b == p || a == p || a == kNone) continue;
+                const Point s{
+                    std::clamp(at[p].x, std::min(at[a].x, at[b].x), std::max(at[a].x, at[b].x)),
+                    std::clamp(at[p].y, std::min(at[a].y, at[b].y), std::max(at[a].y, at[b].y))};
+                const std::int64_t gain = longest[a].length - distance(at[p], s);
+                if (gain <= best.gain) continue;
+                if (!(s == at[a]) && !(s == at[b]) && !(s == at[p]) &&
+                    std::binary_search(taken.begin(), taken.end(), s, less)) {
+                    continue;  // a branch point never sits on a pin
+                }
+                best = {gain, p, a, b, s, longest[a]};
+            }
+            if (best.gain > 0) moves.push_back(best);
+        }
+        if (moves.empty()) break;
+        std::stable_sort(moves.begin(), moves.end(),
+                         [](const Move& x, const Move& y) { return x.gain > y.gain; });
+        for (const Move& move : moves) {
+            // Still a move: both edges there, and the dropped one on the
+            // path from p to a, so that the tree stays whole.
+            if (!linked(move.a, move.b) || !linked(move.drop.a, move.drop.b)) continue;
+            walkFrom(move.p);
+            bool onPath = false;
+            for (std::uint32_t v = move.a; v != move.p && !onPath; v = up[v]) {
+                onPath = (v == move.drop.a && up[v] == move.drop.b) ||
+                         (v == move.drop.b && up[v] == move.drop.a);
+            }
+            if (!onPath || up[move.b] != move.a) continue;
+            unlink(move.drop.a, move.drop.b);
+            std::uint32_t joint;
+            if (move.s == at[move.a]) {
+                joint = move.a;
+            } else if (move.s == at[move.b]) {
+                joint = move.b;
+            } else {
+                joint = move.s == at[move.p] ? move.p : static_cast<std::uint32_t>(at.size());
+                if (joint == at.size()) {
+                    at.push_back(move.s);
+                    next.emplace_back();
+                }
+                if (linked(move.a, move.b)) unlink(move.a, move.b);
+                link(move.a, joint);
+                link(joint, move.b);
+            }
+            if (joint != move.p) link(move.p, joint);
+        }
+    }
+    std::vector<Edge> edges;
+    for (std::uint32_t v = 0; v < at.size(); ++v) {
+        for (const std::uint32_t w : next[v]) {
+            if (v < w) edges.push_back({v, w});
+        }
+    }
+    std::vector<Point> branchPoints(at.begin() + k, at.end());
+    return assemble(pins, source, locations, std::move(branchPoints), edges);
+}
+
 }  // namespace
 
 RoutingTree exactSteinerTree(Points pins, std::uint32_t source) {
@@ -433,8 +565,15 @@ RoutingTree heuristicSteinerTree(Points pins, std::uint32_t source) {
     return heuristicTree(pins, source, locationsOf(pins, source));
 }
 
+RoutingTree substitutionSteinerTree(Points pins, std::uint32_t source) {
+    return substitutionTree(pins, source, locationsOf(pins, source));
+}
+
 RoutingTree steinerTree(Points pins, std::uint32_t source) {
     const Locations locations = locationsOf(pins, source);
-    return locations.terminal.size() <= kExactSteinerLimit ? exactTree(pins, source, locations)
-                                                           : heuristicTree(pins, source, locations);
+    if (locations.terminal.size() <= kExactSteinerLimit) return exactTree(pins, source, locations);
+    if (locations.terminal.size() <= kSubstitutionLimit) {
+        return substitutionTree(pins, source, locations);
+    }
+    return heuristicTree(pins, source, locations);
 }

@@ -10,16 +10,21 @@
 /// Steiner tree.
 inline constexpr std::size_t kExactSteinerLimit = 9;
 
+/// Nets with at most this many distinct locations, beyond the exact limit,
+/// get edge substitution (cubic at worst); larger ones the median passes.
+inline constexpr std::size_t kSubstitutionLimit = 64;
+
 /// A rectilinear Steiner tree over `pins`, rooted at `source`, with branch
 /// points where they shorten it. Pins at the same location hang from the
 /// first of them (the source, if it is there) by zero-length edges. Every
 /// branch point joins at least three edges and none sits on a pin.
 ///
 /// Up to kExactSteinerLimit distinct locations the tree is of minimum total
-/// length (dynamic programming over subsets of pins on the Hanan grid). Beyond,
+/// length (dynamic programming over subsets of pins on the Hanan grid). Up to
+/// kSubstitutionLimit, edge substitution on the minimum spanning tree. Beyond,
 /// a minimum spanning tree is shortened by branch points at the medians of a
-/// node and two of its neighbours, greedily, in passes: n log n, and never
-/// longer than the minimum spanning tree.
+/// node and two of its neighbours, greedily, in passes: n log n. Never longer
+/// than the minimum spanning tree.
 RoutingTree steinerTree(Points pins, std::uint32_t source);
 
 /// The minimum-length tree by the dynamic programme, for up to
@@ -28,5 +33,8 @@ RoutingTree exactSteinerTree(Points pins, std::uint32_t source);
 
 /// The spanning-tree heuristic whatever the size (for tests).
 RoutingTree heuristicSteinerTree(Points pins, std::uint32_t source);
+
+/// Edge substitution whatever the size (for tests).
+RoutingTree substitutionSteinerTree(Points pins, std::uint32_t source);
 
 #endif  // VELMORA_TREE_STEINER_TREE_H_
