@@ -16,11 +16,14 @@ $(BUILD_DIR)/CMakeCache.txt:
 build: $(BUILD_DIR)/CMakeCache.txt
 	$(CMAKE) --build $(BUILD_DIR) -j $(JOBS)
 
-# Only the program: a compiler and CMake are all the demo needs.
+# Only the program: a compiler and CMake are all the demo needs. It also
+# redraws examples/chip.svg, the picture in the README.
 demo: $(BUILD_DIR)/CMakeCache.txt
 	$(CMAKE) --build $(BUILD_DIR) -j $(JOBS) --target velmora
 	cd examples && ../$(BUILD_DIR)/velmora demo
 	cat examples/DATA/demo/demo.tre
+	cd examples && ../$(BUILD_DIR)/velmora --topology steiner chip && ../$(BUILD_DIR)/velmora --draw chip > chip.svg
+	@echo "examples/chip.svg: the Steiner trees of examples/DATA/chip, open it in a browser"
 
 test: $(BUILD_DIR)/CMakeCache.txt
 	$(CMAKE) --build $(BUILD_DIR) -j $(JOBS) --target velmora velmora_tests

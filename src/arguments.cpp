@@ -9,7 +9,8 @@ constexpr unsigned kMaxJobs = 1024;
 
 bool isOptionWord(std::string_view word) {
     return word == "--help" || word == "--version" || word == "--check" || word == "--two-input" ||
-           word == "--verify" || word == "--jobs" || word == "--topology";
+           word == "--verify" || word == "--jobs" || word == "--topology" || word == "--draw" ||
+           word == "--net";
 }
 
 bool parseJobs(std::string_view text, unsigned& jobs) {
@@ -24,6 +25,8 @@ std::string_view commandWord(Command command) {
             return "--check";
         case Command::twoInput:
             return "--two-input";
+        case Command::draw:
+            return "--draw";
         default:
             return "";
     }
@@ -87,8 +90,10 @@ class Parser {
 
     // Takes one option word (and its value, moving `i` past it).
     bool option(const std::string& word, std::size_t& i) {
-        if (word == "--check" || word == "--two-input") {
-            const Command command = word == "--check" ? Command::check : Command::twoInput;
+        if (word == "--check" || word == "--two-input" || word == "--draw") {
+            const Command command = word == "--check"       ? Command::check
+                                    : word == "--two-input" ? Command::twoInput
+                                                            : Command::draw;
             if (args().command != Command::convert && args().command != command) {
                 fail(word + " and " + std::string(commandWord(args().command)) +
                      " cannot be combined");
@@ -104,6 +109,12 @@ class Parser {
                 return false;
             }
             ++i;
+        } else if (word == "--net") {
+            if (i + 1 == words_.size()) {
+                fail("--net takes a net's name");
+                return false;
+            }
+            args().nets.push_back(words_[++i]);
         } else if (word == "--topology") {
             const auto topology =
                 i + 1 == words_.size() ? std::nullopt : parseTopology(words_[i + 1]);
@@ -127,6 +138,9 @@ class Parser {
         if (args().jobs != 0 && args().command != Command::convert) {
             return fail("--jobs goes with the conversion only, not with " +
                         std::string(commandWord(args().command)));
+        }
+        if (!args().nets.empty() && args().command != Command::draw) {
+            return fail("--net goes with --draw only");
         }
         if (topologyGiven_ && args().command != Command::convert) {
             return fail("--topology goes with the conversion only, not with " +

@@ -6,7 +6,7 @@
 
 #include "tree/topology.h"
 
-enum class Command { convert, check, twoInput, help, version };
+enum class Command { convert, check, twoInput, draw, help, version };
 
 /// What the command line asks for. Options come before the operand (NAME, or
 /// FILE for --two-input), in any order; "--" ends them.
@@ -15,7 +15,8 @@ struct Arguments {
     std::string operand;
     unsigned jobs = 0;  ///< 0: one thread per core
     bool verify = false;
-    Topology topology;  ///< star unless --topology names another
+    Topology topology;               ///< star unless --topology names another
+    std::vector<std::string> nets;  ///< --net NETNAME, for --draw
 };
 
 struct ParsedArguments {

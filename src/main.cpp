@@ -7,6 +7,7 @@
 #include "arguments.h"
 #include "bench/two_input_command.h"
 #include "check/check_command.h"
+#include "draw/draw_command.h"
 #include "support/standard_output.h"
 #include "usage.h"
 #include "velmora.h"
@@ -42,6 +43,11 @@ int runTwoInput(const Arguments& arguments) {
     return kExitFailure;
 }
 
+int runDraw(const Arguments& arguments) {
+    return drawCircuit(arguments.operand, arguments.nets) == DrawStatus::drawn ? kExitSuccess
+                                                                              : kExitFailure;
+}
+
 int runConversion(const Arguments& arguments) {
     const auto status = transNonInvToInv(arguments.operand, arguments.jobs, arguments.topology);
     return status == ConversionStatus::converted ? kExitSuccess : kExitFailure;
@@ -70,6 +76,8 @@ int run(int argc, char** argv) {
             return runCheck(arguments);
         case Command::twoInput:
             return runTwoInput(arguments);
+        case Command::draw:
+            return runDraw(arguments);
         case Command::convert:
             return runConversion(arguments);
     }

@@ -1,0 +1,161 @@
+#include "draw/draw_command.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <limits>
+#include <set>
+
+#include "draw/svg_picture.h"
+#include "draw/tree_file_reader.h"
+#include "net/net_file.h"
+#include "support/failure.h"
+#include "support/standard_output.h"
+
+namespace {
+
+// Which nets go into the picture: the chosen ones (all when none are), in
+// file order, while they fit the limits.
+class Selection {
+  public:
+    explicit Selection(const std::vector<std::string>& nets) : wanted_(nets.begin(), nets.end()) {}
+
+    bool takes(const std::string& name, std::size_t nodes) {
+        if (!wanted_.empty()) {
+            if (wanted_.count(name) == 0) return false;
+            found_.insert(name);
+        }
+        if (full_ || drawnNets_ + 1 > kMaxDrawnNets || drawnNodes_ + nodes > kMaxDrawnNodes) {
+            full_ = true;
+            ++leftOut_;
+            return false;
+        }
+        ++drawnNets_;
+        drawnNodes_ += nodes;
+        return true;
+    }
+
+    /// A chosen name that no net has, if any.
+    const std::string* missing() const {
+        for (const auto& name : wanted_) {
+            if (found_.count(name) == 0) return &name;
+        }
+        return nullptr;
+    }
+
+    std::size_t leftOut() const { return leftOut_; }
+    std::size_t drawn() const { return drawnNets_; }
+
+  private:
+    std::set<std::string> wanted_;
+    std::set<std::string> found_;
+    std::size_t drawnNets_ = 0;
+    std::size_t drawnNodes_ = 0;
+    std::size_t leftOut_ = 0;
+    bool full_ = false;
+};
+
+// The first pass: every line checked, the picture framed.
+std::optional<ConversionFailure> frame(int fd, const std::string& path,
+                                       const std::vector<std::string>& nets, PictureFrame& picture,
+                                       Selection& selection, std::uint64_t& parentsElsewhere) {
+    TreeFileReader reader(fd, path);
+    if (auto failure = reader.readHeader(picture.circuitName)) return failure;
+    std::string name;
+    std::vector<TreeNode> nodes;
+    std::uint64_t stray = 0;
+    picture.minX = picture.minY = std::numeric_limits<std::int64_t>::max();
+    picture.maxX = picture.maxY = std::numeric_limits<std::int64_t>::min();
+    while (reader.nextNet(name, nodes, stray)) {
+        if (!selection.takes(name, nodes.size())) continue;
+        ++picture.nets;
+        picture.nodes += nodes.size();
+        for (const TreeNode& node : nodes) {
+            picture.pins += node.type != TreeNode::Type::steiner;
+            picture.minX = std::min<std::int64_t>(picture.minX, node.x);
+            picture.maxX = std::max<std::int64_t>(picture.maxX, node.x);
+            picture.minY = std::min<std::int64_t>(picture.minY, node.y);
+            picture.maxY = std::max<std::int64_t>(picture.maxY, node.y);
+        }
+        const NetLength length = measureNet(nodes);
+        picture.wirelength += length.wirelength;
+        parentsElsewhere += length.parentsElsewhere;
+    }
+    if (reader.failure()) return reader.failure();
+    if (picture.nodes == 0) picture.minX = picture.minY = picture.maxX = picture.maxY = 0;
+    if (const std::string* missing = selection.missing()) {
+        return ConversionFailure{path, 0, "no net named '" + *missing + "'"};
+    }
+    (void)nets;
+    return std::nullopt;
+}
+
+}  // namespace
+
+DrawStatus drawCircuit(const std::string& circuitName, const std::vector<std::string>& nets) {
+    const std::string path = treePathOf(circuitName);
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        reportFailure({path, 0, std::strerror(errno)});
+        return DrawStatus::failed;
+    }
+    struct stat status {};
+    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+        ::close(fd);
+        reportFailure({path, 0, "not a regular file (--draw reads the tree file twice)"});
+        return DrawStatus::failed;
+    }
+    PictureFrame picture;
+    Selection selection(nets);
+    std::uint64_t parentsElsewhere = 0;
+    if (auto failure = frame(fd, path, nets, picture, selection, parentsElsewhere)) {
+        ::close(fd);
+        reportFailure(*failure);
+        return DrawStatus::failed;
+    }
+
+    // The second pass draws what the first one chose.
+    ::lseek(fd, 0, SEEK_SET);
+    TreeFileReader reader(fd, path);
+    std::string ignored;
+    OutputBuffer out(STDOUT_FILENO);
+    reader.readHeader(ignored);
+    SvgPicture svg(picture, out);
+    Selection again(nets);
+    std::string name;
+    std::vector<TreeNode> nodes;
+    std::uint64_t stray = 0;
+    while (out.error() == 0 && reader.nextNet(name, nodes, stray)) {
+        if (again.takes(name, nodes.size())) svg.drawNet(name, nodes);
+    }
+    svg.finish();
+    ::close(fd);
+    if (!out.flush()) {
+        noteStandardOutputFailure(out.error());
+        return DrawStatus::failed;
+    }
+    if (reader.failure()) {  // the file changed between the passes
+        reportFailure(*reader.failure());
+        return DrawStatus::failed;
+    }
+    if (selection.leftOut() > 0) {
+        reportFailure({path, 0,
+                       "drew the first " + std::to_string(selection.drawn()) + " nets; " +
+                           std::to_string(selection.leftOut()) +
+                           " more were left out (a picture holds at most " +
+                           std::to_string(kMaxDrawnNets) + " nets and " +
+                           std::to_string(kMaxDrawnNodes) +
+                           " pins); choose nets with --net NETNAME"});
+    }
+    if (parentsElsewhere > 0) {
+        reportFailure({path, 0,
+                       std::to_string(parentsElsewhere) +
+                           " edges to parents outside their net were not drawn (velmora "
+                           "--check " + circuitName + " says why)"});
+    }
+    return DrawStatus::drawn;
+}

@@ -1,0 +1,26 @@
+#ifndef VELMORA_DRAW_DRAW_COMMAND_H_
+#define VELMORA_DRAW_DRAW_COMMAND_H_
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+/// The most nets and nodes one picture draws: beyond, an SVG is too large to
+/// be of use, and the memory it takes to draw stays bounded.
+inline constexpr std::size_t kMaxDrawnNets = 20000;
+inline constexpr std::size_t kMaxDrawnNodes = 200000;
+
+enum class DrawStatus {
+    drawn,   ///< the picture is on standard output
+    failed,  ///< a diagnostic was written to standard error
+};
+
+/// `velmora --draw NAME`: reads ./DATA/<name>/<name>.tre, as the conversion
+/// writes it with any topology, and writes an SVG picture of its trees to
+/// standard output: all of them, or those named in `nets`, up to the limits
+/// (the rest is counted on standard error). The file is read twice, first to
+/// check every line and frame the picture, so a bad line or an unknown net
+/// name writes nothing.
+DrawStatus drawCircuit(const std::string& circuitName, const std::vector<std::string>& nets);
+
+#endif  // VELMORA_DRAW_DRAW_COMMAND_H_

@@ -1,0 +1,60 @@
+#ifndef VELMORA_DRAW_SVG_PICTURE_H_
+#define VELMORA_DRAW_SVG_PICTURE_H_
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "draw/tree_file_reader.h"
+#include "support/output_buffer.h"
+
+/// What the whole picture shows, known before its first net is drawn.
+struct PictureFrame {
+    std::string circuitName;
+    std::int64_t minX = 0, minY = 0, maxX = 0, maxY = 0;  ///< the drawn nodes' box
+    std::uint64_t nets = 0;
+    std::uint64_t pins = 0;  ///< real pins: sources and sinks
+    std::uint64_t nodes = 0;
+    std::int64_t wirelength = 0;
+};
+
+/// The rectilinear length of a net's edges, and how many of its nodes' parents
+/// are not in the net (a star's sinks before their source), which are not drawn.
+struct NetLength {
+    std::int64_t wirelength = 0;
+    std::uint64_t edges = 0;
+    std::uint64_t parentsElsewhere = 0;
+};
+NetLength measureNet(const std::vector<TreeNode>& nodes);
+
+/// Writes an SVG picture: y pointing up, a margin, a title line, a scale bar
+/// in the file's units. Every position is the file's integer coordinate less
+/// the box's corner, so no number is rounded; the view box scales them.
+class SvgPicture {
+  public:
+    SvgPicture(const PictureFrame& frame, OutputBuffer& out);
+
+    /// One net in its own colour (a hue from its name), with a tooltip giving
+    /// its name, pins and wirelength: each edge as an L, horizontal then
+    /// vertical; the source a filled square, sinks circles, branch points dots.
+    void drawNet(std::string_view name, const std::vector<TreeNode>& nodes);
+
+    void finish();
+
+  private:
+    std::string svgX(std::int64_t x) const;
+    std::string svgY(std::int64_t y) const;
+
+    const PictureFrame& frame_;
+    OutputBuffer& out_;
+    std::int64_t margin_ = 0;
+    std::int64_t titleBand_ = 0;
+    double marker_ = 1;
+};
+
+/// Text for XML: markup characters escaped, control characters and invalid
+/// UTF-8 replaced.
+std::string xmlText(std::string_view text);
+
+#endif  // VELMORA_DRAW_SVG_PICTURE_H_

@@ -1,0 +1,152 @@
+#include "draw/tree_file_reader.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <charconv>
+#include <cstring>
+#include <string_view>
+
+namespace {
+
+constexpr std::size_t kBlockBytes = std::size_t{1} << 16;
+
+bool parseNumber(std::string_view text, std::int32_t& value) {
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    return error == std::errc() && end == text.data() + text.size() && !text.empty() &&
+           !(text.size() > 1 && text[0] == '0') && text != "-0";
+}
+
+}  // namespace
+
+TreeFileReader::TreeFileReader(int fd, std::string path)
+    : fd_(fd), path_(std::move(path)), block_(kBlockBytes) {}
+
+bool TreeFileReader::fail(const std::string& reason) {
+    if (!failure_) failure_ = ConversionFailure{path_, line_, reason};
+    return false;
+}
+
+bool TreeFileReader::nextLine(std::string& line) {
+    line.clear();
+    for (;;) {
+        const char* start = block_.data() + begin_;
+        const void* feed = std::memchr(start, '\n', end_ - begin_);
+        const std::size_t take =
+            feed != nullptr ? static_cast<std::size_t>(static_cast<const char*>(feed) - start)
+                            : end_ - begin_;
+        if (line.size() + take > kMaxLineBytes) {
+            ++line_;
+            return fail("line too long (over " + std::to_string(kMaxLineBytes) + " bytes)");
+        }
+        line.append(start, take);
+        if (feed != nullptr) {
+            begin_ += take + 1;
+            ++line_;
+            return true;
+        }
+        begin_ = end_ = 0;
+        if (atEnd_) {
+            if (line.empty()) return false;
+            ++line_;
+            return true;  // a last line without its line feed
+        }
+        ssize_t got;
+        do {
+            got = ::read(fd_, block_.data(), block_.size());
+        } while (got < 0 && errno == EINTR);
+        if (got < 0) {
+            line_ = 0;
+            return fail(std::strerror(errno));
+        }
+        if (got == 0) atEnd_ = true;
+        end_ = static_cast<std::size_t>(got);
+    }
+}
+
+std::optional<ConversionFailure> TreeFileReader::readHeader(std::string& circuitName) {
+    std::string line;
+    if (!nextLine(line) || line.rfind("Circuit\t", 0) != 0) {
+        if (!failure_) fail("not a tree file: the first line must be 'Circuit<TAB>NAME'");
+        return failure_;
+    }
+    circuitName = line.substr(8);
+    if (!nextLine(line) || line != "#\tpinID\ttype\tx\ty\tparentID") {
+        if (!failure_) fail("not a tree file: the second line must be the column header");
+        return failure_;
+    }
+    if (!nextLine(line) || !line.empty()) {
+        if (!failure_) fail("not a tree file: the third line must be empty");
+        return failure_;
+    }
+    return std::nullopt;
+}
+
+bool TreeFileReader::parsePin(const std::string& line, TreeNode& node) {
+    std::string_view fields[6];
+    std::size_t count = 0;
+    std::string_view rest(line);
+    for (; count < 6; ++count) {
+        const auto tab = rest.find('\t');
+        fields[count] = rest.substr(0, tab);
+        if (tab == std::string_view::npos) {
+            ++count;
+            rest = {};
+            break;
+        }
+        rest.remove_prefix(tab + 1);
+    }
+    if (count != 6 || !rest.empty() || fields[0] != "Pin") {
+        return fail("a Pin line needs six tab-separated fields: Pin ID TYPE X Y PARENT");
+    }
+    if (fields[2] == "source") {
+        node.type = TreeNode::Type::source;
+    } else if (fields[2] == "sink") {
+        node.type = TreeNode::Type::sink;
+    } else if (fields[2] == "steiner") {
+        node.type = TreeNode::Type::steiner;
+    } else {
+        return fail("unknown pin type '" + std::string(fields[2]) + "'");
+    }
+    if (!parseNumber(fields[1], node.number) || !parseNumber(fields[3], node.x) ||
+        !parseNumber(fields[4], node.y) || !parseNumber(fields[5], node.parent)) {
+        return fail("a pin's number, coordinates and parent must be 32-bit whole numbers");
+    }
+    return true;
+}
+
+bool TreeFileReader::nextNet(std::string& name, std::vector<TreeNode>& nodes,
+                             std::uint64_t& strayPins) {
+    nodes.clear();
+    std::string line;
+    // The conversion writes a star for any net file: a TREE line may also be
+    // ended by the next TREE line or the end of the file (a NET without
+    // ENDNET), and Pin and ENDTREE lines may stand outside trees.
+    if (pendingTree_) {
+        name = std::move(*pendingTree_);
+        pendingTree_.reset();
+    } else {
+        for (;;) {
+            if (!nextLine(line)) return false;
+            if (line.rfind("TREE\t", 0) == 0) break;
+            if (line.empty() || line == "ENDTREE \t") continue;
+            if (line.rfind("Pin\t", 0) != 0) return fail("expected a TREE, Pin or ENDTREE line");
+            TreeNode node;
+            if (!parsePin(line, node)) return false;
+            ++strayPins;
+        }
+        name = line.substr(5);
+    }
+    for (;;) {
+        if (!nextLine(line)) return !failure_;
+        if (line == "ENDTREE \t") return true;
+        if (line.rfind("TREE\t", 0) == 0) {
+            pendingTree_ = line.substr(5);
+            return true;
+        }
+        if (line.empty()) return fail("empty line inside a tree");
+        TreeNode node;
+        if (!parsePin(line, node)) return false;
+        nodes.push_back(node);
+    }
+}

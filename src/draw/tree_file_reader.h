@@ -1,0 +1,59 @@
+#ifndef VELMORA_DRAW_TREE_FILE_READER_H_
+#define VELMORA_DRAW_TREE_FILE_READER_H_
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "support/failure.h"
+
+/// One node of a tree-file line "Pin ID TYPE X Y PARENT".
+struct TreeNode {
+    enum class Type : std::uint8_t { source, sink, steiner };
+    std::int32_t number = 0;
+    Type type = Type::sink;
+    std::int32_t x = 0;
+    std::int32_t y = 0;
+    std::int32_t parent = 0;
+};
+
+/// Reads a tree file in the format the conversion writes, one net at a time,
+/// in bounded memory: lines are read in blocks, a line over kMaxLineBytes is
+/// an error, and only the current net's nodes are held.
+class TreeFileReader {
+  public:
+    static constexpr std::size_t kMaxLineBytes = std::size_t{1} << 20;
+
+    TreeFileReader(int fd, std::string path);
+
+    /// Reads the header ("Circuit NAME", the column line, an empty line).
+    std::optional<ConversionFailure> readHeader(std::string& circuitName);
+
+    /// Reads the next tree into `name` and `nodes`: from a TREE line to
+    /// ENDTREE, the next TREE line or the end of the file. Pin lines outside
+    /// trees (the star's pins outside nets) are counted in `strayPins` and
+    /// skipped, as are ENDTREE lines there. Returns false at the end of the
+    /// file or on a failure.
+    bool nextNet(std::string& name, std::vector<TreeNode>& nodes, std::uint64_t& strayPins);
+
+    /// Why reading stopped early, if it did.
+    const std::optional<ConversionFailure>& failure() const { return failure_; }
+
+  private:
+    bool nextLine(std::string& line);
+    bool fail(const std::string& reason);
+    bool parsePin(const std::string& line, TreeNode& node);
+
+    int fd_;
+    std::string path_;
+    std::vector<char> block_;
+    std::size_t begin_ = 0;
+    std::size_t end_ = 0;
+    bool atEnd_ = false;
+    std::uint64_t line_ = 0;
+    std::optional<ConversionFailure> failure_;
+    std::optional<std::string> pendingTree_;  // a TREE line that ended the tree before it
+};
+
+#endif  // VELMORA_DRAW_TREE_FILE_READER_H_
