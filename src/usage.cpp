@@ -8,6 +8,7 @@ std::string_view helpText() {
     return R"(Usage: velmora NAME
        velmora [--jobs N] [--topology KIND] NAME
        velmora --check NAME
+       velmora --draw [--net NETNAME]... NAME
        velmora --two-input [--verify] FILE
 Convert the net file ./DATA/NAME/NAME.net into the tree file ./DATA/NAME/NAME.tre.
 
@@ -41,6 +42,9 @@ Options come before NAME or FILE, in any order; -- ends them.
                       must be well formed
   --check NAME        report every structural fault of the net file, one
                       line each: ./DATA/NAME/NAME.net:LINE: MESSAGE
+  --draw NAME         write an SVG picture of ./DATA/NAME/NAME.tre to
+                      standard output (at most 20000 nets and 200000 pins);
+                      --net NETNAME, repeatable, draws only those nets
   --two-input FILE    write the .bench netlist FILE ("-": standard input)
                       with every gate of more than two inputs rewritten
                       into two-input gates; --verify (before or after FILE)

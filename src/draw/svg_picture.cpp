@@ -168,7 +168,9 @@ void SvgPicture::drawNet(std::string_view name, const std::vector<TreeNode>& nod
     const NetLength length = measureNet(nodes);
     std::uint64_t pins = 0;
     for (const TreeNode& node : nodes) pins += node.type != TreeNode::Type::steiner;
-    const std::string colour = "hsl(" + std::to_string(hueOf(name)) + ",75%,38%)";
+    const unsigned hue = hueOf(name);
+    const std::string colour = "hsl(" + std::to_string(hue) + ",75%,38%)";
+    const std::string tint = "hsl(" + std::to_string(hue) + ",75%,88%)";  // inside sinks
     out_.append("<g fill=\"" + colour + "\" stroke=\"" + colour + "\" stroke-width=\"" +
                 decimal(marker_ / 3) + "\">\n<title>" + xmlText(name) + ": " +
                 std::to_string(pins) + (pins == 1 ? " pin" : " pins") + ", wirelength " +
@@ -194,7 +196,7 @@ void SvgPicture::drawNet(std::string_view name, const std::vector<TreeNode>& nod
                 break;
             case TreeNode::Type::sink:
                 out_.append("<circle cx=\"" + x + "\" cy=\"" + y + "\" r=\"" + size +
-                            "\" fill=\"white\"/>\n");
+                            "\" fill=\"" + tint + "\"/>\n");
                 break;
             case TreeNode::Type::steiner:
                 out_.append("<circle cx=\"" + x + "\" cy=\"" + y + "\" r=\"" + dot + "\"/>\n");
