@@ -15,7 +15,7 @@ struct Arguments {
     std::string operand;
     unsigned jobs = 0;  ///< 0: one thread per core
     bool verify = false;
-    Topology topology;               ///< star unless --topology names another
+    Topology topology;              ///< star unless --topology names another
     std::vector<std::string> nets;  ///< --net NETNAME, for --draw
 };
 

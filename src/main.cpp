@@ -1,5 +1,6 @@
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <new>
 #include <string>
 #include <vector>
@@ -45,7 +46,7 @@ int runTwoInput(const Arguments& arguments) {
 
 int runDraw(const Arguments& arguments) {
     return drawCircuit(arguments.operand, arguments.nets) == DrawStatus::drawn ? kExitSuccess
-                                                                              : kExitFailure;
+                                                                               : kExitFailure;
 }
 
 int runConversion(const Arguments& arguments) {
@@ -84,9 +85,27 @@ int run(int argc, char** argv) {
     return kExitFailure;
 }
 
+// Memory kept aside from the start, so that running out of it can still be
+// reported: throwing std::bad_alloc needs a little memory of its own, and the
+// runtime's emergency pool may not have been set up when memory was short.
+void* reserve = nullptr;
+
+void releaseReserve() {
+    std::free(reserve);
+    reserve = nullptr;
+    std::set_new_handler(nullptr);
+    throw std::bad_alloc();
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    reserve = std::malloc(std::size_t{64} << 10);
+    if (reserve == nullptr) {
+        std::fputs("velmora: out of memory\n", stderr);  // not even the reserve: nothing started
+        return kExitFailure;
+    }
+    std::set_new_handler(releaseReserve);
     // Beyond the file-size limit, a write should fail with EFBIG and be reported
     // like a full disk, instead of killing the process mid-file.
     std::signal(SIGXFSZ, SIG_IGN);

@@ -79,7 +79,8 @@ std::vector<Element> parseXml(const std::string& text) {
             }
             const std::size_t close = tag.find('"', equals + 2);
             const std::string key = tag.substr(k, equals - k);
-            EXPECT_TRUE(element.attributes.emplace(key, tag.substr(equals + 2, close - equals - 2)).second)
+            EXPECT_TRUE(
+                element.attributes.emplace(key, tag.substr(equals + 2, close - equals - 2)).second)
                 << "attribute twice: " << key;
             k = close + 1;
         }
@@ -121,7 +122,8 @@ struct Chip {
     TempDir dir;
     Chip() {
         fs::create_directories(dir.path() / "DATA/chip");
-        fs::copy_file(fs::path(VELMORA_EXAMPLES) / "DATA/chip/chip.net", dir.path() / "DATA/chip/chip.net");
+        fs::copy_file(fs::path(VELMORA_EXAMPLES) / "DATA/chip/chip.net",
+                      dir.path() / "DATA/chip/chip.net");
         EXPECT_EQ(runVelmora(dir.path(), {"--topology", "steiner", "chip"}).status, 0);
     }
     std::string tree() const { return readFile(dir.path() / "DATA/chip/chip.tre"); }
@@ -151,7 +153,8 @@ TEST(Draw, RendersWithPinsOffTheBackground) {
     options.standardOutput = (chip.dir.path() / "chip.svg").string();
     ASSERT_EQ(runVelmora(chip.dir.path(), {"--draw", "chip"}, options).status, 0);
     const std::string png = (chip.dir.path() / "chip.png").string();
-    ASSERT_EQ(std::system(("rsvg-convert -o '" + png + "' '" + options.standardOutput + "'").c_str()), 0);
+    ASSERT_EQ(
+        std::system(("rsvg-convert -o '" + png + "' '" + options.standardOutput + "'").c_str()), 0);
     const auto image = testing_support::decodePng(readFile(png));
     ASSERT_TRUE(image);
     const auto elements = parseXml(readFile(options.standardOutput));
@@ -160,7 +163,8 @@ TEST(Draw, RendersWithPinsOffTheBackground) {
         std::stod(svg.attributes.at("width")) / std::stod(svg.attributes.at("viewBox").substr(4));
     ASSERT_EQ(image->width, std::stoul(svg.attributes.at("width")));
     const auto background = [&](double x, double y) {
-        const auto* p = image->at(static_cast<std::uint32_t>(x * scale), static_cast<std::uint32_t>(y * scale));
+        const auto* p =
+            image->at(static_cast<std::uint32_t>(x * scale), static_cast<std::uint32_t>(y * scale));
         return p[0] > 240 && p[1] > 240 && p[2] > 240;
     };
     // The drawing's background, the first source (a square centred on its
@@ -169,11 +173,13 @@ TEST(Draw, RendersWithPinsOffTheBackground) {
     bool sourceSeen = false, sinkSeen = false;
     for (const auto& e : elements) {
         if (e.name == "rect" && e.attributes.count("transform") && !sourceSeen) {
-            EXPECT_FALSE(background(std::stod(e.attributes.at("x")), std::stod(e.attributes.at("y"))));
+            EXPECT_FALSE(
+                background(std::stod(e.attributes.at("x")), std::stod(e.attributes.at("y"))));
             sourceSeen = true;
         }
         if (e.name == "circle" && e.attributes.count("fill") && !sinkSeen) {
-            EXPECT_FALSE(background(std::stod(e.attributes.at("cx")), std::stod(e.attributes.at("cy"))));
+            EXPECT_FALSE(
+                background(std::stod(e.attributes.at("cx")), std::stod(e.attributes.at("cy"))));
             sinkSeen = true;
         }
     }
@@ -222,7 +228,8 @@ TEST_P(MalformedTree, FailsAtItsLineAndWritesNothing) {
 INSTANTIATE_TEST_SUITE_P(
     Table, MalformedTree,
     testing::Values(
-        BadTree{"NotATreeFile", "NET n\n", "1: not a tree file: the first line must be 'Circuit<TAB>NAME'"},
+        BadTree{"NotATreeFile", "NET n\n",
+                "1: not a tree file: the first line must be 'Circuit<TAB>NAME'"},
         BadTree{"BadColumnHeader", "Circuit\tc\n#\tpin\n\n",
                 "2: not a tree file: the second line must be the column header"},
         BadTree{"FiveFields", kHeader + "TREE\tn\nPin\t1\tsource\t0\t0\n",
@@ -235,7 +242,8 @@ INSTANTIATE_TEST_SUITE_P(
                 "5: a pin's number, coordinates and parent must be 32-bit whole numbers"},
         BadTree{"Garbage", kHeader + "TREE\tn\nENDTREE \t\n\nhello\n",
                 "7: expected a TREE, Pin or ENDTREE line"},
-        BadTree{"EmptyLineInsideATree", kHeader + "TREE\tn\nPin\t1\tsource\t0\t0\t0\n\nPin\t2\tsink\t0\t0\t1\n",
+        BadTree{"EmptyLineInsideATree",
+                kHeader + "TREE\tn\nPin\t1\tsource\t0\t0\t0\n\nPin\t2\tsink\t0\t0\t1\n",
                 "6: empty line inside a tree"}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -243,8 +251,8 @@ TEST(Draw, OverTheLimitDrawsTheFirstNetsAndSaysHowManyWereLeftOut) {
     TempDir dir;
     std::string tree = kHeader;
     for (int net = 0; net < 20003; ++net) {
-        tree += "TREE\tn" + std::to_string(net) + "\nPin\t" + std::to_string(net + 1) + "\tsource\t" +
-                std::to_string(net) + "\t0\t0\nENDTREE \t\n\n";
+        tree += "TREE\tn" + std::to_string(net) + "\nPin\t" + std::to_string(net + 1) +
+                "\tsource\t" + std::to_string(net) + "\t0\t0\nENDTREE \t\n\n";
     }
     writeFile(dir.path() / "DATA/c/c.tre", tree);
     const auto result = runVelmora(dir.path(), {"--draw", "c"});
@@ -258,8 +266,9 @@ TEST(Draw, OverTheLimitDrawsTheFirstNetsAndSaysHowManyWereLeftOut) {
 TEST(Draw, CoordinatesAtThe32BitLimitsStayExact) {
     TempDir dir;
     writeFile(dir.path() / "DATA/c/c.tre",
-              kHeader + "TREE\tn\nPin\t1\tsource\t-2147483648\t2147483647\t0\n"
-                        "Pin\t2\tsink\t2147483647\t-2147483648\t1\nENDTREE \t\n\n");
+              kHeader +
+                  "TREE\tn\nPin\t1\tsource\t-2147483648\t2147483647\t0\n"
+                  "Pin\t2\tsink\t2147483647\t-2147483648\t1\nENDTREE \t\n\n");
     const auto result = runVelmora(dir.path(), {"--draw", "c"});
     ASSERT_EQ(result.status, 0) << result.err;
     long long sourceX = 0, sourceY = 0, sinkX = 0, sinkY = 0;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "bench/bench_netlist.h"
+#include "bench/two_input_rewrite.h"
 
 namespace {
 
@@ -87,11 +88,67 @@ TEST(LocalProof, CatchesAWrongReplacement) {
                                 rewritten));
         const std::uint64_t lines =
             std::count(c.replacement, c.replacement + std::strlen(c.replacement), '\n');
-        const auto report = proveGatesLocally(original.statements, rewritten, {{6, 7, lines}});
+        const auto report =
+            proveGatesLocally(original.statements, rewritten, {{6, 7, lines, 0, 0}});
         EXPECT_EQ(report.equivalent, std::string(c.difference).empty()) << c.replacement;
         EXPECT_EQ(report.difference, c.difference);
         EXPECT_EQ(report.gatesProved, report.equivalent ? 1u : 0u);
     }
+}
+
+// Gates wider than an exhaustive check allows are proved by their tree's shape,
+// which must hold every input exactly as often as the gate lists it.
+TEST(LocalProof, WideGatesByTheShapeOfTheirTree) {
+    std::string ports = "OUTPUT(y)\n";
+    std::string inputs;
+    for (int i = 0; i < 17; ++i) {
+        ports += "INPUT(i" + std::to_string(i) + ")\n";
+        inputs += (i == 0 ? "i" : ", i") + std::to_string(i);
+    }
+    const auto original = load(ports + "y = NAND(" + inputs + ")\n");
+    // A chain t1 = AND(i0, i1), t2 = AND(t1, i2), ..., y = NAND(t15, i16).
+    const auto chain = [&](int skip, const char* rootType) {
+        std::string text;
+        std::string last = "i0";
+        for (int i = 1; i < 17; ++i) {
+            std::string leaf = "i";
+            leaf += std::to_string(i == skip ? 0 : i);
+            std::string out = "y";
+            if (i < 16) out = "t" + std::to_string(i);
+            text.append(out).append(" = ").append(i == 16 ? rootType : "AND").append("(");
+            text.append(last).append(", ").append(leaf).append(")\n");
+            last = out;
+        }
+        return text;
+    };
+    const struct {
+        std::string replacement;
+        bool equivalent;
+    } cases[] = {{chain(0, "NAND"), true}, {chain(9, "NAND"), false}, {chain(0, "AND"), false}};
+    for (const auto& c : cases) {
+        std::vector<Statement> rewritten;
+        ASSERT_FALSE(parseBench(ports + c.replacement, rewritten));
+        const auto report = proveGatesLocally(original.statements, rewritten, {{18, 19, 16, 0, 0}});
+        EXPECT_EQ(report.equivalent, c.equivalent) << report.difference;
+        EXPECT_EQ(report.gatesByShape, c.equivalent ? 1u : 0u);
+    }
+}
+
+// The proof that runs on every rewrite catches a rewrite gone wrong.
+TEST(LocalProof, CatchesAPlantedFaultInTheRewrittenText) {
+    const auto original = load(kOriginal);
+    TwoInputRewrite rewrite = rewriteToTwoInputs(original.statements, original.circuit);
+    ASSERT_TRUE(proveReplacements(original.statements, rewrite).equivalent);
+    // The rule's complementary gate planted wrong: NOR turned into OR.
+    const auto at = rewrite.text.find("yTEMPC = NOR(");
+    ASSERT_NE(at, std::string::npos) << rewrite.text;
+    rewrite.text.replace(at + 9, 3, "OR");
+    for (auto& r : rewrite.replacements) r.byteCount -= 1;
+    const auto report = proveReplacements(original.statements, rewrite);
+    EXPECT_FALSE(report.equivalent);
+    EXPECT_EQ(report.line, 7u);
+    EXPECT_EQ(report.difference.rfind("gate 'y': its rewrite computes another function", 0), 0u)
+        << report.difference;
 }
 
 }  // namespace

@@ -63,7 +63,8 @@ class Inflater {
         for (int len = 1; len < 16; ++len) {
             code |= static_cast<int>(bits(1));
             const int count = h.count[static_cast<std::size_t>(len)];
-            if (code - count < first) return h.symbol[static_cast<std::size_t>(index + code - first)];
+            if (code - count < first)
+                return h.symbol[static_cast<std::size_t>(index + code - first)];
             index += count;
             first += count;
             first <<= 1;
@@ -85,16 +86,16 @@ class Inflater {
     }
 
     bool codes(std::vector<std::uint8_t>& out, const Huffman& literal, const Huffman& distance) {
-        static constexpr std::uint16_t kLengthBase[] = {3,  4,  5,  6,  7,  8,  9,  10, 11,  13,
-                                                        15, 17, 19, 23, 27, 31, 35, 43, 51,  59,
+        static constexpr std::uint16_t kLengthBase[] = {3,  4,  5,  6,   7,   8,   9,   10,  11, 13,
+                                                        15, 17, 19, 23,  27,  31,  35,  43,  51, 59,
                                                         67, 83, 99, 115, 131, 163, 195, 227, 258};
         static constexpr std::uint8_t kLengthExtra[] = {0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2,
                                                         2, 3, 3, 3, 3, 4, 4, 4, 4, 5, 5, 5, 5, 0};
         static constexpr std::uint16_t kDistanceBase[] = {
             1,   2,   3,   4,   5,   7,    9,    13,   17,   25,   33,   49,   65,    97,    129,
             193, 257, 385, 513, 769, 1025, 1537, 2049, 3073, 4097, 6145, 8193, 12289, 16385, 24577};
-        static constexpr std::uint8_t kDistanceExtra[] = {0, 0, 0, 0, 1, 1, 2,  2,  3,  3,
-                                                          4, 4, 5, 5, 6, 6, 7,  7,  8,  8,
+        static constexpr std::uint8_t kDistanceExtra[] = {0, 0, 0,  0,  1,  1,  2,  2,  3,  3,
+                                                          4, 4, 5,  5,  6,  6,  7,  7,  8,  8,
                                                           9, 9, 10, 10, 11, 11, 12, 12, 13, 13};
         for (;;) {
             const int symbol = decode(literal);
@@ -130,7 +131,8 @@ class Inflater {
         const unsigned distances = bits(5) + 1;
         const unsigned codeCodes = bits(4) + 4;
         std::uint8_t codeLengths[19] = {};
-        for (unsigned i = 0; i < codeCodes; ++i) codeLengths[kOrder[i]] = static_cast<std::uint8_t>(bits(3));
+        for (unsigned i = 0; i < codeCodes; ++i)
+            codeLengths[kOrder[i]] = static_cast<std::uint8_t>(bits(3));
         const Huffman lengthCode = build(codeLengths, 19);
         std::vector<std::uint8_t> lengths;
         while (lengths.size() < literals + distances) {
@@ -154,7 +156,8 @@ class Inflater {
             lengths.insert(lengths.end(), repeat, value);
         }
         if (lengths.size() != literals + distances) return false;
-        return codes(out, build(lengths.data(), literals), build(lengths.data() + literals, distances));
+        return codes(out, build(lengths.data(), literals),
+                     build(lengths.data() + literals, distances));
     }
 
     const std::uint8_t* data_;
@@ -165,7 +168,8 @@ class Inflater {
 
 std::uint32_t bigEndian(const std::string& bytes, std::size_t at) {
     std::uint32_t value = 0;
-    for (std::size_t i = 0; i < 4; ++i) value = value << 8 | static_cast<std::uint8_t>(bytes[at + i]);
+    for (std::size_t i = 0; i < 4; ++i)
+        value = value << 8 | static_cast<std::uint8_t>(bytes[at + i]);
     return value;
 }
 
@@ -189,7 +193,8 @@ std::optional<RgbaImage> decodePng(const std::string& bytes) {
             image.width = bigEndian(bytes, at + 8);
             image.height = bigEndian(bytes, at + 12);
             // 8 bits, RGBA, no interlace: what rsvg-convert writes.
-            if (bytes[at + 16] != 8 || bytes[at + 17] != 6 || bytes[at + 20] != 0) return std::nullopt;
+            if (bytes[at + 16] != 8 || bytes[at + 17] != 6 || bytes[at + 20] != 0)
+                return std::nullopt;
         } else if (type == "IDAT") {
             compressed += bytes.substr(at + 8, length);
         }
@@ -214,12 +219,22 @@ std::optional<RgbaImage> decodePng(const std::string& bytes) {
             const int c = i >= 4 && above != nullptr ? above[i - 4] : 0;
             int value = in[i];
             switch (filter) {
-                case 0: break;
-                case 1: value += a; break;
-                case 2: value += b; break;
-                case 3: value += (a + b) / 2; break;
-                case 4: value += paeth(a, b, c); break;
-                default: return std::nullopt;
+                case 0:
+                    break;
+                case 1:
+                    value += a;
+                    break;
+                case 2:
+                    value += b;
+                    break;
+                case 3:
+                    value += (a + b) / 2;
+                    break;
+                case 4:
+                    value += paeth(a, b, c);
+                    break;
+                default:
+                    return std::nullopt;
             }
             row[i] = static_cast<std::uint8_t>(value);
         }

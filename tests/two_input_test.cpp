@@ -93,8 +93,19 @@ INSTANTIATE_TEST_SUITE_P(
                         "yTEMPA = NOR(a, b)\nyTEMPB = NOR(c, d)\nyTEMPC = NAND(yTEMPA, yTEMPB)\n"
                         "y = NOT(yTEMPC)\n",
                     ""},
-        RewriteCase{"RuleKeepsTheListAsWritten", kPorts + "y = NAND(a,b,  c )\n",
-                    kPorts + "yTEMPA = NAND(a,b)\nyTEMPB = NOT(yTEMPA)\ny = NAND(yTEMPB,  c )\n",
+        RewriteCase{"RuleGetsTheInputsAsParsed", kPorts + "y = NAND(a,b,  c )\n",
+                    kPorts + "yTEMPA = NAND(a, b)\nyTEMPB = NOT(yTEMPA)\ny = NAND(yTEMPB, c)\n",
+                    ""},
+        // A tab and a space before an input once lost it in the rule.
+        RewriteCase{"TabBeforeAnInputOfTheRule", kPorts + "y = NAND(a, b,\t c, d)\n",
+                    kPorts +
+                        "yTEMPA = NAND(a, b)\nyTEMPB = NAND(c, d)\nyTEMPC = NOR(yTEMPA, yTEMPB)\n"
+                        "y = NOT(yTEMPC)\n",
+                    ""},
+        RewriteCase{"TabBeforeAnInputOfTheNorRule", kPorts + "y = NOR(a,\t b, \tc,d )\n",
+                    kPorts +
+                        "yTEMPA = NOR(a, b)\nyTEMPB = NOR(c, d)\nyTEMPC = NAND(yTEMPA, yTEMPB)\n"
+                        "y = NOT(yTEMPC)\n",
                     ""},
         RewriteCase{"LowerCaseNandGetsABalancedTree", kPorts + "y = nand(a, b, c)\n",
                     kPorts + "yTEMPA = AND(a, b)\ny = NAND(yTEMPA, c)\n", ""},
@@ -112,11 +123,16 @@ INSTANTIATE_TEST_SUITE_P(
                     ""},
         RewriteCase{"RepeatedInput", kPorts + "y = AND(a, a, b)\n",
                     kPorts + "yTEMPA = AND(a, a)\ny = AND(yTEMPA, b)\n", ""},
-        RewriteCase{"NameTakenGetsASuffixAndAWarning",
-                    kPorts + "yTEMPB = NOT(a)\ny = NAND(yTEMPB, b, c)\n",
-                    kPorts + "yTEMPB = NOT(a)\nyTEMPA_1 = AND(yTEMPB, b)\ny = NAND(yTEMPA_1, c)\n",
-                    "velmora: n.bench:8: warning: 'yTEMPB' is already a signal: this gate's new "
-                    "signals are named yTEMPA_1, yTEMPB_1\n"},
+        RewriteCase{
+            "NameTakenGetsASuffixAndAWarning", kPorts + "yTEMPB = NOT(a)\ny = NAND(yTEMPB, b, c)\n",
+            kPorts + "yTEMPB = NOT(a)\nyTEMPA_1 = NAND(yTEMPB, b)\nyTEMPB_1 = NOT(yTEMPA_1)\n"
+                     "y = NAND(yTEMPB_1, c)\n",
+            "velmora: n.bench:8: warning: 'yTEMPB' is already a signal: this gate's new "
+            "signals are named yTEMPA_1, yTEMPB_1\n"},
+        RewriteCase{"NameTakenInABalancedTree", kPorts + "yTEMPA = NOT(a)\ny = AND(yTEMPA, b, c)\n",
+                    kPorts + "yTEMPA = NOT(a)\nyTEMPA_1 = AND(yTEMPA, b)\ny = AND(yTEMPA_1, c)\n",
+                    "velmora: n.bench:8: warning: 'yTEMPA' is already a signal: this gate's new "
+                    "signals are named yTEMPA_1\n"},
         RewriteCase{"OtherLinesUnchangedAndCrLfBecomesLf",
                     "# header\r\nINPUT(a)\r\n  INPUT( b )\r\nOUTPUT(y)\r\nOUTPUT(y)\r\n\r\n"
                     "q = DFF(y)\r\nn = not(q)\r\nz = BUFF(n)\r\ny = AND(a, b, z) # three\r\n",
@@ -184,6 +200,44 @@ INSTANTIATE_TEST_SUITE_P(
                   "INPUT(a)\nOUTPUT(y)\ny = NOT(p)\np = AND(a, q, a)\nq = OR(p, a)\n",
                   "velmora: n.bench:4: combinational loop through 'p'\n"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// Files with CR-only line ends or a byte-order mark rewrite as their LF twins.
+TEST(TwoInputCommand, CrOnlyAndByteOrderMarkFilesRewriteLikeTheirLfTwins) {
+    const std::string lf = "# c\nINPUT(a)\nINPUT(b)\nINPUT(c)\nOUTPUT(y)\ny = NAND(a, b, c)\n";
+    TempDir dir;
+    writeFile(dir.path() / "lf.bench", lf);
+    const auto expected = runVelmora(dir.path(), {"--two-input", "--verify", "lf.bench"});
+    ASSERT_EQ(expected.status, 0) << expected.err;
+    std::string cr = lf;
+    for (char& c : cr) c = c == '\n' ? '\r' : c;
+    for (const auto& [name, text] :
+         std::vector<std::pair<std::string, std::string>>{{"cr.bench", cr},
+                                                          {"bom.bench", "\xEF\xBB\xBF" + lf},
+                                                          {"crbom.bench", "\xEF\xBB\xBF" + cr}}) {
+        writeFile(dir.path() / name, text);
+        const auto result = runVelmora(dir.path(), {"--two-input", "--verify", name});
+        EXPECT_EQ(result.status, 0) << name << ": " << result.err;
+        EXPECT_EQ(result.out, expected.out) << name;
+    }
+    // A wide gate is proved by its tree's shape.
+    std::string wide = "OUTPUT(y)\ny = XOR(";
+    for (int i = 0; i < 40; ++i) wide += (i == 0 ? "i" : ", i") + std::to_string(i);
+    wide += ")\n";
+    for (int i = 0; i < 40; ++i) wide += "INPUT(i" + std::to_string(i) + ")\n";
+    writeFile(dir.path() / "wide.bench", wide);
+    const auto result = runVelmora(dir.path(), {"--two-input", "--verify", "wide.bench"});
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_NE(result.err.find("1 wider gate by the shape of their tree"), std::string::npos)
+        << result.err;
+}
+
+TEST(TwoInputCommand, MessagesShowControlCharactersEscaped) {
+    TempDir dir;
+    writeFile(dir.path() / "n.bench", "INPUT(a)\nOUTPUT(y)\ny = FOO\x1b[2J(a)\n");
+    const auto result = runVelmora(dir.path(), {"--two-input", "n.bench"});
+    EXPECT_EQ(result.status, 2);
+    EXPECT_EQ(result.err, "velmora: n.bench:3: unknown gate type 'FOO\\x1b[2J'\n");
+}
 
 TEST(TwoInputCommand, LoopThroughAFlipFlopIsNoLoop) {
     TempDir dir;

@@ -101,15 +101,20 @@ std::optional<std::string> parseStatement(Statement& s) {
 }  // namespace
 
 std::optional<NetlistError> parseBench(std::string_view text, std::vector<Statement>& statements) {
+    // A UTF-8 byte-order mark, as some editors write, is not part of the text.
+    if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
     std::uint64_t line = 0;
     for (std::size_t start = 0; start < text.size();) {
-        auto end = text.find('\n', start);
+        // A line ends at LF, CR LF or a lone CR (old Mac files).
+        auto end = text.find_first_of("\r\n", start);
         if (end == std::string_view::npos) end = text.size();
         Statement s;
         s.line = ++line;
         s.text = text.substr(start, end - start);
-        if (!s.text.empty() && s.text.back() == '\r') s.text.pop_back();
         start = end + 1;
+        if (end < text.size() && text[end] == '\r' && start < text.size() && text[start] == '\n') {
+            ++start;
+        }
         if (auto reason = parseStatement(s)) return NetlistError{s.line, *reason};
         statements.push_back(std::move(s));
     }

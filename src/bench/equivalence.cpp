@@ -6,7 +6,10 @@
 
 namespace {
 
-constexpr unsigned kMaxExhaustiveGateInputs = 20;
+// Gates up to this wide are proved on every input combination (2^16 patterns
+// at most); wider ones by the shape of their tree.
+constexpr unsigned kMaxExhaustiveGateInputs = 16;
+constexpr std::uint64_t kShapeCheckWords = 4;  // random patterns besides the shape proof
 constexpr unsigned kMaxExhaustiveSources = 16;
 constexpr std::uint64_t kRandomWords = 65;  // 4160 patterns: zeros, ones and 4158 random
 
@@ -55,7 +58,10 @@ class LocalProof {
         if (auto problem = compile(); !problem.empty()) return problem;
         const unsigned k = static_cast<unsigned>(inputNames_.size());
         const bool exhaustive = k <= kMaxExhaustiveGateInputs;
-        const std::uint64_t words = exhaustive ? wordsFor(k) : kRandomWords;
+        if (!exhaustive) {
+            if (auto problem = checkTreeShape(); !problem.empty()) return problem;
+        }
+        const std::uint64_t words = exhaustive ? wordsFor(k) : kShapeCheckWords;
         const std::uint64_t valid = exhaustive ? validBits(k) : ~std::uint64_t{0};
         std::vector<std::uint64_t> values(slots_.size());
         SplitMix64 random{0x5EED};
@@ -64,7 +70,7 @@ class LocalProof {
                 values[i] = exhaustive ? exhaustiveWord(i, w) : random.next();
             if (auto problem = compare(values, valid); !problem.empty()) return problem;
         }
-        ++(exhaustive ? report.gatesProved : report.gatesSampled);
+        ++(exhaustive ? report.gatesProved : report.gatesByShape);
         return {};
     }
 
@@ -96,6 +102,44 @@ class LocalProof {
             steps_.push_back(std::move(step));
         }
         if (!outputDefined) return "nothing defines '" + gate_.name + "'";
+        return {};
+    }
+
+    // A wide gate's proof without its 2^k combinations: its replacement must be
+    // a tree of two-input gates of the gate's associative base (AND, OR or
+    // XOR), the gate's own type at the root, every new signal used once, and
+    // the gate's inputs as leaves exactly as often as the gate lists them.
+    // Such a tree computes the gate's function whatever the grouping.
+    std::string checkTreeShape() {
+        const auto base = [](GateType type) {
+            switch (type) {
+                case GateType::nandGate:
+                    return GateType::andGate;
+                case GateType::norGate:
+                    return GateType::orGate;
+                case GateType::xnorGate:
+                    return GateType::xorGate;
+                default:
+                    return type;
+            }
+        };
+        const std::string mismatch = "its rewrite is not a tree of two-input " +
+                                     std::string(nameOf(base(gate_.type))) +
+                                     " gates over its inputs";
+        std::vector<std::uint64_t> uses(slots_.size(), 0);
+        for (const auto& step : steps_) {
+            const GateType expected = step.output == outputSlot_ ? gate_.type : base(gate_.type);
+            if (step.type != expected || step.inputs.size() != 2) return mismatch;
+            for (const auto input : step.inputs) ++uses[input];
+        }
+        std::vector<std::uint64_t> listed(inputNames_.size(), 0);
+        for (const auto& input : gate_.inputs) ++listed[slots_.at(input)];
+        for (std::size_t slot = 0; slot < uses.size(); ++slot) {
+            const std::uint64_t want = slot < listed.size()  ? listed[slot]
+                                       : slot == outputSlot_ ? 0
+                                                             : 1;
+            if (uses[slot] != want) return mismatch;
+        }
         return {};
     }
 
@@ -141,6 +185,36 @@ EquivalenceReport proveGatesLocally(const std::vector<Statement>& original,
         for (std::uint64_t line = r.firstLine; line < r.firstLine + r.lineCount; ++line) {
             const Statement* s = line < byLine.size() ? byLine[line] : nullptr;
             if (s != nullptr && s->kind == Statement::Kind::gate) replacement.push_back(s);
+        }
+        auto problem = LocalProof(gate, replacement).check(report);
+        if (!problem.empty()) {
+            report.equivalent = false;
+            report.line = gate.line;
+            report.difference = "gate '" + gate.name + "': " + problem;
+            return report;
+        }
+    }
+    return report;
+}
+
+EquivalenceReport proveReplacements(const std::vector<Statement>& original,
+                                    const TwoInputRewrite& rewrite) {
+    EquivalenceReport report;
+    std::vector<Statement> statements;
+    for (const auto& r : rewrite.replacements) {
+        statements.clear();
+        const Statement& gate = original[r.statement];
+        std::vector<const Statement*> replacement;
+        if (auto error = parseBench(std::string_view(rewrite.text).substr(r.firstByte, r.byteCount),
+                                    statements)) {
+            report.equivalent = false;
+            report.line = gate.line;
+            report.difference =
+                "gate '" + gate.name + "': its rewrite does not read back: " + error->reason;
+            return report;
+        }
+        for (const auto& s : statements) {
+            if (s.kind == Statement::Kind::gate) replacement.push_back(&s);
         }
         auto problem = LocalProof(gate, replacement).check(report);
         if (!problem.empty()) {

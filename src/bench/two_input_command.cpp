@@ -1,6 +1,7 @@
 #include "bench/two_input_command.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -21,6 +22,14 @@ namespace {
 constexpr std::size_t kMaxNetlistBytes = std::size_t{256} << 20;
 
 std::optional<std::string> readWhole(int fd, std::string& text) {
+    // A file's size is known first: one over the limit is refused unread.
+    struct stat status {};
+    if (::fstat(fd, &status) == 0 && S_ISREG(status.st_mode)) {
+        if (static_cast<std::uint64_t>(status.st_size) > kMaxNetlistBytes) {
+            return "netlist too large (over " + std::to_string(kMaxNetlistBytes) + " bytes)";
+        }
+        text.reserve(static_cast<std::size_t>(status.st_size));
+    }
     char block[1 << 16];
     for (;;) {
         const ssize_t got = ::read(fd, block, sizeof block);
@@ -59,20 +68,16 @@ std::string count(std::uint64_t n, const char* noun) {
     return std::to_string(n) + " " + noun + (n == 1 ? "" : "s");
 }
 
-// Both proofs; reports on standard error and returns whether they hold.
-bool verify(const std::string& name, const std::vector<Statement>& statements,
-            const Circuit& circuit, const TwoInputRewrite& rewrite) {
+// The whole-netlist proof; reports on standard error and returns whether it
+// holds. The gates were proved one by one already (`local`).
+bool verify(const std::string& name, const Circuit& circuit, const TwoInputRewrite& rewrite,
+            const EquivalenceReport& local) {
     std::vector<Statement> rewrittenStatements;
     Circuit rewrittenCircuit;
     if (auto failure = load(name, rewrite.text, rewrittenStatements, rewrittenCircuit)) {
         reportFailure({name, 0,
                        "not equivalent: the rewritten netlist is not sound: line " +
                            std::to_string(failure->line) + ": " + failure->reason});
-        return false;
-    }
-    auto local = proveGatesLocally(statements, rewrittenStatements, rewrite.replacements);
-    if (!local.equivalent) {
-        reportFailure({name, local.line, "not equivalent: " + local.difference});
         return false;
     }
     const auto global = simulateBoth(circuit, rewrittenCircuit);
@@ -82,13 +87,12 @@ bool verify(const std::string& name, const std::vector<Statement>& statements,
     }
     const std::string agree =
         count(global.patterns, "pattern") + (global.patterns == 1 ? " agrees" : " agree");
-    std::string summary = "proved equivalent: " + count(local.gatesProved, "gate") +
-                          " checked exhaustively, " + agree;
-    if (local.gatesSampled > 0) {
-        summary = "equivalent on every pattern tried: " + count(local.gatesProved, "gate") +
-                  " checked exhaustively, " + count(local.gatesSampled, "gate") +
-                  " too wide for that checked on random patterns, " + agree;
+    std::string summary =
+        "proved equivalent: " + count(local.gatesProved, "gate") + " checked exhaustively, ";
+    if (local.gatesByShape > 0) {
+        summary += count(local.gatesByShape, "wider gate") + " by the shape of their tree, ";
     }
+    summary += agree;
     reportFailure({name, 0, summary});
     return true;
 }
@@ -110,8 +114,17 @@ TwoInputStatus rewriteNetlistFile(const std::string& file, bool verifyResult) {
     for (const auto& warning : rewrite.warnings) {
         reportFailure({name, warning.line, "warning: " + warning.reason});
     }
-    if (verifyResult && !verify(name, statements, circuit, rewrite))
-        return TwoInputStatus::notProved;
+    // Every rewritten gate is proved, with or without --verify: a rewrite
+    // that fails is the program's fault, and nothing is written.
+    const auto local = proveReplacements(statements, rewrite);
+    if (!local.equivalent) {
+        reportFailure({name, local.line,
+                       "internal error: the rewrite is wrong, so nothing was written (please "
+                       "report this): " +
+                           local.difference});
+        return TwoInputStatus::failed;
+    }
+    if (verifyResult && !verify(name, circuit, rewrite, local)) return TwoInputStatus::notProved;
 
     if (!writeStandardOutput(rewrite.text)) return TwoInputStatus::failed;
     return TwoInputStatus::rewritten;

@@ -49,19 +49,27 @@ class Rewriter {
         // A comment on the gate's line keeps a line of its own, first.
         if (s.commentStart != std::string::npos) addLine(s.text.substr(s.commentStart));
         const std::uint64_t firstLine = lines_ + 1;
+        const std::size_t firstByte = result_.text.size();
         const bool ruleFits = (s.typeText == "NAND" || s.typeText == "NOR") && s.inputs.size() <= 4;
         const std::size_t freshCount = ruleFits ? s.inputs.size() - 1 : s.inputs.size() - 2;
         const auto names = freshNames(s, freshCount);
         if (ruleFits && names.front() == s.name + "TEMPA") {
+            // The routine gets the list rebuilt from the parsed names, so
+            // that its own splitting at commas and spaces sees every input.
+            std::string list;
+            for (const auto& input : s.inputs) list += (list.empty() ? "" : ", ") + input;
             std::ostringstream statements;
             transMultiToTwo(static_cast<std::int32_t>(s.inputs.size()), s.name, s.typeText,
-                            s.text.substr(s.listStart, s.listEnd - s.listStart + 1), statements);
+                            list + ")", statements);
             addLines(statements.str());
+        } else if (ruleFits) {
+            writeRuleShape(s, names);
         } else {
             std::size_t next = 0;
             buildTree(s, names, next, 0, s.inputs.size());
         }
-        result_.replacements.push_back({index, firstLine, lines_ - firstLine + 1});
+        result_.replacements.push_back(
+            {index, firstLine, lines_ - firstLine + 1, firstByte, result_.text.size() - firstByte});
     }
 
     // The rule's names, or, if one is taken, the first "_N" variant that is
@@ -91,6 +99,23 @@ class Rewriter {
         }
         given_.insert(names.begin(), names.end());
         return names;
+    }
+
+    // The rule's statements for three or four inputs, with names of its own
+    // where the rule's are taken.
+    void writeRuleShape(const Statement& s, const std::vector<std::string>& names) {
+        const auto& in = s.inputs;
+        if (in.size() == 3) {
+            addLine(names[0] + " = " + s.typeText + "(" + in[0] + ", " + in[1] + ")");
+            addLine(names[1] + " = NOT(" + names[0] + ")");
+            addLine(s.name + " = " + s.typeText + "(" + names[1] + ", " + in[2] + ")");
+            return;
+        }
+        const std::string complement = s.typeText == "NOR" ? "NAND" : "NOR";
+        addLine(names[0] + " = " + s.typeText + "(" + in[0] + ", " + in[1] + ")");
+        addLine(names[1] + " = " + s.typeText + "(" + in[2] + ", " + in[3] + ")");
+        addLine(names[2] + " = " + complement + "(" + names[0] + ", " + names[1] + ")");
+        addLine(s.name + " = NOT(" + names[2] + ")");
     }
 
     // Writes the gates over inputs [begin, end) and returns the signal that

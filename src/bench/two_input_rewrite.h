@@ -14,6 +14,8 @@ struct TwoInputRewrite {
         std::size_t statement;    ///< index of the original statement
         std::uint64_t firstLine;  ///< its first line in `text`, from 1
         std::uint64_t lineCount;  ///< how many lines replace it
+        std::size_t firstByte;    ///< where those lines start in `text`
+        std::size_t byteCount;    ///< and how many bytes they take
     };
     std::string text;  ///< the whole rewritten netlist, lines ended by LF
     std::vector<Replacement> replacements;

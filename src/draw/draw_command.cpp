@@ -155,7 +155,8 @@ DrawStatus drawCircuit(const std::string& circuitName, const std::vector<std::st
         reportFailure({path, 0,
                        std::to_string(parentsElsewhere) +
                            " edges to parents outside their net were not drawn (velmora "
-                           "--check " + circuitName + " says why)"});
+                           "--check " +
+                           circuitName + " says why)"});
     }
     return DrawStatus::drawn;
 }

@@ -11,7 +11,8 @@ namespace {
 const TreeNode* find(const std::vector<TreeNode>& nodes,
                      const std::vector<std::pair<std::int32_t, std::size_t>>& sorted,
                      std::int32_t number) {
-    const auto it = std::lower_bound(sorted.begin(), sorted.end(), std::make_pair(number, std::size_t{0}));
+    const auto it =
+        std::lower_bound(sorted.begin(), sorted.end(), std::make_pair(number, std::size_t{0}));
     return it != sorted.end() && it->first == number ? &nodes[it->second] : nullptr;
 }
 
@@ -66,8 +67,8 @@ NetLength measureNet(const std::vector<TreeNode>& nodes) {
             continue;
         }
         ++length.edges;
-        length.wirelength += std::llabs(std::int64_t{node.x} - up->x) +
-                             std::llabs(std::int64_t{node.y} - up->y);
+        length.wirelength +=
+            std::llabs(std::int64_t{node.x} - up->x) + std::llabs(std::int64_t{node.y} - up->y);
     }
     return length;
 }
@@ -129,7 +130,8 @@ SvgPicture::SvgPicture(const PictureFrame& frame, OutputBuffer& out) : frame_(fr
     const std::int64_t boxHeight = height + 2 * margin_ + 2 * titleBand_;
     const double scale = 1000.0 / static_cast<double>(std::max(boxWidth, boxHeight));
     const auto pixels = [&](std::int64_t units) {
-        return std::to_string(std::max<std::int64_t>(1, std::llround(static_cast<double>(units) * scale)));
+        return std::to_string(
+            std::max<std::int64_t>(1, std::llround(static_cast<double>(units) * scale)));
     };
     const std::string font = std::to_string(std::max<std::int64_t>(3 * unit, 1));
     out_.append("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n");
@@ -195,8 +197,8 @@ void SvgPicture::drawNet(std::string_view name, const std::vector<TreeNode>& nod
                             size + ")\"/>\n");
                 break;
             case TreeNode::Type::sink:
-                out_.append("<circle cx=\"" + x + "\" cy=\"" + y + "\" r=\"" + size +
-                            "\" fill=\"" + tint + "\"/>\n");
+                out_.append("<circle cx=\"" + x + "\" cy=\"" + y + "\" r=\"" + size + "\" fill=\"" +
+                            tint + "\"/>\n");
                 break;
             case TreeNode::Type::steiner:
                 out_.append("<circle cx=\"" + x + "\" cy=\"" + y + "\" r=\"" + dot + "\"/>\n");

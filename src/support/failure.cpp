@@ -1,12 +1,62 @@
 #include "support/failure.h"
 
 #include <cstdio>
+#include <string>
+
+std::string printable(std::string_view text) {
+    std::string out;
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte >= 0x20 && byte != 0x7F) {
+            out += c;
+        } else if (c == '\t') {
+            out += "\\t";
+        } else if (c == '\r') {
+            out += "\\r";
+        } else if (c == '\n') {
+            out += "\\n";
+        } else {
+            static constexpr char kHex[] = "0123456789abcdef";
+            out += "\\x";
+            out += kHex[byte >> 4];
+            out += kHex[byte & 15];
+        }
+    }
+    return out;
+}
+
+namespace {
+
+// Writes `text` to standard error with control characters escaped, without
+// allocating: this runs when memory has run out too.
+void writeEscaped(std::string_view text) {
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte >= 0x20 && byte != 0x7F) {
+            std::fputc(c, stderr);
+        } else if (c == '\t') {
+            std::fputs("\\t", stderr);
+        } else if (c == '\r') {
+            std::fputs("\\r", stderr);
+        } else if (c == '\n') {
+            std::fputs("\\n", stderr);
+        } else {
+            std::fprintf(stderr, "\\x%02x", byte);
+        }
+    }
+}
+
+}  // namespace
 
 void reportFailure(const ConversionFailure& failure) {
-    std::fprintf(stderr, "velmora: %s", failure.file.c_str());
-    if (failure.line != 0)
+    // Names and words from the files are shown, never their control
+    // characters, which a terminal would obey.
+    std::fputs("velmora: ", stderr);
+    writeEscaped(failure.file);
+    if (failure.line != 0) {
         std::fprintf(stderr, ":%llu", static_cast<unsigned long long>(failure.line));
+    }
     std::fputs(": ", stderr);
-    std::fwrite(failure.reason.data(), 1, failure.reason.size(), stderr);
+    writeEscaped(failure.reason);
     std::fputc('\n', stderr);
 }

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 /// Why a run stopped: the file concerned, the physical line (0 when the
 /// failure concerns the whole file) and the reason, for "file:line: reason".
@@ -12,7 +13,11 @@ struct ConversionFailure {
     std::string reason;
 };
 
-/// Writes "velmora: FILE[:LINE]: REASON" and a line feed to standard error.
+/// `text` with its control characters written as escapes (\t, \r, \n, \xHH).
+std::string printable(std::string_view text);
+
+/// Writes "velmora: FILE[:LINE]: REASON" and a line feed to standard error,
+/// control characters escaped.
 void reportFailure(const ConversionFailure& failure);
 
 #endif  // VELMORA_FAILURE_H_

@@ -43,10 +43,13 @@ class Pipeline {
   public:
     /// Starts `jobs` - 1 threads; the caller's own thread is the last one.
     Pipeline(const std::string& netPath, unsigned jobs) : netPath_(netPath) {
+        // A thread that cannot start (no room for its stack or its state)
+        // leaves fewer threads than asked for; with none, chunks convert on
+        // submit. The threads already running are kept either way.
         try {
+            workers_.reserve(jobs);
             for (unsigned i = 1; i < jobs; ++i) workers_.emplace_back([this] { work(); });
-        } catch (const std::system_error&) {
-            // Fewer threads than asked for; with none, chunks convert on submit.
+        } catch (const std::exception&) {
         }
     }
 

@@ -126,8 +126,14 @@ class Builders {
     Builders(const Topology& topology, unsigned jobs) : topology_(topology) {
         // With several jobs the reading thread only reads; the builders take
         // every core.
+        // A thread that cannot start leaves fewer; with none, batches are
+        // built on the reading thread.
         if (jobs > 1) {
-            for (unsigned i = 0; i < jobs; ++i) threads_.emplace_back([this] { work(); });
+            try {
+                threads_.reserve(jobs);
+                for (unsigned i = 0; i < jobs; ++i) threads_.emplace_back([this] { work(); });
+            } catch (const std::exception&) {
+            }
         }
     }
     ~Builders() {
