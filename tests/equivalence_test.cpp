@@ -113,8 +113,8 @@ TEST(LocalProof, WideGatesByTheShapeOfTheirTree) {
         for (int i = 1; i < 17; ++i) {
             std::string leaf = "i";
             leaf += std::to_string(i == skip ? 0 : i);
-            std::string out = "y";
-            if (i < 16) out = "t" + std::to_string(i);
+            std::string out = i < 16 ? std::to_string(i) : std::string("y");
+            if (i < 16) out.insert(out.begin(), 't');
             text.append(out).append(" = ").append(i == 16 ? rootType : "AND").append("(");
             text.append(last).append(", ").append(leaf).append(")\n");
             last = out;
