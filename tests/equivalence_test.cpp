@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <memory>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -14,15 +15,33 @@
 namespace {
 
 struct Loaded {
-    std::vector<Statement> statements;
+    std::string text;
+    Netlist netlist;
     Circuit circuit;
+    SignalNames names() const {
+        return [this](std::uint32_t signal) { return netlist.nameOf(signal); };
+    }
 };
 
-Loaded load(const std::string& text) {
-    Loaded loaded;
-    EXPECT_FALSE(parseBench(text, loaded.statements));
-    EXPECT_FALSE(buildCircuit(loaded.statements, loaded.circuit));
+std::unique_ptr<Loaded> load(const std::string& text) {
+    auto loaded = std::make_unique<Loaded>();
+    loaded->text = text;
+    EXPECT_FALSE(parseBench(loaded->text, loaded->netlist));
+    EXPECT_FALSE(buildCircuit(loaded->netlist, loaded->circuit));
     return loaded;
+}
+
+EquivalenceReport simulate(const Loaded& a, const Loaded& b) {
+    return simulateBoth(a.circuit, a.names(), b.circuit, b.names());
+}
+
+// Proves the gate at statement `index` of `original` against `replacement`.
+std::pair<EquivalenceReport, std::string> prove(const Loaded& original, std::size_t index,
+                                                const std::string& replacement) {
+    EquivalenceReport report;
+    GateProver prover(original.netlist);
+    const std::string problem = prover.prove(index, replacement, report);
+    return {report, problem};
 }
 
 const std::string kOriginal =
@@ -33,7 +52,7 @@ TEST(Simulation, AgreesWithAnEquivalentNetlist) {
     const auto rewritten = load(
         "INPUT(a)\nINPUT(b)\nINPUT(c)\nINPUT(d)\nOUTPUT(y)\nq = DFF(y)\nt = AND(a, b)\n"
         "u = AND(c, q)\ny = NAND(t, u)\n");
-    const auto report = simulateBoth(original.circuit, rewritten.circuit);
+    const auto report = simulate(*original, *rewritten);
     EXPECT_TRUE(report.equivalent) << report.difference;
     EXPECT_EQ(report.patterns, 32u);  // four inputs and one flip-flop: every pattern
 }
@@ -44,7 +63,7 @@ TEST(Simulation, CatchesAPlantedDifference) {
     const auto altered = load(
         "INPUT(a)\nINPUT(b)\nINPUT(c)\nINPUT(d)\nOUTPUT(y)\nq = DFF(y)\nt = AND(a, b)\n"
         "u = OR(c, q)\ny = NAND(t, u)\n");
-    const auto report = simulateBoth(original.circuit, altered.circuit);
+    const auto report = simulate(*original, *altered);
     EXPECT_FALSE(report.equivalent);
     EXPECT_EQ(report.difference, "output 'y' differs for a=1 b=1 c=1 d=0 q=0");
 }
@@ -61,7 +80,7 @@ TEST(Simulation, CatchesADifferenceAmongManyInputsByRandomPatterns) {
     // inputs for every pattern, and the all-ones pattern finds it.
     const auto altered =
         load(ports + "OUTPUT(y)\nz = " + wide.substr(4) + ")\nw = NOT(z)\ny = AND(z, w)\n");
-    const auto report = simulateBoth(original.circuit, altered.circuit);
+    const auto report = simulate(*original, *altered);
     EXPECT_FALSE(report.equivalent);
     EXPECT_NE(report.difference.find("i0=1 i1=1"), std::string::npos) << report.difference;
 }
@@ -81,18 +100,11 @@ TEST(LocalProof, CatchesAWrongReplacement) {
         {"t = AND(a, b)\nu = AND(c, q)\n", "gate 'y': nothing defines 'y'"},
     };
     for (const auto& c : cases) {
-        // Only parsed: a replacement that defines nothing leaves the netlist unsound.
-        std::vector<Statement> rewritten;
-        ASSERT_FALSE(parseBench("INPUT(a)\nINPUT(b)\nINPUT(c)\nINPUT(d)\nOUTPUT(y)\nq = DFF(y)\n" +
-                                    std::string(c.replacement),
-                                rewritten));
-        const std::uint64_t lines =
-            std::count(c.replacement, c.replacement + std::strlen(c.replacement), '\n');
-        const auto report =
-            proveGatesLocally(original.statements, rewritten, {{6, 7, lines, 0, 0}});
-        EXPECT_EQ(report.equivalent, std::string(c.difference).empty()) << c.replacement;
-        EXPECT_EQ(report.difference, c.difference);
-        EXPECT_EQ(report.gatesProved, report.equivalent ? 1u : 0u);
+        const auto [report, problem] = prove(*original, 6, c.replacement);
+        EXPECT_EQ(problem, std::string(c.difference).substr(std::min<std::size_t>(
+                               std::strlen(c.difference), std::string("gate 'y': ").size())))
+            << c.replacement;
+        EXPECT_EQ(report.gatesProved, problem.empty() ? 1u : 0u);
     }
 }
 
@@ -126,10 +138,8 @@ TEST(LocalProof, WideGatesByTheShapeOfTheirTree) {
         bool equivalent;
     } cases[] = {{chain(0, "NAND"), true}, {chain(9, "NAND"), false}, {chain(0, "AND"), false}};
     for (const auto& c : cases) {
-        std::vector<Statement> rewritten;
-        ASSERT_FALSE(parseBench(ports + c.replacement, rewritten));
-        const auto report = proveGatesLocally(original.statements, rewritten, {{18, 19, 16, 0, 0}});
-        EXPECT_EQ(report.equivalent, c.equivalent) << report.difference;
+        const auto [report, problem] = prove(*original, 18, c.replacement);
+        EXPECT_EQ(problem.empty(), c.equivalent) << problem;
         EXPECT_EQ(report.gatesByShape, c.equivalent ? 1u : 0u);
     }
 }
@@ -137,18 +147,25 @@ TEST(LocalProof, WideGatesByTheShapeOfTheirTree) {
 // The proof that runs on every rewrite catches a rewrite gone wrong.
 TEST(LocalProof, CatchesAPlantedFaultInTheRewrittenText) {
     const auto original = load(kOriginal);
-    TwoInputRewrite rewrite = rewriteToTwoInputs(original.statements, original.circuit);
-    ASSERT_TRUE(proveReplacements(original.statements, rewrite).equivalent);
+    TwoInputRewrite rewrite = rewriteToTwoInputs(original->netlist);
+    ASSERT_EQ(rewrite.replacements.size(), 1u);
+    const auto& r = rewrite.replacements.front();
+    std::string replacement = rewrite.text.substr(r.firstByte, r.byteCount);
+    EXPECT_EQ(prove(*original, r.statement, replacement).second, "");
     // The rule's complementary gate planted wrong: NOR turned into OR.
-    const auto at = rewrite.text.find("yTEMPC = NOR(");
-    ASSERT_NE(at, std::string::npos) << rewrite.text;
-    rewrite.text.replace(at + 9, 3, "OR");
-    for (auto& r : rewrite.replacements) r.byteCount -= 1;
-    const auto report = proveReplacements(original.statements, rewrite);
-    EXPECT_FALSE(report.equivalent);
-    EXPECT_EQ(report.line, 7u);
-    EXPECT_EQ(report.difference.rfind("gate 'y': its rewrite computes another function", 0), 0u)
-        << report.difference;
+    const auto at = replacement.find("yTEMPC = NOR(");
+    ASSERT_NE(at, std::string::npos) << replacement;
+    replacement.replace(at + 9, 3, "OR");
+    EXPECT_EQ(prove(*original, r.statement, replacement)
+                  .second.rfind("its rewrite computes another function", 0),
+              0u);
+    // A new name that is already a signal, and a line that does not read back.
+    EXPECT_EQ(prove(*original, r.statement, "a = AND(a, b)\n").second,
+              "'a' is defined twice or is one of the gate's inputs");
+    EXPECT_EQ(prove(*original, r.statement, "d = AND(a, b)\ny = NAND(d, c, q)\n").second,
+              "'d' is already a signal of the netlist");
+    EXPECT_EQ(prove(*original, r.statement, "y = NAND(a, b\n").second,
+              "its rewrite does not read back: missing ')'");
 }
 
 }  // namespace

@@ -19,12 +19,12 @@ using testing_support::writeFile;
 namespace {
 
 // Every gate of `netlist` has at most two inputs.
-void expectTwoInputsAtMost(const std::string& netlist) {
-    std::vector<Statement> statements;
-    ASSERT_FALSE(parseBench(netlist, statements));
-    for (const auto& s : statements) {
+void expectTwoInputsAtMost(const std::string& text) {
+    Netlist netlist;
+    ASSERT_FALSE(parseBench(text, netlist));
+    for (const auto& s : netlist.statements) {
         if (s.kind == Statement::Kind::gate) {
-            EXPECT_LE(s.inputs.size(), 2u) << s.text;
+            EXPECT_LE(s.inputCount, 2u) << netlist.textOf(s.text);
         }
     }
 }

@@ -41,7 +41,8 @@ std::optional<std::string> findClose(std::string_view body, std::size_t open, st
     return std::nullopt;
 }
 
-std::optional<std::string> parsePort(std::string_view body, Statement& s) {
+std::optional<std::string> parsePort(std::string_view body, Statement::Kind& kind,
+                                     std::string_view& name) {
     const auto open = body.find('(');
     const auto keyword = trim(body.substr(0, open));
     if (open == std::string_view::npos ||
@@ -50,198 +51,271 @@ std::optional<std::string> parsePort(std::string_view body, Statement& s) {
     }
     std::size_t close = 0;
     if (auto error = findClose(body, open, close)) return error;
-    const auto name = trim(body.substr(open + 1, close - open - 1));
+    name = trim(body.substr(open + 1, close - open - 1));
     if (auto error = badName(name)) return error;
-    s.kind = equalsUpper(keyword, "INPUT") ? Statement::Kind::input : Statement::Kind::output;
-    s.name = name;
+    kind = equalsUpper(keyword, "INPUT") ? Statement::Kind::input : Statement::Kind::output;
     return std::nullopt;
 }
 
-std::optional<std::string> parseGate(std::string_view body, std::size_t equals, Statement& s) {
-    const auto name = trim(body.substr(0, equals));
-    if (auto error = badName(name)) return error;
+std::optional<std::string> parseGate(std::string_view body, std::size_t equals, GateLine& gate) {
+    gate.name = trim(body.substr(0, equals));
+    if (auto error = badName(gate.name)) return error;
     const auto open = body.find('(', equals);
     if (open == std::string_view::npos) return "missing '('";
-    const auto typeText = trim(body.substr(equals + 1, open - equals - 1));
-    if (typeText.empty()) return "missing gate type";
-    const auto type = gateTypeNamed(typeText);
-    if (!type) return "unknown gate type '" + std::string(typeText) + "'";
+    gate.typeText = trim(body.substr(equals + 1, open - equals - 1));
+    if (gate.typeText.empty()) return "missing gate type";
+    const auto type = gateTypeNamed(gate.typeText);
+    if (!type) return "unknown gate type '" + std::string(gate.typeText) + "'";
+    gate.type = *type;
     std::size_t close = 0;
     if (auto error = findClose(body, open, close)) return error;
     const auto list = body.substr(open + 1, close - open - 1);
     if (trim(list).empty()) return "empty input list";
+    gate.inputs.clear();
     for (std::size_t start = 0;;) {
         const auto comma = list.find(',', start);
         const auto input = trim(list.substr(start, comma - start));
         if (auto error = badName(input)) return error;
-        s.inputs.emplace_back(input);
+        gate.inputs.push_back(input);
         if (comma == std::string_view::npos) break;
         start = comma + 1;
     }
-    if (takesOneInput(*type) && s.inputs.size() != 1) {
+    if (takesOneInput(*type) && gate.inputs.size() != 1) {
         return std::string(nameOf(*type)) + " takes exactly one input";
     }
-    s.kind = Statement::Kind::gate;
-    s.name = name;
-    s.type = *type;
-    s.typeText = typeText;
-    s.listStart = open + 1;
-    s.listEnd = close;
     return std::nullopt;
 }
 
-std::optional<std::string> parseStatement(Statement& s) {
-    s.commentStart = s.text.find('#');
-    const std::string_view body = std::string_view(s.text).substr(0, s.commentStart);
-    if (trim(body).empty()) return std::nullopt;
-    const auto equals = body.find('=');
-    return equals == std::string_view::npos ? parsePort(body, s) : parseGate(body, equals, s);
+std::uint64_t hashOf(std::string_view name) {
+    std::uint64_t hash = 14695981039346656037u;
+    for (const char c : name) hash = (hash ^ static_cast<unsigned char>(c)) * 1099511628211u;
+    return hash ^ (hash >> 29);
 }
 
 }  // namespace
 
-std::optional<NetlistError> parseBench(std::string_view text, std::vector<Statement>& statements) {
+void SignalTable::reset(std::string_view text) {
+    text_ = text;
+    names_.clear();
+    slots_.assign(1024, 0);
+}
+
+std::uint32_t SignalTable::find(std::string_view name) const {
+    const std::size_t mask = slots_.size() - 1;
+    for (std::size_t at = hashOf(name) & mask;; at = (at + 1) & mask) {
+        const std::uint32_t slot = slots_[at];
+        if (slot == 0) return kAbsent;
+        if (this->name(slot - 1) == name) return slot - 1;
+    }
+}
+
+std::uint32_t SignalTable::intern(TextRange range) {
+    const std::string_view name = text_.substr(range.begin, range.length);
+    if (2 * (names_.size() + 1) > slots_.size()) grow();
+    const std::size_t mask = slots_.size() - 1;
+    for (std::size_t at = hashOf(name) & mask;; at = (at + 1) & mask) {
+        const std::uint32_t slot = slots_[at];
+        if (slot == 0) {
+            names_.push_back(range);
+            slots_[at] = static_cast<std::uint32_t>(names_.size());
+            return static_cast<std::uint32_t>(names_.size() - 1);
+        }
+        if (this->name(slot - 1) == name) return slot - 1;
+    }
+}
+
+void SignalTable::grow() {
+    slots_.assign(slots_.size() * 2, 0);
+    const std::size_t mask = slots_.size() - 1;
+    for (std::uint32_t signal = 0; signal < names_.size(); ++signal) {
+        std::size_t at = hashOf(name(signal)) & mask;
+        while (slots_[at] != 0) at = (at + 1) & mask;
+        slots_[at] = signal + 1;
+    }
+}
+
+std::optional<std::string> parseLine(std::string_view line, Statement::Kind& kind, GateLine& gate,
+                                     std::uint32_t& commentStart, std::size_t& typeOffset) {
+    const auto hash = line.find('#');
+    commentStart = hash == std::string_view::npos ? Statement::kNoComment
+                                                  : static_cast<std::uint32_t>(hash);
+    const std::string_view body = line.substr(0, hash);
+    kind = Statement::Kind::none;
+    if (trim(body).empty()) return std::nullopt;
+    const auto equals = body.find('=');
+    if (equals == std::string_view::npos) return parsePort(body, kind, gate.name);
+    if (auto error = parseGate(body, equals, gate)) return error;
+    kind = Statement::Kind::gate;
+    typeOffset = static_cast<std::size_t>(gate.typeText.data() - line.data());
+    return std::nullopt;
+}
+
+std::optional<NetlistError> parseBench(std::string_view text, Netlist& netlist) {
+    netlist.text = text;
+    netlist.statements.clear();
+    netlist.inputs.clear();
+    netlist.signals.reset(text);
     // A UTF-8 byte-order mark, as some editors write, is not part of the text.
-    if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
-    std::uint64_t line = 0;
-    for (std::size_t start = 0; start < text.size();) {
+    std::size_t start = text.substr(0, 3) == "\xEF\xBB\xBF" ? 3 : 0;
+    const auto rangeOf = [&](std::string_view part) {
+        return TextRange{static_cast<std::uint32_t>(part.data() - text.data()),
+                         static_cast<std::uint32_t>(part.size())};
+    };
+    GateLine gate;
+    std::uint32_t line = 0;
+    while (start < text.size()) {
         // A line ends at LF, CR LF or a lone CR (old Mac files).
         auto end = text.find_first_of("\r\n", start);
         if (end == std::string_view::npos) end = text.size();
         Statement s;
         s.line = ++line;
-        s.text = text.substr(start, end - start);
+        const std::string_view lineText = text.substr(start, end - start);
+        s.text = rangeOf(lineText);
         start = end + 1;
         if (end < text.size() && text[end] == '\r' && start < text.size() && text[start] == '\n') {
             ++start;
         }
-        if (auto reason = parseStatement(s)) return NetlistError{s.line, *reason};
-        statements.push_back(std::move(s));
-    }
-    return std::nullopt;
-}
-
-namespace {
-
-// Numbers every defined signal; a second definition is an error.
-std::optional<NetlistError> numberSignals(const std::vector<Statement>& statements,
-                                          Circuit& circuit, std::vector<std::uint64_t>& definedAt) {
-    for (const auto& s : statements) {
-        if (s.kind != Statement::Kind::input && s.kind != Statement::Kind::gate) continue;
-        const auto [it, fresh] =
-            circuit.numbers.emplace(s.name, static_cast<std::uint32_t>(circuit.names.size()));
-        if (!fresh) {
-            return NetlistError{s.line, "signal '" + s.name + "' defined twice (first at line " +
-                                            std::to_string(definedAt[it->second]) + ")"};
+        std::size_t typeOffset = 0;
+        if (auto reason = parseLine(lineText, s.kind, gate, s.commentStart, typeOffset)) {
+            return NetlistError{s.line, *reason};
         }
-        circuit.names.push_back(s.name);
-        definedAt.push_back(s.line);
+        if (s.kind != Statement::Kind::none) s.signal = netlist.signals.intern(rangeOf(gate.name));
+        if (s.kind == Statement::Kind::gate) {
+            s.type = gate.type;
+            s.typeText = rangeOf(gate.typeText);
+            s.ruleType = gate.typeText == "NAND" || gate.typeText == "NOR";
+            s.firstInput = static_cast<std::uint32_t>(netlist.inputs.size());
+            s.inputCount = static_cast<std::uint32_t>(gate.inputs.size());
+            for (const auto input : gate.inputs) {
+                netlist.inputs.push_back(netlist.signals.intern(rangeOf(input)));
+            }
+        }
+        netlist.statements.push_back(s);
     }
     return std::nullopt;
 }
 
-std::optional<NetlistError> numberOf(const Circuit& circuit, const std::string& name,
-                                     std::uint64_t line, std::uint32_t& number) {
-    const auto it = circuit.numbers.find(name);
-    if (it == circuit.numbers.end()) return NetlistError{line, "undefined signal '" + name + "'"};
-    number = it->second;
+std::optional<std::vector<std::uint32_t>> Circuit::order() {
+    constexpr std::uint32_t kNoGate = ~std::uint32_t{0};
+    const auto count = static_cast<std::uint32_t>(gates.size());
+    std::vector<std::uint32_t> driver(signalCount, kNoGate);
+    for (std::uint32_t g = 0; g < count; ++g) driver[gates[g].output] = g;
+    // Each gate's readers in one flat array (offsets, then readers).
+    std::vector<std::uint32_t> waiting(count, 0);
+    std::vector<std::uint32_t> start(std::size_t{count} + 1, 0);
+    for (std::uint32_t g = 0; g < count; ++g) {
+        for (std::uint32_t k = 0; k < gates[g].inputCount; ++k) {
+            const std::uint32_t d = driver[fanin[gates[g].firstInput + k]];
+            if (d == kNoGate) continue;
+            ++waiting[g];
+            ++start[d + 1];
+        }
+    }
+    for (std::uint32_t g = 0; g < count; ++g) start[g + 1] += start[g];
+    std::vector<std::uint32_t> readers(start[count]);
+    {
+        std::vector<std::uint32_t> fill(start.begin(), start.end() - 1);
+        for (std::uint32_t g = 0; g < count; ++g) {
+            for (std::uint32_t k = 0; k < gates[g].inputCount; ++k) {
+                const std::uint32_t d = driver[fanin[gates[g].firstInput + k]];
+                if (d != kNoGate) readers[fill[d]++] = g;
+            }
+        }
+    }
+    std::vector<std::uint32_t> ordered;
+    ordered.reserve(count);
+    for (std::uint32_t g = 0; g < count; ++g) {
+        if (waiting[g] == 0) ordered.push_back(g);
+    }
+    for (std::size_t next = 0; next < ordered.size(); ++next) {
+        const std::uint32_t g = ordered[next];
+        for (std::uint32_t k = start[g]; k < start[g + 1]; ++k) {
+            if (--waiting[readers[k]] == 0) ordered.push_back(readers[k]);
+        }
+    }
+    if (ordered.size() != count) {
+        // Walk back through inputs still waiting until a gate repeats: it is on a loop.
+        std::uint32_t g = 0;
+        while (waiting[g] == 0) ++g;
+        const auto back = [&](std::uint32_t at) {
+            for (std::uint32_t k = 0; k < gates[at].inputCount; ++k) {
+                const std::uint32_t d = driver[fanin[gates[at].firstInput + k]];
+                if (d != kNoGate && waiting[d] != 0) return d;
+            }
+            return at;  // not reached: a waiting gate has a waiting input
+        };
+        std::vector<bool> seen(count, false);
+        while (!seen[g]) {
+            seen[g] = true;
+            g = back(g);
+        }
+        std::vector<std::uint32_t> cycle{g};
+        for (std::uint32_t at = back(g); at != g; at = back(at)) cycle.push_back(at);
+        return cycle;
+    }
+    std::vector<Gate> sorted;
+    sorted.reserve(count);
+    for (const std::uint32_t g : ordered) sorted.push_back(gates[g]);
+    gates = std::move(sorted);
     return std::nullopt;
 }
 
-}  // namespace
-
-std::optional<NetlistError> buildCircuit(const std::vector<Statement>& statements,
-                                         Circuit& circuit) {
-    std::vector<std::uint64_t> definedAt;
-    if (auto error = numberSignals(statements, circuit, definedAt)) return error;
-
-    std::vector<Circuit::Gate> gates;  // combinational, in file order
-    std::vector<std::uint64_t> gateLines;
+std::optional<NetlistError> buildCircuit(const Netlist& netlist, Circuit& circuit) {
+    const std::uint32_t signals = netlist.signals.size();
+    std::vector<std::uint32_t> definedAt(signals, 0);
+    for (const auto& s : netlist.statements) {
+        if (s.kind != Statement::Kind::input && s.kind != Statement::Kind::gate) continue;
+        if (definedAt[s.signal] != 0) {
+            return NetlistError{s.line, "signal '" + std::string(netlist.nameOf(s.signal)) +
+                                            "' defined twice (first at line " +
+                                            std::to_string(definedAt[s.signal]) + ")"};
+        }
+        definedAt[s.signal] = s.line;
+    }
+    const auto undefined = [&](std::uint32_t signal, std::uint32_t line) {
+        return NetlistError{line, "undefined signal '" + std::string(netlist.nameOf(signal)) + "'"};
+    };
+    circuit = Circuit{};
+    circuit.signalCount = signals;
+    std::vector<std::uint32_t> gateLines;
     std::vector<std::uint32_t> flipFlopInputs;
-    for (const auto& s : statements) {
-        std::uint32_t number = 0;
+    for (const auto& s : netlist.statements) {
         if (s.kind == Statement::Kind::input) {
-            circuit.sources.push_back(circuit.numbers.at(s.name));
+            circuit.sources.push_back(s.signal);
         } else if (s.kind == Statement::Kind::output) {
-            if (auto error = numberOf(circuit, s.name, s.line, number)) return error;
-            circuit.sinks.push_back(number);
+            if (definedAt[s.signal] == 0) return undefined(s.signal, s.line);
+            circuit.sinks.push_back(s.signal);
         } else if (s.kind == Statement::Kind::gate) {
-            Circuit::Gate gate{s.type, circuit.numbers.at(s.name), {}};
-            for (const auto& input : s.inputs) {
-                if (auto error = numberOf(circuit, input, s.line, number)) return error;
-                gate.inputs.push_back(number);
+            for (const auto input : netlist.inputsOf(s)) {
+                if (definedAt[input] == 0) return undefined(input, s.line);
             }
             if (s.type == GateType::flipFlop) {
-                flipFlopInputs.push_back(gate.inputs[0]);
+                flipFlopInputs.push_back(netlist.inputs[s.firstInput]);
             } else {
-                gates.push_back(std::move(gate));
+                circuit.gates.push_back({s.type, s.signal,
+                                         static_cast<std::uint32_t>(circuit.fanin.size()),
+                                         s.inputCount});
+                const auto in = netlist.inputsOf(s);
+                circuit.fanin.insert(circuit.fanin.end(), in.begin(), in.end());
                 gateLines.push_back(s.line);
             }
         }
     }
-    for (const auto& s : statements) {
+    for (const auto& s : netlist.statements) {
         if (s.kind == Statement::Kind::gate && s.type == GateType::flipFlop)
-            circuit.sources.push_back(circuit.numbers.at(s.name));
+            circuit.sources.push_back(s.signal);
     }
     circuit.primaryOutputs = circuit.sinks.size();
     circuit.sinks.insert(circuit.sinks.end(), flipFlopInputs.begin(), flipFlopInputs.end());
 
-    // Order the gates so that each comes after those that feed it (Kahn);
-    // what cannot be ordered lies on or behind a loop.
-    constexpr std::uint32_t kNoGate = ~std::uint32_t{0};
-    std::vector<std::uint32_t> driver(circuit.names.size(), kNoGate);
-    for (std::uint32_t g = 0; g < gates.size(); ++g) driver[gates[g].output] = g;
-    std::vector<std::uint32_t> waiting(gates.size(), 0);
-    std::vector<std::vector<std::uint32_t>> fanout(gates.size());
-    for (std::uint32_t g = 0; g < gates.size(); ++g) {
-        for (const auto input : gates[g].inputs) {
-            if (driver[input] == kNoGate) continue;
-            ++waiting[g];
-            fanout[driver[input]].push_back(g);
-        }
+    const auto cycle = circuit.order();
+    if (!cycle) return std::nullopt;
+    // Report the loop at its first line in the file.
+    std::uint32_t first = cycle->front();
+    for (const std::uint32_t g : *cycle) {
+        if (gateLines[g] < gateLines[first]) first = g;
     }
-    std::vector<std::uint32_t> ready;
-    for (std::uint32_t g = 0; g < gates.size(); ++g) {
-        if (waiting[g] == 0) ready.push_back(g);
-    }
-    std::vector<std::uint32_t> order;
-    while (!ready.empty()) {
-        const auto g = ready.back();
-        ready.pop_back();
-        order.push_back(g);
-        for (const auto next : fanout[g]) {
-            if (--waiting[next] == 0) ready.push_back(next);
-        }
-    }
-    if (order.size() != gates.size()) {
-        // Walk back through unordered inputs until a gate repeats: it is on a loop.
-        std::uint32_t g = 0;
-        while (waiting[g] == 0) ++g;
-        std::vector<bool> seen(gates.size(), false);
-        while (!seen[g]) {
-            seen[g] = true;
-            for (const auto input : gates[g].inputs) {
-                if (driver[input] != kNoGate && waiting[driver[input]] != 0) {
-                    g = driver[input];
-                    break;
-                }
-            }
-        }
-        // Report the loop at its first line in the file.
-        std::uint32_t first = g;
-        for (std::uint32_t at = g;;) {
-            for (const auto input : gates[at].inputs) {
-                if (driver[input] != kNoGate && waiting[driver[input]] != 0) {
-                    at = driver[input];
-                    break;
-                }
-            }
-            if (gateLines[at] < gateLines[first]) first = at;
-            if (at == g) break;
-        }
-        return NetlistError{gateLines[first], "combinational loop through '" +
-                                                  circuit.names[gates[first].output] + "'"};
-    }
-    for (const auto g : order) circuit.gates.push_back(std::move(gates[g]));
-    return std::nullopt;
+    return NetlistError{gateLines[first],
+                        "combinational loop through '" +
+                            std::string(netlist.nameOf(circuit.gates[first].output)) + "'"};
 }

@@ -3,9 +3,11 @@
 #include <unordered_map>
 
 #include "bench/split_mix.h"
+#include "bench/two_input_rewrite.h"
 
 namespace {
 
+constexpr std::uint32_t kNone = ~std::uint32_t{0};
 // Gates up to this wide are proved on every input combination (2^16 patterns
 // at most); wider ones by the shape of their tree.
 constexpr unsigned kMaxExhaustiveGateInputs = 16;
@@ -32,221 +34,230 @@ std::uint64_t validBits(unsigned count) {
     return count >= 6 ? ~std::uint64_t{0} : (std::uint64_t{1} << (std::uint64_t{1} << count)) - 1;
 }
 
-std::string patternText(const std::vector<std::string>& names,
+template <class Names>
+std::string patternText(std::size_t count, const Names& nameOf,
                         const std::vector<std::uint64_t>& values, unsigned bit) {
     constexpr std::size_t kShown = 64;
     std::string text;
-    for (std::size_t i = 0; i < names.size() && i < kShown; ++i) {
-        text += (i == 0 ? "" : " ") + names[i] + "=" + std::to_string((values[i] >> bit) & 1);
+    for (std::size_t i = 0; i < count && i < kShown; ++i) {
+        if (i != 0) text += ' ';
+        text.append(nameOf(i));
+        text += (values[i] >> bit) & 1 ? "=1" : "=0";
     }
-    if (names.size() > kShown) text += " ...";
+    if (count > kShown) text += " ...";
     return text;
 }
 
-// One rewritten gate and the statements that replace it, on local slots:
-// the gate's distinct inputs first, then each new signal.
-class LocalProof {
-  public:
-    LocalProof(const Statement& gate, const std::vector<const Statement*>& replacement)
-        : gate_(gate), replacement_(replacement) {}
-
-    /// An empty text when the replacement is sound, else what is wrong.
-    std::string check(EquivalenceReport& report) {
-        for (const auto& input : gate_.inputs) {
-            if (slots_.emplace(input, slots_.size()).second) inputNames_.push_back(input);
-        }
-        if (auto problem = compile(); !problem.empty()) return problem;
-        const unsigned k = static_cast<unsigned>(inputNames_.size());
-        const bool exhaustive = k <= kMaxExhaustiveGateInputs;
-        if (!exhaustive) {
-            if (auto problem = checkTreeShape(); !problem.empty()) return problem;
-        }
-        const std::uint64_t words = exhaustive ? wordsFor(k) : kShapeCheckWords;
-        const std::uint64_t valid = exhaustive ? validBits(k) : ~std::uint64_t{0};
-        std::vector<std::uint64_t> values(slots_.size());
-        SplitMix64 random{0x5EED};
-        for (std::uint64_t w = 0; w < words; ++w) {
-            for (unsigned i = 0; i < k; ++i)
-                values[i] = exhaustive ? exhaustiveWord(i, w) : random.next();
-            if (auto problem = compare(values, valid); !problem.empty()) return problem;
-        }
-        ++(exhaustive ? report.gatesProved : report.gatesByShape);
-        return {};
+GateType baseOf(GateType type) {
+    switch (type) {
+        case GateType::nandGate:
+            return GateType::andGate;
+        case GateType::norGate:
+            return GateType::orGate;
+        case GateType::xnorGate:
+            return GateType::xorGate;
+        default:
+            return type;
     }
-
-  private:
-    struct Step {
-        GateType type;
-        std::vector<std::size_t> inputs;
-        std::size_t output;
-    };
-
-    std::string compile() {
-        bool outputDefined = false;
-        for (const Statement* s : replacement_) {
-            if (s->inputs.size() > 2) return "'" + s->name + "' keeps more than two inputs";
-            Step step{s->type, {}, slots_.size()};
-            for (const auto& input : s->inputs) {
-                const auto it = slots_.find(input);
-                if (it == slots_.end() || it->second == outputSlot_)
-                    return "'" + s->name + "' uses '" + input +
-                           "', which is neither an input of the gate nor defined before it";
-                step.inputs.push_back(it->second);
-            }
-            if (!slots_.emplace(s->name, step.output).second)
-                return "'" + s->name + "' is defined twice or is one of the gate's inputs";
-            if (s->name == gate_.name) {
-                outputDefined = true;
-                outputSlot_ = step.output;
-            }
-            steps_.push_back(std::move(step));
-        }
-        if (!outputDefined) return "nothing defines '" + gate_.name + "'";
-        return {};
-    }
-
-    // A wide gate's proof without its 2^k combinations: its replacement must be
-    // a tree of two-input gates of the gate's associative base (AND, OR or
-    // XOR), the gate's own type at the root, every new signal used once, and
-    // the gate's inputs as leaves exactly as often as the gate lists them.
-    // Such a tree computes the gate's function whatever the grouping.
-    std::string checkTreeShape() {
-        const auto base = [](GateType type) {
-            switch (type) {
-                case GateType::nandGate:
-                    return GateType::andGate;
-                case GateType::norGate:
-                    return GateType::orGate;
-                case GateType::xnorGate:
-                    return GateType::xorGate;
-                default:
-                    return type;
-            }
-        };
-        const std::string mismatch = "its rewrite is not a tree of two-input " +
-                                     std::string(nameOf(base(gate_.type))) +
-                                     " gates over its inputs";
-        std::vector<std::uint64_t> uses(slots_.size(), 0);
-        for (const auto& step : steps_) {
-            const GateType expected = step.output == outputSlot_ ? gate_.type : base(gate_.type);
-            if (step.type != expected || step.inputs.size() != 2) return mismatch;
-            for (const auto input : step.inputs) ++uses[input];
-        }
-        std::vector<std::uint64_t> listed(inputNames_.size(), 0);
-        for (const auto& input : gate_.inputs) ++listed[slots_.at(input)];
-        for (std::size_t slot = 0; slot < uses.size(); ++slot) {
-            const std::uint64_t want = slot < listed.size()  ? listed[slot]
-                                       : slot == outputSlot_ ? 0
-                                                             : 1;
-            if (uses[slot] != want) return mismatch;
-        }
-        return {};
-    }
-
-    std::string compare(std::vector<std::uint64_t>& values, std::uint64_t valid) {
-        std::uint64_t operands[2];
-        for (const auto& step : steps_) {
-            for (std::size_t i = 0; i < step.inputs.size(); ++i)
-                operands[i] = values[step.inputs[i]];
-            values[step.output] = evaluateGate(step.type, operands, step.inputs.size());
-        }
-        std::vector<std::uint64_t> inputs;
-        for (const auto& input : gate_.inputs) inputs.push_back(values[slots_.at(input)]);
-        const std::uint64_t expected = evaluateGate(gate_.type, inputs.data(), inputs.size());
-        const std::uint64_t differ = (expected ^ values[outputSlot_]) & valid;
-        if (differ == 0) return {};
-        std::vector<std::uint64_t> inputValues(values.begin(), values.begin() + inputNames_.size());
-        return "its rewrite computes another function: they differ for " +
-               patternText(inputNames_, inputValues,
-                           static_cast<unsigned>(__builtin_ctzll(differ)));
-    }
-
-    const Statement& gate_;
-    const std::vector<const Statement*>& replacement_;
-    std::unordered_map<std::string, std::size_t> slots_;
-    std::vector<std::string> inputNames_;
-    std::vector<Step> steps_;
-    std::size_t outputSlot_ = ~std::size_t{0};
-};
+}
 
 }  // namespace
 
-EquivalenceReport proveGatesLocally(const std::vector<Statement>& original,
-                                    const std::vector<Statement>& rewritten,
-                                    const std::vector<TwoInputRewrite::Replacement>& replacements) {
-    EquivalenceReport report;
-    std::vector<const Statement*> byLine(rewritten.size() + 1, nullptr);
-    for (const auto& s : rewritten) {
-        if (s.line < byLine.size()) byLine[s.line] = &s;
+GateProver::GateProver(const Netlist& netlist)
+    : netlist_(netlist),
+      sharing_(gatesSharingNames(netlist)),
+      slotOf_(netlist.signals.size(), kNone) {}
+
+std::string GateProver::prove(std::size_t index, std::string_view replacement,
+                              EquivalenceReport& report, ReadBackGate* readBack) {
+    const Statement& gate = netlist_.statements[index];
+    const std::string gateName(netlist_.nameOf(gate.signal));
+    gate_.inputSignals.clear();
+    gate_.steps.clear();
+    for (const auto input : netlist_.inputsOf(gate)) {
+        if (slotOf_[input] != kNone) continue;
+        slotOf_[input] = static_cast<std::uint32_t>(gate_.inputSignals.size());
+        gate_.inputSignals.push_back(input);
     }
-    for (const auto& r : replacements) {
-        const Statement& gate = original[r.statement];
-        std::vector<const Statement*> replacement;
-        for (std::uint64_t line = r.firstLine; line < r.firstLine + r.lineCount; ++line) {
-            const Statement* s = line < byLine.size() ? byLine[line] : nullptr;
-            if (s != nullptr && s->kind == Statement::Kind::gate) replacement.push_back(s);
+    // The gate's slots are cleared on every way out.
+    struct Clear {
+        GateProver& prover;
+        ~Clear() {
+            for (const auto signal : prover.gate_.inputSignals) prover.slotOf_[signal] = kNone;
         }
-        auto problem = LocalProof(gate, replacement).check(report);
-        if (!problem.empty()) {
-            report.equivalent = false;
-            report.line = gate.line;
-            report.difference = "gate '" + gate.name + "': " + problem;
-            return report;
+    } clear{*this};
+    gate_.slots = static_cast<std::uint32_t>(gate_.inputSignals.size());
+    gate_.outputSlot = kNone;
+    std::unordered_map<std::string_view, std::uint32_t> defined;  // new names, in `replacement`
+    GateLine line;
+    for (std::size_t start = 0; start < replacement.size();) {
+        auto end = replacement.find('\n', start);
+        if (end == std::string_view::npos) end = replacement.size();
+        const std::string_view text = replacement.substr(start, end - start);
+        start = end + 1;
+        Statement::Kind kind{};
+        std::uint32_t comment = 0;
+        std::size_t typeOffset = 0;
+        if (auto error = parseLine(text, kind, line, comment, typeOffset)) {
+            return "its rewrite does not read back: " + *error;
+        }
+        if (kind != Statement::Kind::gate) continue;
+        const std::string name(line.name);
+        if (line.inputs.size() > 2) return "'" + name + "' keeps more than two inputs";
+        ReadBackGate::Step step{line.type, static_cast<std::uint8_t>(line.inputs.size()), {0, 0},
+                                gate_.slots};
+        for (std::size_t k = 0; k < line.inputs.size(); ++k) {
+            const std::string_view input = line.inputs[k];
+            std::uint32_t slot = kNone;
+            if (const auto it = defined.find(input); it != defined.end()) {
+                slot = it->second == gate_.outputSlot ? kNone : it->second;
+            } else if (const auto signal = netlist_.signals.find(input);
+                       signal != SignalTable::kAbsent) {
+                slot = slotOf_[signal];
+            }
+            if (slot == kNone) {
+                return "'" + name + "' uses '" + std::string(input) +
+                       "', which is neither an input of the gate nor defined before it";
+            }
+            step.in[k] = slot;
+        }
+        const auto signal = netlist_.signals.find(line.name);
+        if (defined.count(line.name) != 0 || (signal != SignalTable::kAbsent && slotOf_[signal] != kNone)) {
+            return "'" + name + "' is defined twice or is one of the gate's inputs";
+        }
+        if (signal != SignalTable::kAbsent && signal != gate.signal) {
+            return "'" + name + "' is already a signal of the netlist";
+        }
+        if (signal == SignalTable::kAbsent && sharing_[index] && !sharedNames_.insert(name).second) {
+            return "'" + name + "' is defined by another gate's rewrite too";
+        }
+        defined.emplace(line.name, gate_.slots);
+        if (signal == gate.signal) gate_.outputSlot = gate_.slots;
+        ++gate_.slots;
+        gate_.steps.push_back(step);
+    }
+    if (gate_.outputSlot == kNone) return "nothing defines '" + gateName + "'";
+
+    const auto k = static_cast<unsigned>(gate_.inputSignals.size());
+    const bool exhaustive = k <= kMaxExhaustiveGateInputs;
+    if (!exhaustive) {
+        // A wide gate's proof without its 2^k combinations: a tree of
+        // two-input gates of the gate's associative base (AND, OR or XOR),
+        // the gate's own type at the root, every new signal used once, and
+        // the gate's inputs as leaves exactly as often as the gate lists
+        // them computes the gate's function whatever the grouping.
+        const std::string mismatch = "its rewrite is not a tree of two-input " +
+                                     std::string(nameOf(baseOf(gate.type))) +
+                                     " gates over its inputs";
+        std::vector<std::uint64_t> uses(gate_.slots, 0);
+        for (const auto& step : gate_.steps) {
+            const GateType expected = step.out == gate_.outputSlot ? gate.type : baseOf(gate.type);
+            if (step.type != expected || step.count != 2) return mismatch;
+            ++uses[step.in[0]];
+            ++uses[step.in[1]];
+        }
+        std::vector<std::uint64_t> listed(k, 0);
+        for (const auto input : netlist_.inputsOf(gate)) ++listed[slotOf_[input]];
+        for (std::uint32_t slot = 0; slot < gate_.slots; ++slot) {
+            const std::uint64_t want = slot < k ? listed[slot] : slot == gate_.outputSlot ? 0 : 1;
+            if (uses[slot] != want) return mismatch;
         }
     }
-    return report;
+    const std::uint64_t words = exhaustive ? wordsFor(k) : kShapeCheckWords;
+    const std::uint64_t valid = exhaustive ? validBits(k) : ~std::uint64_t{0};
+    std::vector<std::uint64_t> values(gate_.slots);
+    std::vector<std::uint64_t> listedValues(gate.inputCount);
+    SplitMix64 random{0x5EED};
+    for (std::uint64_t w = 0; w < words; ++w) {
+        for (unsigned i = 0; i < k; ++i) values[i] = exhaustive ? exhaustiveWord(i, w) : random.next();
+        for (const auto& step : gate_.steps) {
+            const std::uint64_t operands[2] = {values[step.in[0]], values[step.in[1]]};
+            values[step.out] = evaluateGate(step.type, operands, step.count);
+        }
+        const auto inputs = netlist_.inputsOf(gate);
+        for (std::size_t i = 0; i < inputs.size(); ++i) listedValues[i] = values[slotOf_[inputs[i]]];
+        const std::uint64_t expected =
+            evaluateGate(gate.type, listedValues.data(), listedValues.size());
+        const std::uint64_t differ = (expected ^ values[gate_.outputSlot]) & valid;
+        if (differ == 0) continue;
+        return "its rewrite computes another function: they differ for " +
+               patternText(
+                   k, [&](std::size_t i) { return netlist_.nameOf(gate_.inputSignals[i]); },
+                   values, static_cast<unsigned>(__builtin_ctzll(differ)));
+    }
+    ++(exhaustive ? report.gatesProved : report.gatesByShape);
+    if (readBack != nullptr) *readBack = gate_;
+    return {};
 }
 
-EquivalenceReport proveReplacements(const std::vector<Statement>& original,
-                                    const TwoInputRewrite& rewrite) {
-    EquivalenceReport report;
-    std::vector<Statement> statements;
-    for (const auto& r : rewrite.replacements) {
-        statements.clear();
-        const Statement& gate = original[r.statement];
-        std::vector<const Statement*> replacement;
-        if (auto error = parseBench(std::string_view(rewrite.text).substr(r.firstByte, r.byteCount),
-                                    statements)) {
-            report.equivalent = false;
-            report.line = gate.line;
-            report.difference =
-                "gate '" + gate.name + "': its rewrite does not read back: " + error->reason;
-            return report;
+RewrittenCircuit::RewrittenCircuit(const Netlist& netlist, const Circuit& original)
+    : netlist_(netlist), original_(original), firstStep_(netlist.statements.size(), 0) {}
+
+void RewrittenCircuit::add(std::size_t statement, const ReadBackGate& gate) {
+    firstStep_[statement] = static_cast<std::uint32_t>(stepSlots_.size()) + 1;
+    // Per gate: its step count, slot count, output slot, input signals, steps' index.
+    stepSlots_.push_back(static_cast<std::uint32_t>(gate.steps.size()));
+    stepSlots_.push_back(gate.slots);
+    stepSlots_.push_back(gate.outputSlot);
+    stepSlots_.push_back(static_cast<std::uint32_t>(steps_.size()));
+    stepSlots_.push_back(static_cast<std::uint32_t>(gate.inputSignals.size()));
+    stepSlots_.insert(stepSlots_.end(), gate.inputSignals.begin(), gate.inputSignals.end());
+    steps_.insert(steps_.end(), gate.steps.begin(), gate.steps.end());
+}
+
+Circuit RewrittenCircuit::finish() {
+    std::vector<std::uint32_t> statementOf(netlist_.signals.size(), kNone);
+    for (std::uint32_t i = 0; i < netlist_.statements.size(); ++i) {
+        if (netlist_.statements[i].kind == Statement::Kind::gate) statementOf[netlist_.statements[i].signal] = i;
+    }
+    Circuit out;
+    out.signalCount = original_.signalCount;
+    out.sources = original_.sources;
+    out.sinks = original_.sinks;
+    out.primaryOutputs = original_.primaryOutputs;
+    std::vector<std::uint32_t> signalOfSlot;
+    for (const auto& gate : original_.gates) {
+        const std::uint32_t record = firstStep_[statementOf[gate.output]];
+        if (record == 0) {
+            out.gates.push_back({gate.type, gate.output, static_cast<std::uint32_t>(out.fanin.size()),
+                                 gate.inputCount});
+            out.fanin.insert(out.fanin.end(), original_.fanin.begin() + gate.firstInput,
+                             original_.fanin.begin() + gate.firstInput + gate.inputCount);
+            continue;
         }
-        for (const auto& s : statements) {
-            if (s.kind == Statement::Kind::gate) replacement.push_back(&s);
+        const std::uint32_t* r = &stepSlots_[record - 1];
+        const std::uint32_t stepCount = r[0], slots = r[1], outputSlot = r[2], firstStep = r[3],
+                            inputs = r[4];
+        signalOfSlot.assign(slots, kNone);
+        for (std::uint32_t i = 0; i < inputs; ++i) signalOfSlot[i] = r[5 + i];
+        for (std::uint32_t slot = inputs; slot < slots; ++slot) {
+            signalOfSlot[slot] = slot == outputSlot ? gate.output : out.signalCount++;
         }
-        auto problem = LocalProof(gate, replacement).check(report);
-        if (!problem.empty()) {
-            report.equivalent = false;
-            report.line = gate.line;
-            report.difference = "gate '" + gate.name + "': " + problem;
-            return report;
+        for (std::uint32_t s = 0; s < stepCount; ++s) {
+            const auto& step = steps_[firstStep + s];
+            out.gates.push_back({step.type, signalOfSlot[step.out],
+                                 static_cast<std::uint32_t>(out.fanin.size()), step.count});
+            for (std::uint8_t k = 0; k < step.count; ++k) out.fanin.push_back(signalOfSlot[step.in[k]]);
         }
     }
-    return report;
+    return out;
 }
 
 namespace {
 
 class Simulation {
   public:
-    explicit Simulation(const Circuit& circuit)
-        : circuit_(circuit), values_(circuit.names.size()) {}
+    explicit Simulation(const Circuit& circuit) : circuit_(circuit), values_(circuit.signalCount) {}
 
     void run(const std::vector<std::uint64_t>& sourceValues) {
         for (std::size_t i = 0; i < circuit_.sources.size(); ++i)
             values_[circuit_.sources[i]] = sourceValues[i];
-        std::uint64_t operands[64];
-        std::vector<std::uint64_t> wide;
+        std::vector<std::uint64_t>& in = operands_;
         for (const auto& gate : circuit_.gates) {
-            std::uint64_t* in = operands;
-            if (gate.inputs.size() > 64) {
-                wide.resize(gate.inputs.size());
-                in = wide.data();
-            }
-            for (std::size_t i = 0; i < gate.inputs.size(); ++i) in[i] = values_[gate.inputs[i]];
-            values_[gate.output] = evaluateGate(gate.type, in, gate.inputs.size());
+            in.resize(gate.inputCount);
+            for (std::uint32_t i = 0; i < gate.inputCount; ++i)
+                in[i] = values_[circuit_.fanin[gate.firstInput + i]];
+            values_[gate.output] = evaluateGate(gate.type, in.data(), gate.inputCount);
         }
     }
 
@@ -255,28 +266,30 @@ class Simulation {
   private:
     const Circuit& circuit_;
     std::vector<std::uint64_t> values_;
+    std::vector<std::uint64_t> operands_;
 };
 
-std::vector<std::string> namesOf(const Circuit& circuit,
-                                 const std::vector<std::uint32_t>& numbers) {
-    std::vector<std::string> names;
-    for (const auto number : numbers) names.push_back(circuit.names[number]);
-    return names;
+bool sameNames(const std::vector<std::uint32_t>& a, const SignalNames& aNames,
+               const std::vector<std::uint32_t>& b, const SignalNames& bNames) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        if (aNames(a[i]) != bNames(b[i])) return false;
+    }
+    return true;
 }
 
 }  // namespace
 
-EquivalenceReport simulateBoth(const Circuit& original, const Circuit& rewritten) {
+EquivalenceReport simulateBoth(const Circuit& original, const SignalNames& originalNames,
+                               const Circuit& rewritten, const SignalNames& rewrittenNames) {
     EquivalenceReport report;
-    const auto sourceNames = namesOf(original, original.sources);
-    const auto sinkNames = namesOf(original, original.sinks);
-    if (sourceNames != namesOf(rewritten, rewritten.sources) ||
-        sinkNames != namesOf(rewritten, rewritten.sinks)) {
+    if (!sameNames(original.sources, originalNames, rewritten.sources, rewrittenNames) ||
+        !sameNames(original.sinks, originalNames, rewritten.sinks, rewrittenNames)) {
         report.equivalent = false;
         report.difference = "the inputs, outputs or flip-flops are not the same";
         return report;
     }
-    const unsigned n = static_cast<unsigned>(sourceNames.size());
+    const unsigned n = static_cast<unsigned>(original.sources.size());
     const bool exhaustive = n <= kMaxExhaustiveSources;
     const std::uint64_t words = exhaustive ? wordsFor(n) : kRandomWords;
     const std::uint64_t valid = exhaustive ? validBits(n) : ~std::uint64_t{0};
@@ -293,14 +306,16 @@ EquivalenceReport simulateBoth(const Circuit& original, const Circuit& rewritten
         }
         a.run(values);
         b.run(values);
-        for (std::size_t s = 0; s < sinkNames.size(); ++s) {
+        for (std::size_t s = 0; s < original.sinks.size(); ++s) {
             const std::uint64_t differ = (a.sink(s) ^ b.sink(s)) & valid;
             if (differ == 0) continue;
             report.equivalent = false;
             report.difference =
                 std::string(s < original.primaryOutputs ? "output '" : "flip-flop input '") +
-                sinkNames[s] + "' differs for " +
-                patternText(sourceNames, values, static_cast<unsigned>(__builtin_ctzll(differ)));
+                std::string(originalNames(original.sinks[s])) + "' differs for " +
+                patternText(
+                    n, [&](std::size_t i) { return originalNames(original.sources[i]); }, values,
+                    static_cast<unsigned>(__builtin_ctzll(differ)));
             return report;
         }
     }

@@ -2,11 +2,13 @@
 #define VELMORA_EQUIVALENCE_H_
 
 #include <cstdint>
+#include <functional>
 #include <string>
+#include <string_view>
+#include <unordered_set>
 #include <vector>
 
 #include "bench/bench_netlist.h"
-#include "bench/two_input_rewrite.h"
 
 /// What a proof of equivalence found.
 struct EquivalenceReport {
@@ -18,25 +20,71 @@ struct EquivalenceReport {
     std::string difference;          ///< what differs, on which pattern
 };
 
-/// Proves each rewritten gate alone: the statements that replace it (parsed
-/// back from the rewritten text) must use only its inputs and new names, keep
-/// at most two inputs each, define its output once, and compute its function
-/// on all 2^k combinations of its k inputs. Above 16 inputs, where that is too
-/// many, the replacement must instead be a tree of the gate's associative base
-/// type over exactly its inputs (and agree on a few random patterns).
-EquivalenceReport proveGatesLocally(const std::vector<Statement>& original,
-                                    const std::vector<Statement>& rewritten,
-                                    const std::vector<TwoInputRewrite::Replacement>& replacements);
+/// A replaced gate's statements as read back, on local slots: the gate's
+/// distinct inputs first (`inputSignals`), then one slot per new signal.
+struct ReadBackGate {
+    struct Step {
+        GateType type;
+        std::uint8_t count;  ///< one or two inputs
+        std::uint32_t in[2];
+        std::uint32_t out;
+    };
+    std::vector<std::uint32_t> inputSignals;
+    std::vector<Step> steps;
+    std::uint32_t outputSlot = 0;
+    std::uint32_t slots = 0;
+};
 
-/// proveGatesLocally on the replacements alone, each read back from its
-/// lines of `rewrite.text`: cheap enough to run on every rewrite.
-EquivalenceReport proveReplacements(const std::vector<Statement>& original,
-                                    const TwoInputRewrite& rewrite);
+/// Proves replaced gates one at a time: the lines that replace a gate, read
+/// back, must use only its inputs and new names that are no signal of the
+/// netlist, keep at most two inputs each, define its output once, and compute
+/// its function on all 2^k combinations of its k inputs. Above 16 inputs,
+/// where that is too many, they must instead be a tree of the gate's
+/// associative base type over exactly its inputs (and agree on a few random
+/// patterns). Works on signal numbers, never on maps of names to names.
+class GateProver {
+  public:
+    explicit GateProver(const Netlist& netlist);
 
-/// Simulates both netlists, flip-flop outputs as extra inputs and their inputs
-/// as extra outputs, 64 patterns a word: every pattern for at most 16 such
-/// inputs, otherwise all-zeros, all-ones and 4158 random patterns. Compares
-/// every output by name.
-EquivalenceReport simulateBoth(const Circuit& original, const Circuit& rewritten);
+    /// An empty text when `replacement` (lines ended by LF) computes statement
+    /// `index`, else what is wrong; counts the gate in `report`. With `readBack`,
+    /// also hands out the gate as read.
+    std::string prove(std::size_t index, std::string_view replacement, EquivalenceReport& report,
+                      ReadBackGate* readBack = nullptr);
+
+  private:
+    const Netlist& netlist_;
+    std::vector<bool> sharing_;
+    std::unordered_set<std::string> sharedNames_;  // new names of gates that may share them
+    std::vector<std::uint32_t> slotOf_;  // by signal; kNone outside the gate in hand
+    ReadBackGate gate_;
+};
+
+/// Builds the rewritten netlist's circuit from the original's and the gates
+/// read back, each replaced gate's steps where it stood: the original order
+/// already puts every gate after those that feed it, and so does each
+/// replacement, which reads only the gate's inputs and its own new signals.
+class RewrittenCircuit {
+  public:
+    RewrittenCircuit(const Netlist& netlist, const Circuit& original);
+    void add(std::size_t statement, const ReadBackGate& gate);
+    Circuit finish();
+
+  private:
+    const Netlist& netlist_;
+    const Circuit& original_;
+    std::vector<std::uint32_t> firstStep_;  // by statement; steps_ index + 1, 0 when kept
+    std::vector<ReadBackGate::Step> steps_;
+    std::vector<std::uint32_t> stepSlots_;  // per replaced gate: input signals, then slot count
+};
+
+using SignalNames = std::function<std::string_view(std::uint32_t)>;
+
+/// Simulates both circuits, flip-flop outputs as extra inputs and their
+/// inputs as extra outputs, 64 patterns a word: every pattern for at most 16
+/// such inputs, otherwise all-zeros, all-ones and 4158 random patterns.
+/// Compares every output by name.
+EquivalenceReport simulateBoth(const Circuit& original, const SignalNames& originalNames,
+                               const Circuit& rewritten, const SignalNames& rewrittenNames);
 
 #endif  // VELMORA_EQUIVALENCE_H_

@@ -13,6 +13,7 @@
 #include "bench/equivalence.h"
 #include "bench/two_input_rewrite.h"
 #include "support/failure.h"
+#include "support/output_buffer.h"
 #include "support/standard_output.h"
 
 namespace {
@@ -55,32 +56,16 @@ std::optional<ConversionFailure> readNetlist(const std::string& file, const std:
     return std::nullopt;
 }
 
-// Parses and checks a netlist; the failure names `name` and the line.
-std::optional<ConversionFailure> load(const std::string& name, const std::string& text,
-                                      std::vector<Statement>& statements, Circuit& circuit) {
-    auto error = parseBench(text, statements);
-    if (!error) error = buildCircuit(statements, circuit);
-    if (error) return ConversionFailure{name, error->line, error->reason};
-    return std::nullopt;
-}
-
 std::string count(std::uint64_t n, const char* noun) {
     return std::to_string(n) + " " + noun + (n == 1 ? "" : "s");
 }
 
 // The whole-netlist proof; reports on standard error and returns whether it
 // holds. The gates were proved one by one already (`local`).
-bool verify(const std::string& name, const Circuit& circuit, const TwoInputRewrite& rewrite,
-            const EquivalenceReport& local) {
-    std::vector<Statement> rewrittenStatements;
-    Circuit rewrittenCircuit;
-    if (auto failure = load(name, rewrite.text, rewrittenStatements, rewrittenCircuit)) {
-        reportFailure({name, 0,
-                       "not equivalent: the rewritten netlist is not sound: line " +
-                           std::to_string(failure->line) + ": " + failure->reason});
-        return false;
-    }
-    const auto global = simulateBoth(circuit, rewrittenCircuit);
+bool verify(const std::string& name, const Netlist& netlist, const Circuit& circuit,
+            const Circuit& rewritten, const EquivalenceReport& local) {
+    const SignalNames names = [&](std::uint32_t signal) { return netlist.nameOf(signal); };
+    const auto global = simulateBoth(circuit, names, rewritten, names);
     if (!global.equivalent) {
         reportFailure({name, 0, "not equivalent: " + global.difference});
         return false;
@@ -102,30 +87,68 @@ bool verify(const std::string& name, const Circuit& circuit, const TwoInputRewri
 TwoInputStatus rewriteNetlistFile(const std::string& file, bool verifyResult) {
     const std::string name = file == "-" ? "standard input" : file;
     std::string text;
-    std::vector<Statement> statements;
+    Netlist netlist;
     Circuit circuit;
     auto failure = readNetlist(file, name, text);
-    if (!failure) failure = load(name, text, statements, circuit);
+    if (!failure) {
+        auto error = parseBench(text, netlist);
+        if (!error) error = buildCircuit(netlist, circuit);
+        if (error) failure = ConversionFailure{name, error->line, error->reason};
+    }
     if (failure) {
         reportFailure(*failure);
         return TwoInputStatus::failed;
     }
-    const auto rewrite = rewriteToTwoInputs(statements, circuit);
-    for (const auto& warning : rewrite.warnings) {
-        reportFailure({name, warning.line, "warning: " + warning.reason});
+    if (!verifyResult) circuit = Circuit{};  // only the whole-netlist proof needs it
+
+    // First pass: every rewritten gate is read back and proved, with or
+    // without --verify. A rewrite that fails is the program's fault, and
+    // nothing is written.
+    EquivalenceReport local;
+    {
+        TwoInputRewriter rewriter(netlist);
+        GateProver prover(netlist);
+        RewrittenCircuit rewritten(netlist, circuit);
+        ReadBackGate gate;
+        std::string lines;
+        for (std::size_t i = 0; i < netlist.statements.size(); ++i) {
+            lines.clear();
+            std::size_t start = 0;
+            rewriter.rewrite(i, lines, start);
+            if (start == std::string::npos) continue;
+            const auto problem = prover.prove(i, std::string_view(lines).substr(start), local,
+                                              verifyResult ? &gate : nullptr);
+            if (!problem.empty()) {
+                reportFailure({name, netlist.statements[i].line,
+                               "internal error: the rewrite is wrong, so nothing was written "
+                               "(please report this): gate '" +
+                                   std::string(netlist.nameOf(netlist.statements[i].signal)) +
+                                   "': " + problem});
+                return TwoInputStatus::failed;
+            }
+            if (verifyResult) rewritten.add(i, gate);
+        }
+        for (const auto& warning : rewriter.warnings()) {
+            reportFailure({name, warning.line, "warning: " + warning.reason});
+        }
+        if (verifyResult && !verify(name, netlist, circuit, rewritten.finish(), local)) {
+            return TwoInputStatus::notProved;
+        }
     }
-    // Every rewritten gate is proved, with or without --verify: a rewrite
-    // that fails is the program's fault, and nothing is written.
-    const auto local = proveReplacements(statements, rewrite);
-    if (!local.equivalent) {
-        reportFailure({name, local.line,
-                       "internal error: the rewrite is wrong, so nothing was written (please "
-                       "report this): " +
-                           local.difference});
+
+    // Second pass: the same rewrite, streamed out.
+    TwoInputRewriter rewriter(netlist);
+    OutputBuffer out(STDOUT_FILENO);
+    std::string lines;
+    for (std::size_t i = 0; i < netlist.statements.size() && out.error() == 0; ++i) {
+        lines.clear();
+        std::size_t start = 0;
+        rewriter.rewrite(i, lines, start);
+        out.append(lines);
+    }
+    if (!out.flush()) {
+        noteStandardOutputFailure(out.error());
         return TwoInputStatus::failed;
     }
-    if (verifyResult && !verify(name, circuit, rewrite, local)) return TwoInputStatus::notProved;
-
-    if (!writeStandardOutput(rewrite.text)) return TwoInputStatus::failed;
     return TwoInputStatus::rewritten;
 }

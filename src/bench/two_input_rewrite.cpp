@@ -1,20 +1,19 @@
 #include "bench/two_input_rewrite.h"
 
-#include <algorithm>
 #include <sstream>
-#include <unordered_set>
 
 #include "bench/trans_multi_to_two.h"
 
 namespace {
 
 // "A" to "Z", then "AA", "AB" and so on.
-std::string letters(std::size_t index) {
-    std::string text;
+void appendLetters(std::size_t index, std::string& out) {
+    char text[16];
+    std::size_t length = 0;
     for (++index; index > 0; index = (index - 1) / 26) {
-        text.push_back(static_cast<char>('A' + (index - 1) % 26));
+        text[length++] = static_cast<char>('A' + (index - 1) % 26);
     }
-    return {text.rbegin(), text.rend()};
+    while (length > 0) out += text[--length];
 }
 
 // The gates that a balanced tree uses inside and at its root.
@@ -31,128 +30,196 @@ GateType innerTypeOf(GateType type) {
     }
 }
 
-class Rewriter {
-  public:
-    explicit Rewriter(const Circuit& circuit) : circuit_(circuit) {}
+bool replaced(const Statement& s) {
+    return s.kind == Statement::Kind::gate && s.inputCount > 2;
+}
 
-    TwoInputRewrite run(const std::vector<Statement>& statements) {
-        for (std::size_t i = 0; i < statements.size(); ++i) rewriteStatement(i, statements[i]);
-        return std::move(result_);
-    }
+bool takesTheRule(const Statement& s) {
+    return s.ruleType && s.inputCount <= 4;
+}
 
-  private:
-    void rewriteStatement(std::size_t index, const Statement& s) {
-        if (s.kind != Statement::Kind::gate || s.inputs.size() <= 2) {
-            addLine(s.text);
-            return;
-        }
-        // A comment on the gate's line keeps a line of its own, first.
-        if (s.commentStart != std::string::npos) addLine(s.text.substr(s.commentStart));
-        const std::uint64_t firstLine = lines_ + 1;
-        const std::size_t firstByte = result_.text.size();
-        const bool ruleFits = (s.typeText == "NAND" || s.typeText == "NOR") && s.inputs.size() <= 4;
-        const std::size_t freshCount = ruleFits ? s.inputs.size() - 1 : s.inputs.size() - 2;
-        const auto names = freshNames(s, freshCount);
-        if (ruleFits && names.front() == s.name + "TEMPA") {
-            // The routine gets the list rebuilt from the parsed names, so
-            // that its own splitting at commas and spaces sees every input.
-            std::string list;
-            for (const auto& input : s.inputs) list += (list.empty() ? "" : ", ") + input;
-            std::ostringstream statements;
-            transMultiToTwo(static_cast<std::int32_t>(s.inputs.size()), s.name, s.typeText,
-                            list + ")", statements);
-            addLines(statements.str());
-        } else if (ruleFits) {
-            writeRuleShape(s, names);
-        } else {
-            std::size_t next = 0;
-            buildTree(s, names, next, 0, s.inputs.size());
-        }
-        result_.replacements.push_back(
-            {index, firstLine, lines_ - firstLine + 1, firstByte, result_.text.size() - firstByte});
-    }
-
-    // The rule's names, or, if one is taken, the first "_N" variant that is
-    // wholly free.
-    std::vector<std::string> freshNames(const Statement& s, std::size_t count) {
-        std::vector<std::string> names;
-        std::string taken;  // the first of the rule's names that is not free
-        for (std::size_t variant = 0;; ++variant) {
-            names.clear();
-            const std::string suffix = variant == 0 ? std::string() : '_' + std::to_string(variant);
-            for (std::size_t i = 0; i < count; ++i) {
-                names.push_back(s.name + "TEMP" + letters(i) + suffix);
-            }
-            const auto clash = std::find_if(names.begin(), names.end(), [&](const auto& name) {
-                return circuit_.numbers.count(name) != 0 || given_.count(name) != 0;
-            });
-            if (clash == names.end()) break;
-            if (variant == 0) taken = *clash;
-        }
-        if (!taken.empty()) {
-            std::string list;
-            for (const auto& name : names) list += (list.empty() ? "" : ", ") + name;
-            result_.warnings.push_back({s.line, "'" + taken +
-                                                    "' is already a signal: this gate's "
-                                                    "new signals are named " +
-                                                    list});
-        }
-        given_.insert(names.begin(), names.end());
-        return names;
-    }
-
-    // The rule's statements for three or four inputs, with names of its own
-    // where the rule's are taken.
-    void writeRuleShape(const Statement& s, const std::vector<std::string>& names) {
-        const auto& in = s.inputs;
-        if (in.size() == 3) {
-            addLine(names[0] + " = " + s.typeText + "(" + in[0] + ", " + in[1] + ")");
-            addLine(names[1] + " = NOT(" + names[0] + ")");
-            addLine(s.name + " = " + s.typeText + "(" + names[1] + ", " + in[2] + ")");
-            return;
-        }
-        const std::string complement = s.typeText == "NOR" ? "NAND" : "NOR";
-        addLine(names[0] + " = " + s.typeText + "(" + in[0] + ", " + in[1] + ")");
-        addLine(names[1] + " = " + s.typeText + "(" + in[2] + ", " + in[3] + ")");
-        addLine(names[2] + " = " + complement + "(" + names[0] + ", " + names[1] + ")");
-        addLine(s.name + " = NOT(" + names[2] + ")");
-    }
-
-    // Writes the gates over inputs [begin, end) and returns the signal that
-    // carries their result: the gate's own output at the root.
-    std::string buildTree(const Statement& s, const std::vector<std::string>& names,
-                          std::size_t& next, std::size_t begin, std::size_t end) {
-        if (end - begin == 1) return s.inputs[begin];
-        const std::size_t middle = begin + (end - begin + 1) / 2;
-        const auto left = buildTree(s, names, next, begin, middle);
-        const auto right = buildTree(s, names, next, middle, end);
-        const bool root = begin == 0 && end == s.inputs.size();
-        const std::string output = root ? s.name : names[next++];
-        const auto type = root ? s.type : innerTypeOf(s.type);
-        addLine(output + " = " + std::string(nameOf(type)) + "(" + left + ", " + right + ")");
-        return output;
-    }
-
-    void addLine(const std::string& line) {
-        result_.text += line;
-        result_.text += '\n';
-        ++lines_;
-    }
-
-    void addLines(const std::string& text) {
-        result_.text += text;
-        lines_ += static_cast<std::uint64_t>(std::count(text.begin(), text.end(), '\n'));
-    }
-
-    const Circuit& circuit_;
-    std::unordered_set<std::string> given_;
-    TwoInputRewrite result_;
-    std::uint64_t lines_ = 0;
-};
+// How many new signals a replaced gate needs.
+std::size_t newSignalsOf(const Statement& s) {
+    return takesTheRule(s) ? s.inputCount - 1 : s.inputCount - 2;
+}
 
 }  // namespace
 
-TwoInputRewrite rewriteToTwoInputs(const std::vector<Statement>& statements,
-                                   const Circuit& circuit) {
-    return Rewriter(circuit).run(statements);
+std::vector<bool> gatesSharingNames(const Netlist& netlist) {
+    std::vector<bool> isGateOutput(netlist.signals.size(), false);
+    std::vector<std::size_t> statementOf(netlist.signals.size(), 0);
+    for (std::size_t i = 0; i < netlist.statements.size(); ++i) {
+        const Statement& s = netlist.statements[i];
+        if (s.kind == Statement::Kind::gate) {
+            isGateOutput[s.signal] = true;
+            statementOf[s.signal] = i;
+        }
+    }
+    std::vector<bool> sharing(netlist.statements.size(), false);
+    for (std::size_t i = 0; i < netlist.statements.size(); ++i) {
+        const Statement& s = netlist.statements[i];
+        if (s.kind != Statement::Kind::gate) continue;
+        const std::string_view name = netlist.nameOf(s.signal);
+        for (auto at = name.find("TEMP", 1); at != std::string_view::npos;
+             at = name.find("TEMP", at + 1)) {
+            const std::uint32_t prefix = netlist.signals.find(name.substr(0, at));
+            if (prefix != SignalTable::kAbsent && isGateOutput[prefix]) {
+                sharing[i] = true;
+                sharing[statementOf[prefix]] = true;
+            }
+        }
+    }
+    return sharing;
+}
+
+TwoInputRewriter::TwoInputRewriter(const Netlist& netlist)
+    : netlist_(netlist), sharing_(gatesSharingNames(netlist)) {}
+
+std::string TwoInputRewriter::newName(std::size_t statement, std::size_t index) const {
+    std::string name(netlist_.nameOf(netlist_.statements[statement].signal));
+    name += "TEMP";
+    appendLetters(index, name);
+    name += suffix_;
+    return name;
+}
+
+// The rule's names, or, if one is taken, the first "_N" variant that is
+// wholly free.
+void TwoInputRewriter::chooseNames(std::size_t statement, std::size_t count) {
+    std::string taken;  // the first of the rule's names that is not free
+    for (std::size_t variant = 0;; ++variant) {
+        suffix_ = variant == 0 ? std::string() : '_' + std::to_string(variant);
+        bool free = true;
+        for (std::size_t i = 0; i < count && free; ++i) {
+            const std::string name = newName(statement, i);
+            free = netlist_.signals.find(name) == SignalTable::kAbsent && given_.count(name) == 0;
+            if (!free && variant == 0) taken = name;
+        }
+        if (free) break;
+    }
+    if (sharing_[statement]) {
+        for (std::size_t i = 0; i < count; ++i) given_.insert(newName(statement, i));
+    }
+    if (!taken.empty()) {
+        std::string list;
+        for (std::size_t i = 0; i < count; ++i) list += (i == 0 ? "" : ", ") + newName(statement, i);
+        warnings_.push_back({netlist_.statements[statement].line,
+                             "'" + taken + "' is already a signal: this gate's new signals are named " +
+                                 list});
+    }
+}
+
+void TwoInputRewriter::appendInput(const Statement& s, std::size_t k, std::string& out) const {
+    out += netlist_.nameOf(netlist_.inputs[s.firstInput + k]);
+}
+
+// The rule's statements for three or four inputs, with the names chosen.
+void TwoInputRewriter::writeRule(const Statement& s, std::string& out) const {
+    const std::size_t index = static_cast<std::size_t>(&s - netlist_.statements.data());
+    const std::string_view type = netlist_.textOf(s.typeText);
+    const std::string output(netlist_.nameOf(s.signal));
+    const auto gate = [&](const std::string& name, std::string_view gateType, auto&& a, auto&& b) {
+        out += name;
+        out += " = ";
+        out += gateType;
+        out += '(';
+        a();
+        out += ", ";
+        b();
+        out += ")\n";
+    };
+    const auto input = [&](std::size_t k) { return [&, k] { appendInput(s, k, out); }; };
+    const auto named = [&](const std::string& name) { return [&, name] { out += name; }; };
+    const std::string a = newName(index, 0);
+    const std::string b = newName(index, 1);
+    if (s.inputCount == 3) {
+        gate(a, type, input(0), input(1));
+        out += b + " = NOT(" + a + ")\n";
+        gate(output, type, named(b), input(2));
+        return;
+    }
+    const std::string c = newName(index, 2);
+    gate(a, type, input(0), input(1));
+    gate(b, type, input(2), input(3));
+    gate(c, type == "NOR" ? "NAND" : "NOR", named(a), named(b));
+    out += output + " = NOT(" + c + ")\n";
+}
+
+// Writes the gates over inputs [begin, end) and returns the new name index
+// that carries their result, or the input's own index + a marker for a leaf.
+std::size_t TwoInputRewriter::writeTree(const Statement& s, std::size_t begin, std::size_t end,
+                                        std::size_t& next, std::string& out) const {
+    constexpr std::size_t kLeaf = std::size_t{1} << 63;
+    if (end - begin == 1) return kLeaf | begin;
+    const std::size_t index = static_cast<std::size_t>(&s - netlist_.statements.data());
+    const std::size_t middle = begin + (end - begin + 1) / 2;
+    const std::size_t left = writeTree(s, begin, middle, next, out);
+    const std::size_t right = writeTree(s, middle, end, next, out);
+    const bool root = begin == 0 && end == s.inputCount;
+    const std::size_t result = root ? 0 : next++;
+    out += root ? std::string(netlist_.nameOf(s.signal)) : newName(index, result);
+    out += " = ";
+    out += nameOf(root ? s.type : innerTypeOf(s.type));
+    out += '(';
+    const auto operand = [&](std::size_t which) {
+        if ((which & kLeaf) != 0) {
+            appendInput(s, which & ~kLeaf, out);
+        } else {
+            out += newName(index, which);
+        }
+    };
+    operand(left);
+    out += ", ";
+    operand(right);
+    out += ")\n";
+    return result;
+}
+
+void TwoInputRewriter::rewrite(std::size_t index, std::string& out,
+                               std::size_t& replacementStart) {
+    const Statement& s = netlist_.statements[index];
+    replacementStart = std::string::npos;
+    if (!replaced(s)) {
+        out += netlist_.textOf(s.text);
+        out += '\n';
+        return;
+    }
+    if (s.commentStart != Statement::kNoComment) {
+        out += netlist_.textOf(s.text).substr(s.commentStart);
+        out += '\n';
+    }
+    replacementStart = out.size();
+    chooseNames(index, newSignalsOf(s));
+    if (takesTheRule(s) && suffix_.empty()) {
+        // The routine gets the list rebuilt from the parsed names, so that its
+        // own splitting at commas and spaces sees every input.
+        std::string list;
+        for (std::size_t k = 0; k < s.inputCount; ++k) {
+            if (k != 0) list += ", ";
+            appendInput(s, k, list);
+        }
+        std::ostringstream statements;
+        transMultiToTwo(static_cast<std::int32_t>(s.inputCount), std::string(netlist_.nameOf(s.signal)),
+                        std::string(netlist_.textOf(s.typeText)), list + ")", statements);
+        out += statements.str();
+    } else if (takesTheRule(s)) {
+        writeRule(s, out);
+    } else {
+        std::size_t next = 0;
+        writeTree(s, 0, s.inputCount, next, out);
+    }
+}
+
+TwoInputRewrite rewriteToTwoInputs(const Netlist& netlist) {
+    TwoInputRewrite rewrite;
+    TwoInputRewriter rewriter(netlist);
+    for (std::size_t i = 0; i < netlist.statements.size(); ++i) {
+        std::size_t start = 0;
+        rewriter.rewrite(i, rewrite.text, start);
+        if (start != std::string::npos) {
+            rewrite.replacements.push_back({i, start, rewrite.text.size() - start});
+        }
+    }
+    rewrite.warnings = rewriter.warnings();
+    return rewrite;
 }

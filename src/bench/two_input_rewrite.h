@@ -1,36 +1,68 @@
 #ifndef VELMORA_TWO_INPUT_REWRITE_H_
 #define VELMORA_TWO_INPUT_REWRITE_H_
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "bench/bench_netlist.h"
 
-/// A netlist rewritten into gates of at most two inputs.
-struct TwoInputRewrite {
-    /// The statements that stand where one gate of the original stood.
-    struct Replacement {
-        std::size_t statement;    ///< index of the original statement
-        std::uint64_t firstLine;  ///< its first line in `text`, from 1
-        std::uint64_t lineCount;  ///< how many lines replace it
-        std::size_t firstByte;    ///< where those lines start in `text`
-        std::size_t byteCount;    ///< and how many bytes they take
-    };
-    std::string text;  ///< the whole rewritten netlist, lines ended by LF
-    std::vector<Replacement> replacements;
-    std::vector<NetlistError> warnings;  ///< new names that had to differ from the rule's
+/// Which gate statements could be given a new name that another of them is
+/// given too: only where one gate's output is another's followed by "TEMP"
+/// and more (as "y" and "yTEMPA" are). Only those need to remember the names
+/// they were given; every other new name is told apart by its own gate.
+std::vector<bool> gatesSharingNames(const Netlist& netlist);
+
+/// Rewrites a netlist one statement at a time, in order. Gates of at most two
+/// inputs and every other line stay as they are (their line ends become LF).
+/// A NAND or NOR written in upper case with three or four inputs becomes
+/// what transMultiToTwo writes for it, given the inputs as parsed; every other
+/// gate of three or more inputs becomes a balanced tree of two-input gates.
+/// New signals are named after the gate's output, "TEMPA", "TEMPB" and so on;
+/// where one of those names is taken (by a signal of the netlist or an
+/// earlier new name), all the gate's new names get a suffix "_N" instead, the
+/// gate keeps its shape, and a warning names them.
+class TwoInputRewriter {
+  public:
+    explicit TwoInputRewriter(const Netlist& netlist);
+
+    /// Appends to `out` the lines that stand for statement `index`, each ended
+    /// by LF. For a replaced gate, `replacementStart` is where its replacement
+    /// begins in `out` (after the gate's comment, which keeps a line of its
+    /// own); otherwise std::string::npos.
+    void rewrite(std::size_t index, std::string& out, std::size_t& replacementStart);
+
+    /// The warnings so far: new names that had to differ from the rule's.
+    const std::vector<NetlistError>& warnings() const { return warnings_; }
+
+  private:
+    std::string newName(std::size_t statement, std::size_t index) const;
+    void chooseNames(std::size_t statement, std::size_t count);
+    void writeRule(const Statement& s, std::string& out) const;
+    std::size_t writeTree(const Statement& s, std::size_t begin, std::size_t end,
+                          std::size_t& next, std::string& out) const;
+    void appendInput(const Statement& s, std::size_t k, std::string& out) const;
+
+    const Netlist& netlist_;
+    std::vector<bool> sharing_;
+    std::unordered_set<std::string> given_;  // new names of gates that may share them
+    std::vector<NetlistError> warnings_;
+    std::string suffix_;  // the current gate's, "" or "_N"
 };
 
-/// Rewrites line by line, in place and in order. Gates of at most two inputs
-/// and every other line stay as they are. A NAND or NOR written in upper case
-/// with three or four inputs becomes what transMultiToTwo writes for it;
-/// every other gate of three or more inputs becomes a balanced tree of
-/// two-input gates. New signals are named after the gate's output, "TEMPA",
-/// "TEMPB" and so on; where one of those names is already taken (by a signal of
-/// `circuit` or an earlier new name), the gate's new names all get a suffix
-/// "_N" instead, and a warning says so.
-TwoInputRewrite rewriteToTwoInputs(const std::vector<Statement>& statements,
-                                   const Circuit& circuit);
+/// A whole rewrite in memory, for tests and the fuzz target.
+struct TwoInputRewrite {
+    struct Replacement {
+        std::size_t statement;  ///< index of the original statement
+        std::size_t firstByte;  ///< where its replacement starts in `text`
+        std::size_t byteCount;
+    };
+    std::string text;
+    std::vector<Replacement> replacements;
+    std::vector<NetlistError> warnings;
+};
+TwoInputRewrite rewriteToTwoInputs(const Netlist& netlist);
 
 #endif  // VELMORA_TWO_INPUT_REWRITE_H_
