@@ -1,8 +1,9 @@
 // Writes a synthetic sequential netlist in the .bench format, shaped like the
 // largest ISCAS-89 circuits, to standard output: `generate_bench GATES SEED
 // [wide]`. The same arguments always give the same bytes. "wide": fan-in 2 to
-// 12 for every type but NOT and BUFF, type names in mixed letter case, 2%
-// flip-flops: the shape of the large-netlist benchmark.
+// 12 for AND, NAND, OR and NOR (two for XOR and XNOR, one for NOT and BUFF),
+// type names in mixed letter case, 2% flip-flops: the shape of the
+// large-netlist benchmark.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -67,8 +68,13 @@ int main(int argc, char** argv) {
         }
         std::putchar('(');
         const bool single = type[0] == 'B' || (type[1] == 'O' && type[2] == 'T');
-        const unsigned width =
-            wide ? (single ? 1 : 2 + static_cast<unsigned>(random.below(11))) : widthOf(random, type);
+        // XOR and XNOR keep two inputs: Berkeley ABC, the peer this shape is
+        // timed against, reads no wider ones.
+        const bool parity = type[0] == 'X';
+        const unsigned width = !wide    ? widthOf(random, type)
+                               : single ? 1
+                               : parity ? 2
+                                        : 2 + static_cast<unsigned>(random.below(11));
         for (unsigned k = 0; k < width; ++k) {
             if (k != 0) std::printf(", ");
             printSignal(g);

@@ -86,26 +86,34 @@ std::optional<std::string> parseGate(std::string_view body, std::size_t equals, 
     return std::nullopt;
 }
 
-std::uint64_t hashOf(std::string_view name) {
+}  // namespace
+
+std::uint64_t SignalTable::hash(std::string_view name) {
     std::uint64_t hash = 14695981039346656037u;
     for (const char c : name) hash = (hash ^ static_cast<unsigned char>(c)) * 1099511628211u;
-    return hash ^ (hash >> 29);
+    hash ^= hash >> 29;
+    hash *= 0xBF58476D1CE4E5B9u;
+    return hash ^ (hash >> 32);
 }
-
-}  // namespace
 
 void SignalTable::reset(std::string_view text) {
     text_ = text;
     names_.clear();
     slots_.assign(1024, 0);
+    checks_.assign(1024, 0);
+    filter_.assign(1024 * 16 / 64, 0);
 }
 
 std::uint32_t SignalTable::find(std::string_view name) const {
+    const std::uint64_t h = hash(name);
+    if (!mayHold(h)) return kAbsent;
     const std::size_t mask = slots_.size() - 1;
-    for (std::size_t at = hashOf(name) & mask;; at = (at + 1) & mask) {
+    const auto check = static_cast<std::uint32_t>(h >> 32);
+    for (std::size_t at = h & mask;; at = (at + 1) & mask) {
         const std::uint32_t slot = slots_[at];
         if (slot == 0) return kAbsent;
-        if (this->name(slot - 1) == name) return slot - 1;
+        // The text of a name lies anywhere: it is read only when the hash agrees.
+        if (checks_[at] == check && this->name(slot - 1) == name) return slot - 1;
     }
 }
 
@@ -113,24 +121,33 @@ std::uint32_t SignalTable::intern(TextRange range) {
     const std::string_view name = text_.substr(range.begin, range.length);
     if (2 * (names_.size() + 1) > slots_.size()) grow();
     const std::size_t mask = slots_.size() - 1;
-    for (std::size_t at = hashOf(name) & mask;; at = (at + 1) & mask) {
+    const std::uint64_t h = hash(name);
+    const auto check = static_cast<std::uint32_t>(h >> 32);
+    for (std::size_t at = h & mask;; at = (at + 1) & mask) {
         const std::uint32_t slot = slots_[at];
         if (slot == 0) {
+            remember(h);
             names_.push_back(range);
             slots_[at] = static_cast<std::uint32_t>(names_.size());
+            checks_[at] = check;
             return static_cast<std::uint32_t>(names_.size() - 1);
         }
-        if (this->name(slot - 1) == name) return slot - 1;
+        if (checks_[at] == check && this->name(slot - 1) == name) return slot - 1;
     }
 }
 
 void SignalTable::grow() {
     slots_.assign(slots_.size() * 2, 0);
+    checks_.assign(slots_.size(), 0);
+    filter_.assign(slots_.size() * 16 / 64, 0);
     const std::size_t mask = slots_.size() - 1;
     for (std::uint32_t signal = 0; signal < names_.size(); ++signal) {
-        std::size_t at = hashOf(name(signal)) & mask;
+        const std::uint64_t h = hash(name(signal));
+        remember(h);
+        std::size_t at = h & mask;
         while (slots_[at] != 0) at = (at + 1) & mask;
         slots_[at] = signal + 1;
+        checks_[at] = static_cast<std::uint32_t>(h >> 32);
     }
 }
 

@@ -51,6 +51,8 @@ class SignalTable {
     /// for a name not seen before.
     std::uint32_t intern(TextRange range);
     std::uint32_t find(std::string_view name) const;  ///< kAbsent when there is none
+    /// The hash the table files `name` under.
+    static std::uint64_t hash(std::string_view name);
     std::string_view name(std::uint32_t signal) const {
         return text_.substr(names_[signal].begin, names_[signal].length);
     }
@@ -59,9 +61,23 @@ class SignalTable {
   private:
     void grow();
 
+    bool mayHold(std::uint64_t hash) const {
+        const std::size_t bit = (hash >> 32) & (filter_.size() * 64 - 1);
+        return (filter_[bit / 64] >> (bit % 64)) & 1;
+    }
+    void remember(std::uint64_t hash) {
+        const std::size_t bit = (hash >> 32) & (filter_.size() * 64 - 1);
+        filter_[bit / 64] |= std::uint64_t{1} << (bit % 64);
+    }
+
     std::string_view text_;
     std::vector<TextRange> names_;
-    std::vector<std::uint32_t> slots_;  // signal + 1, 0 for empty
+    std::vector<std::uint32_t> slots_;   // signal + 1, 0 for empty
+    std::vector<std::uint32_t> checks_;  // beside each slot, 32 bits of its name's hash
+    // A bit per hash, sixteen bits a name, small enough to stay in cache:
+    // most names looked up and absent (the new names a rewrite tries) are
+    // told absent without touching the table or the text.
+    std::vector<std::uint64_t> filter_;
 };
 
 /// A parsed netlist; it refers to the text it was parsed from, which must

@@ -1,5 +1,6 @@
 #include "bench/equivalence.h"
 
+#include <algorithm>
 #include <unordered_map>
 
 #include "bench/split_mix.h"
@@ -87,6 +88,26 @@ std::string GateProver::prove(std::size_t index, std::string_view replacement,
         }
     } clear{*this};
     gate_.slots = static_cast<std::uint32_t>(gate_.inputSignals.size());
+    // A narrow gate's inputs are found among its own by their names' hashes,
+    // without a look into the whole table.
+    const bool narrow = gate_.inputSignals.size() <= kMaxExhaustiveGateInputs;
+    inputHashes_.clear();
+    if (narrow) {
+        for (const auto signal : gate_.inputSignals) {
+            inputHashes_.push_back(SignalTable::hash(netlist_.nameOf(signal)));
+        }
+    }
+    const auto inputSlot = [&](std::string_view input) -> std::uint32_t {
+        if (!narrow) {
+            const auto signal = netlist_.signals.find(input);
+            return signal == SignalTable::kAbsent ? kNone : slotOf_[signal];
+        }
+        const std::uint64_t h = SignalTable::hash(input);
+        for (std::uint32_t i = 0; i < inputHashes_.size(); ++i) {
+            if (inputHashes_[i] == h && netlist_.nameOf(gate_.inputSignals[i]) == input) return i;
+        }
+        return kNone;
+    };
     gate_.outputSlot = kNone;
     std::unordered_map<std::string_view, std::uint32_t> defined;  // new names, in `replacement`
     GateLine line;
@@ -111,9 +132,8 @@ std::string GateProver::prove(std::size_t index, std::string_view replacement,
             std::uint32_t slot = kNone;
             if (const auto it = defined.find(input); it != defined.end()) {
                 slot = it->second == gate_.outputSlot ? kNone : it->second;
-            } else if (const auto signal = netlist_.signals.find(input);
-                       signal != SignalTable::kAbsent) {
-                slot = slotOf_[signal];
+            } else {
+                slot = inputSlot(input);
             }
             if (slot == kNone) {
                 return "'" + name + "' uses '" + std::string(input) +
@@ -121,7 +141,7 @@ std::string GateProver::prove(std::size_t index, std::string_view replacement,
             }
             step.in[k] = slot;
         }
-        const auto signal = netlist_.signals.find(line.name);
+        const auto signal = line.name == gateName ? gate.signal : netlist_.signals.find(line.name);
         if (defined.count(line.name) != 0 || (signal != SignalTable::kAbsent && slotOf_[signal] != kNone)) {
             return "'" + name + "' is defined twice or is one of the gate's inputs";
         }
@@ -215,6 +235,11 @@ Circuit RewrittenCircuit::finish() {
     out.sources = original_.sources;
     out.sinks = original_.sinks;
     out.primaryOutputs = original_.primaryOutputs;
+    // A replacement's new signals are read only inside it, and its steps come
+    // together, so every replacement can use the same few numbers for them:
+    // the simulation then holds values for the original signals and one
+    // replacement's worth more, however many gates were replaced.
+    std::uint32_t scratch = 0;
     std::vector<std::uint32_t> signalOfSlot;
     for (const auto& gate : original_.gates) {
         const std::uint32_t record = firstStep_[statementOf[gate.output]];
@@ -231,8 +256,9 @@ Circuit RewrittenCircuit::finish() {
         signalOfSlot.assign(slots, kNone);
         for (std::uint32_t i = 0; i < inputs; ++i) signalOfSlot[i] = r[5 + i];
         for (std::uint32_t slot = inputs; slot < slots; ++slot) {
-            signalOfSlot[slot] = slot == outputSlot ? gate.output : out.signalCount++;
+            signalOfSlot[slot] = slot == outputSlot ? gate.output : out.signalCount + (slot - inputs);
         }
+        scratch = std::max(scratch, slots - inputs);
         for (std::uint32_t s = 0; s < stepCount; ++s) {
             const auto& step = steps_[firstStep + s];
             out.gates.push_back({step.type, signalOfSlot[step.out],
@@ -240,33 +266,74 @@ Circuit RewrittenCircuit::finish() {
             for (std::uint8_t k = 0; k < step.count; ++k) out.fanin.push_back(signalOfSlot[step.in[k]]);
         }
     }
+    out.signalCount += scratch;
     return out;
 }
 
 namespace {
 
+// Simulates kLanes words (64 patterns each) per pass: a signal's words sit
+// side by side, so a gate reads one cache line per input for all of them.
+constexpr std::size_t kLanes = 8;
+
 class Simulation {
   public:
-    explicit Simulation(const Circuit& circuit) : circuit_(circuit), values_(circuit.signalCount) {}
+    explicit Simulation(const Circuit& circuit)
+        : circuit_(circuit), values_(std::size_t{circuit.signalCount} * kLanes) {}
 
+    /// `sourceValues` holds kLanes words for each source, one after another.
     void run(const std::vector<std::uint64_t>& sourceValues) {
-        for (std::size_t i = 0; i < circuit_.sources.size(); ++i)
-            values_[circuit_.sources[i]] = sourceValues[i];
-        std::vector<std::uint64_t>& in = operands_;
+        for (std::size_t i = 0; i < circuit_.sources.size(); ++i) {
+            std::copy_n(&sourceValues[i * kLanes], kLanes, at(circuit_.sources[i]));
+        }
         for (const auto& gate : circuit_.gates) {
-            in.resize(gate.inputCount);
-            for (std::uint32_t i = 0; i < gate.inputCount; ++i)
-                in[i] = values_[circuit_.fanin[gate.firstInput + i]];
-            values_[gate.output] = evaluateGate(gate.type, in.data(), gate.inputCount);
+            std::uint64_t acc[kLanes];
+            const std::uint32_t* in = &circuit_.fanin[gate.firstInput];
+            std::copy_n(at(in[0]), kLanes, acc);
+            switch (gate.type) {
+                case GateType::andGate:
+                case GateType::nandGate:
+                    for (std::uint32_t k = 1; k < gate.inputCount; ++k) {
+                        const std::uint64_t* v = at(in[k]);
+                        for (std::size_t l = 0; l < kLanes; ++l) acc[l] &= v[l];
+                    }
+                    break;
+                case GateType::orGate:
+                case GateType::norGate:
+                    for (std::uint32_t k = 1; k < gate.inputCount; ++k) {
+                        const std::uint64_t* v = at(in[k]);
+                        for (std::size_t l = 0; l < kLanes; ++l) acc[l] |= v[l];
+                    }
+                    break;
+                case GateType::xorGate:
+                case GateType::xnorGate:
+                    for (std::uint32_t k = 1; k < gate.inputCount; ++k) {
+                        const std::uint64_t* v = at(in[k]);
+                        for (std::size_t l = 0; l < kLanes; ++l) acc[l] ^= v[l];
+                    }
+                    break;
+                case GateType::notGate:
+                case GateType::buffer:
+                case GateType::flipFlop:
+                    break;
+            }
+            const bool inverted = gate.type == GateType::nandGate ||
+                                  gate.type == GateType::norGate ||
+                                  gate.type == GateType::xnorGate || gate.type == GateType::notGate;
+            const std::uint64_t flip = inverted ? ~std::uint64_t{0} : 0;
+            std::uint64_t* out = at(gate.output);
+            for (std::size_t l = 0; l < kLanes; ++l) out[l] = acc[l] ^ flip;
         }
     }
 
-    std::uint64_t sink(std::size_t index) const { return values_[circuit_.sinks[index]]; }
+    const std::uint64_t* sink(std::size_t index) const { return at(circuit_.sinks[index]); }
 
   private:
+    std::uint64_t* at(std::uint32_t signal) { return &values_[std::size_t{signal} * kLanes]; }
+    const std::uint64_t* at(std::uint32_t signal) const { return &values_[std::size_t{signal} * kLanes]; }
+
     const Circuit& circuit_;
     std::vector<std::uint64_t> values_;
-    std::vector<std::uint64_t> operands_;
 };
 
 bool sameNames(const std::vector<std::uint32_t>& a, const SignalNames& aNames,
@@ -295,28 +362,39 @@ EquivalenceReport simulateBoth(const Circuit& original, const SignalNames& origi
     const std::uint64_t valid = exhaustive ? validBits(n) : ~std::uint64_t{0};
     Simulation a(original);
     Simulation b(rewritten);
-    std::vector<std::uint64_t> values(n);
+    std::vector<std::uint64_t> values(std::size_t{n} * kLanes);
+    std::vector<std::uint64_t> word(n);
     SplitMix64 random{0x5EED};
-    for (std::uint64_t w = 0; w < words; ++w) {
-        for (unsigned i = 0; i < n; ++i) {
-            // Pattern 0 is all zeros and pattern 1 all ones.
-            values[i] = exhaustive ? exhaustiveWord(i, w)
-                        : w == 0   ? (random.next() & ~std::uint64_t{3}) | 2
-                                   : random.next();
+    for (std::uint64_t first = 0; first < words; first += kLanes) {
+        for (std::size_t lane = 0; lane < kLanes; ++lane) {
+            const std::uint64_t w = first + lane;
+            for (unsigned i = 0; i < n; ++i) {
+                // Pattern 0 is all zeros and pattern 1 all ones; lanes past
+                // the last word repeat it and are not compared.
+                values[i * kLanes + lane] = w >= words      ? values[i * kLanes + lane - 1]
+                                            : exhaustive  ? exhaustiveWord(i, w)
+                                            : w == 0      ? (random.next() & ~std::uint64_t{3}) | 2
+                                                          : random.next();
+            }
         }
         a.run(values);
         b.run(values);
         for (std::size_t s = 0; s < original.sinks.size(); ++s) {
-            const std::uint64_t differ = (a.sink(s) ^ b.sink(s)) & valid;
-            if (differ == 0) continue;
-            report.equivalent = false;
-            report.difference =
-                std::string(s < original.primaryOutputs ? "output '" : "flip-flop input '") +
-                std::string(originalNames(original.sinks[s])) + "' differs for " +
-                patternText(
-                    n, [&](std::size_t i) { return originalNames(original.sources[i]); }, values,
-                    static_cast<unsigned>(__builtin_ctzll(differ)));
-            return report;
+            const std::uint64_t* x = a.sink(s);
+            const std::uint64_t* y = b.sink(s);
+            for (std::size_t lane = 0; lane < kLanes && first + lane < words; ++lane) {
+                const std::uint64_t differ = (x[lane] ^ y[lane]) & valid;
+                if (differ == 0) continue;
+                for (unsigned i = 0; i < n; ++i) word[i] = values[i * kLanes + lane];
+                report.equivalent = false;
+                report.difference =
+                    std::string(s < original.primaryOutputs ? "output '" : "flip-flop input '") +
+                    std::string(originalNames(original.sinks[s])) + "' differs for " +
+                    patternText(
+                        n, [&](std::size_t i) { return originalNames(original.sources[i]); },
+                        word, static_cast<unsigned>(__builtin_ctzll(differ)));
+                return report;
+            }
         }
     }
     report.patterns = exhaustive ? (n >= 6 ? words * 64 : std::uint64_t{1} << n) : words * 64;

@@ -57,6 +57,7 @@ class GateProver {
     std::vector<bool> sharing_;
     std::unordered_set<std::string> sharedNames_;  // new names of gates that may share them
     std::vector<std::uint32_t> slotOf_;  // by signal; kNone outside the gate in hand
+    std::vector<std::uint64_t> inputHashes_;  // of the gate's distinct inputs' names
     ReadBackGate gate_;
 };
 

@@ -73,7 +73,20 @@ std::vector<bool> gatesSharingNames(const Netlist& netlist) {
 }
 
 TwoInputRewriter::TwoInputRewriter(const Netlist& netlist)
-    : netlist_(netlist), sharing_(gatesSharingNames(netlist)) {}
+    : netlist_(netlist),
+      sharing_(gatesSharingNames(netlist)),
+      mayClash_(netlist.signals.size(), false) {
+    // A new name is its gate's output, "TEMP" and more: only an output that
+    // some signal's name so begins with can find one of its new names taken.
+    for (std::uint32_t signal = 0; signal < netlist.signals.size(); ++signal) {
+        const std::string_view name = netlist.nameOf(signal);
+        for (auto at = name.find("TEMP", 1); at != std::string_view::npos;
+             at = name.find("TEMP", at + 1)) {
+            const std::uint32_t prefix = netlist.signals.find(name.substr(0, at));
+            if (prefix != SignalTable::kAbsent) mayClash_[prefix] = true;
+        }
+    }
+}
 
 std::string TwoInputRewriter::newName(std::size_t statement, std::size_t index) const {
     std::string name(netlist_.nameOf(netlist_.statements[statement].signal));
@@ -86,6 +99,8 @@ std::string TwoInputRewriter::newName(std::size_t statement, std::size_t index) 
 // The rule's names, or, if one is taken, the first "_N" variant that is
 // wholly free.
 void TwoInputRewriter::chooseNames(std::size_t statement, std::size_t count) {
+    suffix_.clear();
+    if (!mayClash_[netlist_.statements[statement].signal] && !sharing_[statement]) return;
     std::string taken;  // the first of the rule's names that is not free
     for (std::size_t variant = 0;; ++variant) {
         suffix_ = variant == 0 ? std::string() : '_' + std::to_string(variant);
@@ -109,8 +124,8 @@ void TwoInputRewriter::chooseNames(std::size_t statement, std::size_t count) {
     }
 }
 
-void TwoInputRewriter::appendInput(const Statement& s, std::size_t k, std::string& out) const {
-    out += netlist_.nameOf(netlist_.inputs[s.firstInput + k]);
+void TwoInputRewriter::appendInput(const Statement&, std::size_t k, std::string& out) const {
+    out += inputNames_[k];
 }
 
 // The rule's statements for three or four inputs, with the names chosen.
@@ -189,6 +204,16 @@ void TwoInputRewriter::rewrite(std::size_t index, std::string& out,
         out += '\n';
     }
     replacementStart = out.size();
+    // The inputs' names as the gate's own line spells them: near at hand,
+    // where the table's copies lie anywhere in the text.
+    {
+        Statement::Kind kind{};
+        GateLine line;
+        std::uint32_t comment = 0;
+        std::size_t typeOffset = 0;
+        parseLine(netlist_.textOf(s.text), kind, line, comment, typeOffset);
+        inputNames_ = std::move(line.inputs);
+    }
     chooseNames(index, newSignalsOf(s));
     if (takesTheRule(s) && suffix_.empty()) {
         // The routine gets the list rebuilt from the parsed names, so that its

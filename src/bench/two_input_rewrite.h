@@ -47,6 +47,8 @@ class TwoInputRewriter {
 
     const Netlist& netlist_;
     std::vector<bool> sharing_;
+    std::vector<bool> mayClash_;  // by signal: some signal's name is this one's + "TEMP" + more
+    std::vector<std::string_view> inputNames_;  // the gate in hand's, from its own line
     std::unordered_set<std::string> given_;  // new names of gates that may share them
     std::vector<NetlistError> warnings_;
     std::string suffix_;  // the current gate's, "" or "_N"
