@@ -21,8 +21,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     EquivalenceReport report;
     GateProver prover(netlist);
     for (const auto& r : rewrite.replacements) {
-        if (!prover.prove(r.statement, std::string_view(rewrite.text).substr(r.firstByte, r.byteCount),
-                          report)
+        if (!prover
+                 .prove(r.statement,
+                        std::string_view(rewrite.text).substr(r.firstByte, r.byteCount), report)
                  .empty()) {
             std::abort();
         }

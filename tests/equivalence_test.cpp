@@ -4,8 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <memory>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -101,8 +101,9 @@ TEST(LocalProof, CatchesAWrongReplacement) {
     };
     for (const auto& c : cases) {
         const auto [report, problem] = prove(*original, 6, c.replacement);
-        EXPECT_EQ(problem, std::string(c.difference).substr(std::min<std::size_t>(
-                               std::strlen(c.difference), std::string("gate 'y': ").size())))
+        EXPECT_EQ(problem, std::string(c.difference)
+                               .substr(std::min<std::size_t>(std::strlen(c.difference),
+                                                             std::string("gate 'y': ").size())))
             << c.replacement;
         EXPECT_EQ(report.gatesProved, problem.empty() ? 1u : 0u);
     }

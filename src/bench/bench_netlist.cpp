@@ -119,7 +119,8 @@ std::uint32_t SignalTable::find(std::string_view name) const {
 
 std::uint32_t SignalTable::intern(TextRange range) {
     const std::string_view name = text_.substr(range.begin, range.length);
-    if (2 * (names_.size() + 1) > slots_.size()) grow();
+    // Up to 3/4 full: the checks beside the slots keep long probes cheap.
+    if (4 * (names_.size() + 1) > 3 * slots_.size()) grow();
     const std::size_t mask = slots_.size() - 1;
     const std::uint64_t h = hash(name);
     const auto check = static_cast<std::uint32_t>(h >> 32);
@@ -154,8 +155,8 @@ void SignalTable::grow() {
 std::optional<std::string> parseLine(std::string_view line, Statement::Kind& kind, GateLine& gate,
                                      std::uint32_t& commentStart, std::size_t& typeOffset) {
     const auto hash = line.find('#');
-    commentStart = hash == std::string_view::npos ? Statement::kNoComment
-                                                  : static_cast<std::uint32_t>(hash);
+    commentStart =
+        hash == std::string_view::npos ? Statement::kNoComment : static_cast<std::uint32_t>(hash);
     const std::string_view body = line.substr(0, hash);
     kind = Statement::Kind::none;
     if (trim(body).empty()) return std::nullopt;
@@ -199,7 +200,6 @@ std::optional<NetlistError> parseBench(std::string_view text, Netlist& netlist) 
         if (s.kind != Statement::Kind::none) s.signal = netlist.signals.intern(rangeOf(gate.name));
         if (s.kind == Statement::Kind::gate) {
             s.type = gate.type;
-            s.typeText = rangeOf(gate.typeText);
             s.ruleType = gate.typeText == "NAND" || gate.typeText == "NOR";
             s.firstInput = static_cast<std::uint32_t>(netlist.inputs.size());
             s.inputCount = static_cast<std::uint32_t>(gate.inputs.size());
@@ -217,63 +217,45 @@ std::optional<std::vector<std::uint32_t>> Circuit::order() {
     const auto count = static_cast<std::uint32_t>(gates.size());
     std::vector<std::uint32_t> driver(signalCount, kNoGate);
     for (std::uint32_t g = 0; g < count; ++g) driver[gates[g].output] = g;
-    // Each gate's readers in one flat array (offsets, then readers).
-    std::vector<std::uint32_t> waiting(count, 0);
-    std::vector<std::uint32_t> start(std::size_t{count} + 1, 0);
-    for (std::uint32_t g = 0; g < count; ++g) {
-        for (std::uint32_t k = 0; k < gates[g].inputCount; ++k) {
-            const std::uint32_t d = driver[fanin[gates[g].firstInput + k]];
-            if (d == kNoGate) continue;
-            ++waiting[g];
-            ++start[d + 1];
-        }
-    }
-    for (std::uint32_t g = 0; g < count; ++g) start[g + 1] += start[g];
-    std::vector<std::uint32_t> readers(start[count]);
-    {
-        std::vector<std::uint32_t> fill(start.begin(), start.end() - 1);
-        for (std::uint32_t g = 0; g < count; ++g) {
-            for (std::uint32_t k = 0; k < gates[g].inputCount; ++k) {
-                const std::uint32_t d = driver[fanin[gates[g].firstInput + k]];
-                if (d != kNoGate) readers[fill[d]++] = g;
+    enum : std::uint8_t { unseen, open, done };
+    std::vector<std::uint8_t> state(count, unseen);
+    struct Frame {
+        std::uint32_t gate;
+        std::uint32_t next;  // the input to look at next
+    };
+    std::vector<Frame> stack;
+    sequence.clear();
+    sequence.reserve(count);
+    for (std::uint32_t root = 0; root < count; ++root) {
+        if (state[root] != unseen) continue;
+        state[root] = open;
+        stack.push_back({root, 0});
+        while (!stack.empty()) {
+            Frame& top = stack.back();
+            const Gate& gate = gates[top.gate];
+            if (top.next == gate.inputCount) {
+                state[top.gate] = done;
+                sequence.push_back(top.gate);
+                stack.pop_back();
+                continue;
             }
-        }
-    }
-    std::vector<std::uint32_t> ordered;
-    ordered.reserve(count);
-    for (std::uint32_t g = 0; g < count; ++g) {
-        if (waiting[g] == 0) ordered.push_back(g);
-    }
-    for (std::size_t next = 0; next < ordered.size(); ++next) {
-        const std::uint32_t g = ordered[next];
-        for (std::uint32_t k = start[g]; k < start[g + 1]; ++k) {
-            if (--waiting[readers[k]] == 0) ordered.push_back(readers[k]);
-        }
-    }
-    if (ordered.size() != count) {
-        // Walk back through inputs still waiting until a gate repeats: it is on a loop.
-        std::uint32_t g = 0;
-        while (waiting[g] == 0) ++g;
-        const auto back = [&](std::uint32_t at) {
-            for (std::uint32_t k = 0; k < gates[at].inputCount; ++k) {
-                const std::uint32_t d = driver[fanin[gates[at].firstInput + k]];
-                if (d != kNoGate && waiting[d] != 0) return d;
+            const std::uint32_t d = driver[fanin[gate.firstInput + top.next++]];
+            if (d == kNoGate || state[d] == done) continue;
+            if (state[d] == open) {
+                // A gate reached again while open: the stack from it is a loop.
+                std::vector<std::uint32_t> cycle;
+                auto it = stack.end();
+                do {
+                    --it;
+                    cycle.push_back(it->gate);
+                } while (it->gate != d);
+                sequence.clear();
+                return cycle;
             }
-            return at;  // not reached: a waiting gate has a waiting input
-        };
-        std::vector<bool> seen(count, false);
-        while (!seen[g]) {
-            seen[g] = true;
-            g = back(g);
+            state[d] = open;
+            stack.push_back({d, 0});
         }
-        std::vector<std::uint32_t> cycle{g};
-        for (std::uint32_t at = back(g); at != g; at = back(at)) cycle.push_back(at);
-        return cycle;
     }
-    std::vector<Gate> sorted;
-    sorted.reserve(count);
-    for (const std::uint32_t g : ordered) sorted.push_back(gates[g]);
-    gates = std::move(sorted);
     return std::nullopt;
 }
 
@@ -309,11 +291,7 @@ std::optional<NetlistError> buildCircuit(const Netlist& netlist, Circuit& circui
             if (s.type == GateType::flipFlop) {
                 flipFlopInputs.push_back(netlist.inputs[s.firstInput]);
             } else {
-                circuit.gates.push_back({s.type, s.signal,
-                                         static_cast<std::uint32_t>(circuit.fanin.size()),
-                                         s.inputCount});
-                const auto in = netlist.inputsOf(s);
-                circuit.fanin.insert(circuit.fanin.end(), in.begin(), in.end());
+                circuit.gates.push_back({s.type, s.signal, s.firstInput, s.inputCount});
                 gateLines.push_back(s.line);
             }
         }
@@ -324,6 +302,7 @@ std::optional<NetlistError> buildCircuit(const Netlist& netlist, Circuit& circui
     }
     circuit.primaryOutputs = circuit.sinks.size();
     circuit.sinks.insert(circuit.sinks.end(), flipFlopInputs.begin(), flipFlopInputs.end());
+    circuit.fanin = netlist.inputs;  // shared, not copied
 
     const auto cycle = circuit.order();
     if (!cycle) return std::nullopt;

@@ -30,11 +30,10 @@ struct Statement {
 
     Kind kind = Kind::none;
     GateType type = GateType::buffer;
-    bool ruleType = false;       ///< the type is written exactly NAND or NOR
-    std::uint32_t line = 0;      ///< physical line, from 1
-    TextRange text;              ///< the line without its line end
-    std::uint32_t signal = 0;    ///< the INPUT or OUTPUT signal, or the gate's output
-    TextRange typeText;          ///< the gate type as written
+    bool ruleType = false;     ///< the type is written exactly NAND or NOR (so nameOf(type))
+    std::uint32_t line = 0;    ///< physical line, from 1
+    TextRange text;            ///< the line without its line end
+    std::uint32_t signal = 0;  ///< the INPUT or OUTPUT signal, or the gate's output
     std::uint32_t firstInput = 0;
     std::uint32_t inputCount = 0;
     std::uint32_t commentStart = kNoComment;  ///< offset in the line of a '#'
@@ -88,7 +87,9 @@ struct Netlist {
     std::vector<std::uint32_t> inputs;  ///< every gate's inputs, one after another
     SignalTable signals;
 
-    std::string_view textOf(TextRange range) const { return text.substr(range.begin, range.length); }
+    std::string_view textOf(TextRange range) const {
+        return text.substr(range.begin, range.length);
+    }
     std::string_view nameOf(std::uint32_t signal) const { return signals.name(signal); }
     std::span<const std::uint32_t> inputsOf(const Statement& s) const {
         return std::span<const std::uint32_t>(inputs).subspan(s.firstInput, s.inputCount);
@@ -105,9 +106,8 @@ struct GateLine {
 
 /// Reads one line, without its line end: a gate into `gate`, or INPUT and
 /// OUTPUT into `kind` and `gate.name`. Returns why it is not a statement.
-std::optional<std::string> parseLine(std::string_view line, Statement::Kind& kind,
-                                     GateLine& gate, std::uint32_t& commentStart,
-                                     std::size_t& typeOffset);
+std::optional<std::string> parseLine(std::string_view line, Statement::Kind& kind, GateLine& gate,
+                                     std::uint32_t& commentStart, std::size_t& typeOffset);
 
 /// Splits .bench text into statements: INPUT(name), OUTPUT(name),
 /// name = TYPE(in1, in2, ...), with '#' comments, blank lines, spaces or tabs
@@ -121,19 +121,20 @@ struct Circuit {
     struct Gate {
         GateType type;
         std::uint32_t output;
-        std::uint32_t firstInput;
+        std::uint32_t firstInput;  ///< into `fanin`
         std::uint32_t inputCount;
     };
     std::uint32_t signalCount = 0;
-    std::vector<Gate> gates;             ///< combinational gates, each after those that feed it
-    std::vector<std::uint32_t> fanin;    ///< the gates' inputs, flat
-    std::vector<std::uint32_t> sources;  ///< primary inputs, then flip-flop outputs, in file order
-    std::vector<std::uint32_t> sinks;    ///< OUTPUT signals, then flip-flop inputs, in file order
-    std::size_t primaryOutputs = 0;      ///< how many of `sinks` are OUTPUT signals
+    std::vector<Gate> gates;               ///< combinational gates, in file order
+    std::span<const std::uint32_t> fanin;  ///< their inputs: the netlist's, or `ownFanin`
+    std::vector<std::uint32_t> ownFanin;
+    std::vector<std::uint32_t> sequence;  ///< gates to evaluate, each after those that feed it
+    std::vector<std::uint32_t> sources;   ///< primary inputs, then flip-flop outputs, in file order
+    std::vector<std::uint32_t> sinks;     ///< OUTPUT signals, then flip-flop inputs, in file order
+    std::size_t primaryOutputs = 0;       ///< how many of `sinks` are OUTPUT signals
 
-    /// Orders `gates` so that each comes after those that feed it; when a loop
-    /// prevents that, leaves them and returns the gates of one loop (indices
-    /// in the order given).
+    /// Fills `sequence` by a depth-first walk from each gate to the gates that
+    /// feed it; when a loop prevents that, returns the gates of one loop.
     std::optional<std::vector<std::uint32_t>> order();
 };
 

@@ -125,8 +125,8 @@ std::string GateProver::prove(std::size_t index, std::string_view replacement,
         if (kind != Statement::Kind::gate) continue;
         const std::string name(line.name);
         if (line.inputs.size() > 2) return "'" + name + "' keeps more than two inputs";
-        ReadBackGate::Step step{line.type, static_cast<std::uint8_t>(line.inputs.size()), {0, 0},
-                                gate_.slots};
+        ReadBackGate::Step step{
+            line.type, static_cast<std::uint8_t>(line.inputs.size()), {0, 0}, gate_.slots};
         for (std::size_t k = 0; k < line.inputs.size(); ++k) {
             const std::string_view input = line.inputs[k];
             std::uint32_t slot = kNone;
@@ -142,13 +142,15 @@ std::string GateProver::prove(std::size_t index, std::string_view replacement,
             step.in[k] = slot;
         }
         const auto signal = line.name == gateName ? gate.signal : netlist_.signals.find(line.name);
-        if (defined.count(line.name) != 0 || (signal != SignalTable::kAbsent && slotOf_[signal] != kNone)) {
+        if (defined.count(line.name) != 0 ||
+            (signal != SignalTable::kAbsent && slotOf_[signal] != kNone)) {
             return "'" + name + "' is defined twice or is one of the gate's inputs";
         }
         if (signal != SignalTable::kAbsent && signal != gate.signal) {
             return "'" + name + "' is already a signal of the netlist";
         }
-        if (signal == SignalTable::kAbsent && sharing_[index] && !sharedNames_.insert(name).second) {
+        if (signal == SignalTable::kAbsent && sharing_[index] &&
+            !sharedNames_.insert(name).second) {
             return "'" + name + "' is defined by another gate's rewrite too";
         }
         defined.emplace(line.name, gate_.slots);
@@ -189,21 +191,23 @@ std::string GateProver::prove(std::size_t index, std::string_view replacement,
     std::vector<std::uint64_t> listedValues(gate.inputCount);
     SplitMix64 random{0x5EED};
     for (std::uint64_t w = 0; w < words; ++w) {
-        for (unsigned i = 0; i < k; ++i) values[i] = exhaustive ? exhaustiveWord(i, w) : random.next();
+        for (unsigned i = 0; i < k; ++i)
+            values[i] = exhaustive ? exhaustiveWord(i, w) : random.next();
         for (const auto& step : gate_.steps) {
             const std::uint64_t operands[2] = {values[step.in[0]], values[step.in[1]]};
             values[step.out] = evaluateGate(step.type, operands, step.count);
         }
         const auto inputs = netlist_.inputsOf(gate);
-        for (std::size_t i = 0; i < inputs.size(); ++i) listedValues[i] = values[slotOf_[inputs[i]]];
+        for (std::size_t i = 0; i < inputs.size(); ++i)
+            listedValues[i] = values[slotOf_[inputs[i]]];
         const std::uint64_t expected =
             evaluateGate(gate.type, listedValues.data(), listedValues.size());
         const std::uint64_t differ = (expected ^ values[gate_.outputSlot]) & valid;
         if (differ == 0) continue;
         return "its rewrite computes another function: they differ for " +
                patternText(
-                   k, [&](std::size_t i) { return netlist_.nameOf(gate_.inputSignals[i]); },
-                   values, static_cast<unsigned>(__builtin_ctzll(differ)));
+                   k, [&](std::size_t i) { return netlist_.nameOf(gate_.inputSignals[i]); }, values,
+                   static_cast<unsigned>(__builtin_ctzll(differ)));
     }
     ++(exhaustive ? report.gatesProved : report.gatesByShape);
     if (readBack != nullptr) *readBack = gate_;
@@ -211,63 +215,59 @@ std::string GateProver::prove(std::size_t index, std::string_view replacement,
 }
 
 RewrittenCircuit::RewrittenCircuit(const Netlist& netlist, const Circuit& original)
-    : netlist_(netlist), original_(original), firstStep_(netlist.statements.size(), 0) {}
+    : netlist_(netlist), original_(original), firstGate_(netlist.statements.size() + 1, 0) {
+    out_.signalCount = original.signalCount;
+    out_.sources = original.sources;
+    out_.sinks = original.sinks;
+    out_.primaryOutputs = original.primaryOutputs;
+}
 
 void RewrittenCircuit::add(std::size_t statement, const ReadBackGate& gate) {
-    firstStep_[statement] = static_cast<std::uint32_t>(stepSlots_.size()) + 1;
-    // Per gate: its step count, slot count, output slot, input signals, steps' index.
-    stepSlots_.push_back(static_cast<std::uint32_t>(gate.steps.size()));
-    stepSlots_.push_back(gate.slots);
-    stepSlots_.push_back(gate.outputSlot);
-    stepSlots_.push_back(static_cast<std::uint32_t>(steps_.size()));
-    stepSlots_.push_back(static_cast<std::uint32_t>(gate.inputSignals.size()));
-    stepSlots_.insert(stepSlots_.end(), gate.inputSignals.begin(), gate.inputSignals.end());
-    steps_.insert(steps_.end(), gate.steps.begin(), gate.steps.end());
+    firstGate_[statement] = static_cast<std::uint32_t>(out_.gates.size());
+    const auto inputs = static_cast<std::uint32_t>(gate.inputSignals.size());
+    signalOfSlot_.assign(gate.inputSignals.begin(), gate.inputSignals.end());
+    for (std::uint32_t slot = inputs; slot < gate.slots; ++slot) {
+        signalOfSlot_.push_back(slot == gate.outputSlot ? netlist_.statements[statement].signal
+                                                        : original_.signalCount + (slot - inputs));
+    }
+    scratch_ = std::max(scratch_, gate.slots - inputs);
+    for (const auto& step : gate.steps) {
+        out_.gates.push_back({step.type, signalOfSlot_[step.out],
+                              static_cast<std::uint32_t>(out_.ownFanin.size()), step.count});
+        for (std::uint8_t k = 0; k < step.count; ++k)
+            out_.ownFanin.push_back(signalOfSlot_[step.in[k]]);
+    }
+}
+
+void RewrittenCircuit::keep(std::size_t statement) {
+    const Statement& s = netlist_.statements[statement];
+    firstGate_[statement] = static_cast<std::uint32_t>(out_.gates.size());
+    out_.gates.push_back(
+        {s.type, s.signal, static_cast<std::uint32_t>(out_.ownFanin.size()), s.inputCount});
+    const auto in = netlist_.inputsOf(s);
+    out_.ownFanin.insert(out_.ownFanin.end(), in.begin(), in.end());
 }
 
 Circuit RewrittenCircuit::finish() {
+    // Where each original gate's statement begins and ends among the gates.
     std::vector<std::uint32_t> statementOf(netlist_.signals.size(), kNone);
-    for (std::uint32_t i = 0; i < netlist_.statements.size(); ++i) {
-        if (netlist_.statements[i].kind == Statement::Kind::gate) statementOf[netlist_.statements[i].signal] = i;
+    std::vector<std::uint32_t> endOf(netlist_.statements.size(), 0);
+    std::uint32_t end = static_cast<std::uint32_t>(out_.gates.size());
+    for (std::size_t i = netlist_.statements.size(); i-- > 0;) {
+        const Statement& s = netlist_.statements[i];
+        if (s.kind != Statement::Kind::gate || s.type == GateType::flipFlop) continue;
+        statementOf[s.signal] = static_cast<std::uint32_t>(i);
+        endOf[i] = end;
+        end = firstGate_[i];
     }
-    Circuit out;
-    out.signalCount = original_.signalCount;
-    out.sources = original_.sources;
-    out.sinks = original_.sinks;
-    out.primaryOutputs = original_.primaryOutputs;
-    // A replacement's new signals are read only inside it, and its steps come
-    // together, so every replacement can use the same few numbers for them:
-    // the simulation then holds values for the original signals and one
-    // replacement's worth more, however many gates were replaced.
-    std::uint32_t scratch = 0;
-    std::vector<std::uint32_t> signalOfSlot;
-    for (const auto& gate : original_.gates) {
-        const std::uint32_t record = firstStep_[statementOf[gate.output]];
-        if (record == 0) {
-            out.gates.push_back({gate.type, gate.output, static_cast<std::uint32_t>(out.fanin.size()),
-                                 gate.inputCount});
-            out.fanin.insert(out.fanin.end(), original_.fanin.begin() + gate.firstInput,
-                             original_.fanin.begin() + gate.firstInput + gate.inputCount);
-            continue;
-        }
-        const std::uint32_t* r = &stepSlots_[record - 1];
-        const std::uint32_t stepCount = r[0], slots = r[1], outputSlot = r[2], firstStep = r[3],
-                            inputs = r[4];
-        signalOfSlot.assign(slots, kNone);
-        for (std::uint32_t i = 0; i < inputs; ++i) signalOfSlot[i] = r[5 + i];
-        for (std::uint32_t slot = inputs; slot < slots; ++slot) {
-            signalOfSlot[slot] = slot == outputSlot ? gate.output : out.signalCount + (slot - inputs);
-        }
-        scratch = std::max(scratch, slots - inputs);
-        for (std::uint32_t s = 0; s < stepCount; ++s) {
-            const auto& step = steps_[firstStep + s];
-            out.gates.push_back({step.type, signalOfSlot[step.out],
-                                 static_cast<std::uint32_t>(out.fanin.size()), step.count});
-            for (std::uint8_t k = 0; k < step.count; ++k) out.fanin.push_back(signalOfSlot[step.in[k]]);
-        }
+    out_.sequence.reserve(out_.gates.size());
+    for (const std::uint32_t g : original_.sequence) {
+        const std::uint32_t i = statementOf[original_.gates[g].output];
+        for (std::uint32_t k = firstGate_[i]; k < endOf[i]; ++k) out_.sequence.push_back(k);
     }
-    out.signalCount += scratch;
-    return out;
+    out_.signalCount += scratch_;
+    out_.fanin = out_.ownFanin;
+    return std::move(out_);
 }
 
 namespace {
@@ -286,7 +286,8 @@ class Simulation {
         for (std::size_t i = 0; i < circuit_.sources.size(); ++i) {
             std::copy_n(&sourceValues[i * kLanes], kLanes, at(circuit_.sources[i]));
         }
-        for (const auto& gate : circuit_.gates) {
+        for (const std::uint32_t g : circuit_.sequence) {
+            const Circuit::Gate& gate = circuit_.gates[g];
             std::uint64_t acc[kLanes];
             const std::uint32_t* in = &circuit_.fanin[gate.firstInput];
             std::copy_n(at(in[0]), kLanes, acc);
@@ -330,7 +331,9 @@ class Simulation {
 
   private:
     std::uint64_t* at(std::uint32_t signal) { return &values_[std::size_t{signal} * kLanes]; }
-    const std::uint64_t* at(std::uint32_t signal) const { return &values_[std::size_t{signal} * kLanes]; }
+    const std::uint64_t* at(std::uint32_t signal) const {
+        return &values_[std::size_t{signal} * kLanes];
+    }
 
     const Circuit& circuit_;
     std::vector<std::uint64_t> values_;
@@ -371,10 +374,10 @@ EquivalenceReport simulateBoth(const Circuit& original, const SignalNames& origi
             for (unsigned i = 0; i < n; ++i) {
                 // Pattern 0 is all zeros and pattern 1 all ones; lanes past
                 // the last word repeat it and are not compared.
-                values[i * kLanes + lane] = w >= words      ? values[i * kLanes + lane - 1]
-                                            : exhaustive  ? exhaustiveWord(i, w)
-                                            : w == 0      ? (random.next() & ~std::uint64_t{3}) | 2
-                                                          : random.next();
+                values[i * kLanes + lane] = w >= words   ? values[i * kLanes + lane - 1]
+                                            : exhaustive ? exhaustiveWord(i, w)
+                                            : w == 0     ? (random.next() & ~std::uint64_t{3}) | 2
+                                                         : random.next();
             }
         }
         a.run(values);
@@ -391,8 +394,8 @@ EquivalenceReport simulateBoth(const Circuit& original, const SignalNames& origi
                     std::string(s < original.primaryOutputs ? "output '" : "flip-flop input '") +
                     std::string(originalNames(original.sinks[s])) + "' differs for " +
                     patternText(
-                        n, [&](std::size_t i) { return originalNames(original.sources[i]); },
-                        word, static_cast<unsigned>(__builtin_ctzll(differ)));
+                        n, [&](std::size_t i) { return originalNames(original.sources[i]); }, word,
+                        static_cast<unsigned>(__builtin_ctzll(differ)));
                 return report;
             }
         }

@@ -56,27 +56,32 @@ class GateProver {
     const Netlist& netlist_;
     std::vector<bool> sharing_;
     std::unordered_set<std::string> sharedNames_;  // new names of gates that may share them
-    std::vector<std::uint32_t> slotOf_;  // by signal; kNone outside the gate in hand
-    std::vector<std::uint64_t> inputHashes_;  // of the gate's distinct inputs' names
+    std::vector<std::uint32_t> slotOf_;            // by signal; kNone outside the gate in hand
+    std::vector<std::uint64_t> inputHashes_;       // of the gate's distinct inputs' names
     ReadBackGate gate_;
 };
 
-/// Builds the rewritten netlist's circuit from the original's and the gates
-/// read back, each replaced gate's steps where it stood: the original order
-/// already puts every gate after those that feed it, and so does each
-/// replacement, which reads only the gate's inputs and its own new signals.
+/// Builds the rewritten netlist's circuit as the gates are read back, in file
+/// order: each replaced gate's steps, every other gate as it was. Its
+/// sequence is the original's with each replaced gate's steps in its place:
+/// the original already puts every gate after those that feed it, and so does
+/// each replacement, which reads only the gate's inputs and its own new
+/// signals. Those are read nowhere else, so every replacement uses the same
+/// few numbers for them.
 class RewrittenCircuit {
   public:
     RewrittenCircuit(const Netlist& netlist, const Circuit& original);
-    void add(std::size_t statement, const ReadBackGate& gate);
+    void add(std::size_t statement, const ReadBackGate& gate);  ///< a replaced gate
+    void keep(std::size_t statement);                           ///< a gate left as it was
     Circuit finish();
 
   private:
     const Netlist& netlist_;
     const Circuit& original_;
-    std::vector<std::uint32_t> firstStep_;  // by statement; steps_ index + 1, 0 when kept
-    std::vector<ReadBackGate::Step> steps_;
-    std::vector<std::uint32_t> stepSlots_;  // per replaced gate: input signals, then slot count
+    Circuit out_;
+    std::vector<std::uint32_t> firstGate_;  // by statement, into out_.gates
+    std::vector<std::uint32_t> signalOfSlot_;
+    std::uint32_t scratch_ = 0;  // new-signal numbers the widest replacement needs
 };
 
 using SignalNames = std::function<std::string_view(std::uint32_t)>;

@@ -115,7 +115,14 @@ TwoInputStatus rewriteNetlistFile(const std::string& file, bool verifyResult) {
             lines.clear();
             std::size_t start = 0;
             rewriter.rewrite(i, lines, start);
-            if (start == std::string::npos) continue;
+            if (start == std::string::npos) {
+                const Statement& s = netlist.statements[i];
+                if (verifyResult && s.kind == Statement::Kind::gate &&
+                    s.type != GateType::flipFlop) {
+                    rewritten.keep(i);
+                }
+                continue;
+            }
             const auto problem = prover.prove(i, std::string_view(lines).substr(start), local,
                                               verifyResult ? &gate : nullptr);
             if (!problem.empty()) {

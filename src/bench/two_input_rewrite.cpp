@@ -117,10 +117,11 @@ void TwoInputRewriter::chooseNames(std::size_t statement, std::size_t count) {
     }
     if (!taken.empty()) {
         std::string list;
-        for (std::size_t i = 0; i < count; ++i) list += (i == 0 ? "" : ", ") + newName(statement, i);
-        warnings_.push_back({netlist_.statements[statement].line,
-                             "'" + taken + "' is already a signal: this gate's new signals are named " +
-                                 list});
+        for (std::size_t i = 0; i < count; ++i)
+            list += (i == 0 ? "" : ", ") + newName(statement, i);
+        warnings_.push_back(
+            {netlist_.statements[statement].line,
+             "'" + taken + "' is already a signal: this gate's new signals are named " + list});
     }
 }
 
@@ -131,7 +132,7 @@ void TwoInputRewriter::appendInput(const Statement&, std::size_t k, std::string&
 // The rule's statements for three or four inputs, with the names chosen.
 void TwoInputRewriter::writeRule(const Statement& s, std::string& out) const {
     const std::size_t index = static_cast<std::size_t>(&s - netlist_.statements.data());
-    const std::string_view type = netlist_.textOf(s.typeText);
+    const std::string_view type = nameOf(s.type);  // the rule's types are written in upper case
     const std::string output(netlist_.nameOf(s.signal));
     const auto gate = [&](const std::string& name, std::string_view gateType, auto&& a, auto&& b) {
         out += name;
@@ -190,8 +191,7 @@ std::size_t TwoInputRewriter::writeTree(const Statement& s, std::size_t begin, s
     return result;
 }
 
-void TwoInputRewriter::rewrite(std::size_t index, std::string& out,
-                               std::size_t& replacementStart) {
+void TwoInputRewriter::rewrite(std::size_t index, std::string& out, std::size_t& replacementStart) {
     const Statement& s = netlist_.statements[index];
     replacementStart = std::string::npos;
     if (!replaced(s)) {
@@ -224,8 +224,9 @@ void TwoInputRewriter::rewrite(std::size_t index, std::string& out,
             appendInput(s, k, list);
         }
         std::ostringstream statements;
-        transMultiToTwo(static_cast<std::int32_t>(s.inputCount), std::string(netlist_.nameOf(s.signal)),
-                        std::string(netlist_.textOf(s.typeText)), list + ")", statements);
+        transMultiToTwo(static_cast<std::int32_t>(s.inputCount),
+                        std::string(netlist_.nameOf(s.signal)), std::string(nameOf(s.type)),
+                        list + ")", statements);
         out += statements.str();
     } else if (takesTheRule(s)) {
         writeRule(s, out);

@@ -41,15 +41,15 @@ class TwoInputRewriter {
     std::string newName(std::size_t statement, std::size_t index) const;
     void chooseNames(std::size_t statement, std::size_t count);
     void writeRule(const Statement& s, std::string& out) const;
-    std::size_t writeTree(const Statement& s, std::size_t begin, std::size_t end,
-                          std::size_t& next, std::string& out) const;
+    std::size_t writeTree(const Statement& s, std::size_t begin, std::size_t end, std::size_t& next,
+                          std::string& out) const;
     void appendInput(const Statement& s, std::size_t k, std::string& out) const;
 
     const Netlist& netlist_;
     std::vector<bool> sharing_;
     std::vector<bool> mayClash_;  // by signal: some signal's name is this one's + "TEMP" + more
     std::vector<std::string_view> inputNames_;  // the gate in hand's, from its own line
-    std::unordered_set<std::string> given_;  // new names of gates that may share them
+    std::unordered_set<std::string> given_;     // new names of gates that may share them
     std::vector<NetlistError> warnings_;
     std::string suffix_;  // the current gate's, "" or "_N"
 };
