@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstring>
 
 namespace {
 
@@ -88,9 +89,26 @@ std::optional<std::string> parseGate(std::string_view body, std::size_t equals, 
 
 }  // namespace
 
+std::uint64_t SignalTable::headOf(std::string_view name) {
+    std::uint64_t head = 0;
+    std::memcpy(&head, name.data(), std::min<std::size_t>(name.size(), 8));
+    return head;
+}
+
+// Eight bytes at a time: names are short, and a byte loop was a tenth of a
+// rewrite's time (measured).
 std::uint64_t SignalTable::hash(std::string_view name) {
-    std::uint64_t hash = 14695981039346656037u;
-    for (const char c : name) hash = (hash ^ static_cast<unsigned char>(c)) * 1099511628211u;
+    std::uint64_t hash = 0x9E3779B97F4A7C15u ^ name.size();
+    std::size_t at = 0;
+    for (; at + 8 <= name.size(); at += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, name.data() + at, 8);
+        hash = (hash ^ word) * 0xBF58476D1CE4E5B9u;
+        hash ^= hash >> 31;
+    }
+    std::uint64_t rest = 0;
+    std::memcpy(&rest, name.data() + at, name.size() - at);
+    hash = (hash ^ rest) * 0x94D049BB133111EBu;
     hash ^= hash >> 29;
     hash *= 0xBF58476D1CE4E5B9u;
     return hash ^ (hash >> 32);
@@ -109,11 +127,12 @@ std::uint32_t SignalTable::find(std::string_view name) const {
     if (!mayHold(h)) return kAbsent;
     const std::size_t mask = slots_.size() - 1;
     const auto check = static_cast<std::uint32_t>(h >> 32);
+    const std::uint64_t head = headOf(name);
     for (std::size_t at = h & mask;; at = (at + 1) & mask) {
         const std::uint32_t slot = slots_[at];
         if (slot == 0) return kAbsent;
-        // The text of a name lies anywhere: it is read only when the hash agrees.
-        if (checks_[at] == check && this->name(slot - 1) == name) return slot - 1;
+        // A name's entry is read only when the hash agrees.
+        if (checks_[at] == check && same(slot - 1, name, head)) return slot - 1;
     }
 }
 
@@ -124,16 +143,17 @@ std::uint32_t SignalTable::intern(TextRange range) {
     const std::size_t mask = slots_.size() - 1;
     const std::uint64_t h = hash(name);
     const auto check = static_cast<std::uint32_t>(h >> 32);
+    const std::uint64_t head = headOf(name);
     for (std::size_t at = h & mask;; at = (at + 1) & mask) {
         const std::uint32_t slot = slots_[at];
         if (slot == 0) {
             remember(h);
-            names_.push_back(range);
+            names_.push_back({range, head});
             slots_[at] = static_cast<std::uint32_t>(names_.size());
             checks_[at] = check;
             return static_cast<std::uint32_t>(names_.size() - 1);
         }
-        if (checks_[at] == check && this->name(slot - 1) == name) return slot - 1;
+        if (checks_[at] == check && same(slot - 1, name, head)) return slot - 1;
     }
 }
 

@@ -53,7 +53,7 @@ class SignalTable {
     /// The hash the table files `name` under.
     static std::uint64_t hash(std::string_view name);
     std::string_view name(std::uint32_t signal) const {
-        return text_.substr(names_[signal].begin, names_[signal].length);
+        return text_.substr(names_[signal].range.begin, names_[signal].range.length);
     }
     std::uint32_t size() const { return static_cast<std::uint32_t>(names_.size()); }
 
@@ -69,8 +69,22 @@ class SignalTable {
         filter_[bit / 64] |= std::uint64_t{1} << (bit % 64);
     }
 
+    // A name's place in the text, and its first eight bytes: most names are
+    // no longer, and are then compared without a look into the text, which
+    // lies anywhere.
+    struct Name {
+        TextRange range;
+        std::uint64_t head;
+    };
+    static std::uint64_t headOf(std::string_view name);
+    bool same(std::uint32_t signal, std::string_view name, std::uint64_t head) const {
+        const Name& n = names_[signal];
+        return n.head == head && n.range.length == name.size() &&
+               (name.size() <= 8 || this->name(signal) == name);
+    }
+
     std::string_view text_;
-    std::vector<TextRange> names_;
+    std::vector<Name> names_;
     std::vector<std::uint32_t> slots_;   // signal + 1, 0 for empty
     std::vector<std::uint32_t> checks_;  // beside each slot, 32 bits of its name's hash
     // A bit per hash, sixteen bits a name, small enough to stay in cache:
