@@ -1,7 +1,6 @@
 #include "bench/equivalence.h"
 
 #include <algorithm>
-#include <unordered_map>
 
 #include "bench/split_mix.h"
 #include "bench/two_input_rewrite.h"
@@ -48,6 +47,38 @@ std::string patternText(std::size_t count, const Names& nameOf,
     if (count > kShown) text += " ...";
     return text;
 }
+
+// The new names a replacement defines, by the text that reads them back:
+// open addressing sized for the replacement's lines, so that a gate of a
+// million inputs is read back in one pass without rehashing.
+class DefinedNames {
+  public:
+    explicit DefinedNames(std::size_t lines) {
+        std::size_t size = 16;
+        while (size < 2 * lines) size *= 2;
+        keys_.resize(size);
+        slots_.assign(size, kNone);
+    }
+    std::uint32_t find(std::string_view name) const {
+        for (std::size_t at = start(name);; at = (at + 1) & (keys_.size() - 1)) {
+            if (slots_[at] == kNone) return kNone;
+            if (keys_[at] == name) return slots_[at];
+        }
+    }
+    void add(std::string_view name, std::uint32_t slot) {
+        std::size_t at = start(name);
+        while (slots_[at] != kNone) at = (at + 1) & (keys_.size() - 1);
+        keys_[at] = name;
+        slots_[at] = slot;
+    }
+
+  private:
+    std::size_t start(std::string_view name) const {
+        return SignalTable::hash(name) & (keys_.size() - 1);
+    }
+    std::vector<std::string_view> keys_;
+    std::vector<std::uint32_t> slots_;
+};
 
 GateType baseOf(GateType type) {
     switch (type) {
@@ -109,7 +140,8 @@ std::string GateProver::prove(std::size_t index, std::string_view replacement,
         return kNone;
     };
     gate_.outputSlot = kNone;
-    std::unordered_map<std::string_view, std::uint32_t> defined;  // new names, in `replacement`
+    DefinedNames defined(
+        static_cast<std::size_t>(std::count(replacement.begin(), replacement.end(), '\n') + 1));
     GateLine line;
     for (std::size_t start = 0; start < replacement.size();) {
         auto end = replacement.find('\n', start);
@@ -130,8 +162,8 @@ std::string GateProver::prove(std::size_t index, std::string_view replacement,
         for (std::size_t k = 0; k < line.inputs.size(); ++k) {
             const std::string_view input = line.inputs[k];
             std::uint32_t slot = kNone;
-            if (const auto it = defined.find(input); it != defined.end()) {
-                slot = it->second == gate_.outputSlot ? kNone : it->second;
+            if (const auto known = defined.find(input); known != kNone) {
+                slot = known == gate_.outputSlot ? kNone : known;
             } else {
                 slot = inputSlot(input);
             }
@@ -142,7 +174,7 @@ std::string GateProver::prove(std::size_t index, std::string_view replacement,
             step.in[k] = slot;
         }
         const auto signal = line.name == gateName ? gate.signal : netlist_.signals.find(line.name);
-        if (defined.count(line.name) != 0 ||
+        if (defined.find(line.name) != kNone ||
             (signal != SignalTable::kAbsent && slotOf_[signal] != kNone)) {
             return "'" + name + "' is defined twice or is one of the gate's inputs";
         }
@@ -153,7 +185,7 @@ std::string GateProver::prove(std::size_t index, std::string_view replacement,
             !sharedNames_.insert(name).second) {
             return "'" + name + "' is defined by another gate's rewrite too";
         }
-        defined.emplace(line.name, gate_.slots);
+        defined.add(line.name, gate_.slots);
         if (signal == gate.signal) gate_.outputSlot = gate_.slots;
         ++gate_.slots;
         gate_.steps.push_back(step);
