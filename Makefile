@@ -54,6 +54,7 @@ fuzz:
 bench:
 	bench/run.sh
 	bench/topology.sh
+	bench/two_input.sh
 
 clean:
-	rm -rf $(BUILD_DIR) $(SANITIZE_DIR) $(FUZZ_DIR) build-bench bench/work bench/work-topology examples/DATA/*/*.tre
+	rm -rf $(BUILD_DIR) $(SANITIZE_DIR) $(FUZZ_DIR) build-bench bench/work bench/work-topology bench/work-two-input examples/DATA/*/*.tre

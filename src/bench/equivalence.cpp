@@ -1,6 +1,8 @@
 #include "bench/equivalence.h"
 
 #include <algorithm>
+#include <system_error>
+#include <thread>
 
 #include "bench/split_mix.h"
 #include "bench/two_input_rewrite.h"
@@ -412,8 +414,15 @@ EquivalenceReport simulateBoth(const Circuit& original, const SignalNames& origi
                                                          : random.next();
             }
         }
+        // The two simulations share nothing: one of them on a thread of its own.
+        std::thread other;
+        try {
+            other = std::thread([&] { b.run(values); });
+        } catch (const std::system_error&) {
+            b.run(values);
+        }
         a.run(values);
-        b.run(values);
+        if (other.joinable()) other.join();
         for (std::size_t s = 0; s < original.sinks.size(); ++s) {
             const std::uint64_t* x = a.sink(s);
             const std::uint64_t* y = b.sink(s);

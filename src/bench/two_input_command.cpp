@@ -5,9 +5,17 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <condition_variable>
 #include <cstdio>
 #include <cstring>
+#include <deque>
+#include <exception>
+#include <functional>
+#include <mutex>
 #include <optional>
+#include <system_error>
+#include <thread>
+#include <utility>
 
 #include "bench/bench_netlist.h"
 #include "bench/equivalence.h"
@@ -56,6 +64,87 @@ std::optional<ConversionFailure> readNetlist(const std::string& file, const std:
     return std::nullopt;
 }
 
+// What the rewriting thread hands to the proving one: a run of statements,
+// with the text that replaces each replaced one.
+struct RewriteBlock {
+    struct Entry {
+        std::size_t statement;
+        std::size_t begin;  // its replacement in `text`; begin == end: kept as it was
+        std::size_t end;
+    };
+    std::string text;
+    std::vector<Entry> entries;
+};
+constexpr std::size_t kBlockBytes = std::size_t{1} << 20;
+constexpr std::size_t kBlockStatements = std::size_t{1} << 14;
+
+// Proves blocks on a thread of its own, in the order handed, at most two
+// waiting (so memory stays bounded); on the caller's thread when no thread
+// can be started.
+class BlockPipeline {
+  public:
+    explicit BlockPipeline(std::function<void(const RewriteBlock&)> prove)
+        : prove_(std::move(prove)) {
+        try {
+            worker_ = std::thread([this] { work(); });
+        } catch (const std::system_error&) {
+        }
+    }
+    ~BlockPipeline() { join(); }
+
+    void hand(RewriteBlock block) {
+        if (!worker_.joinable()) return prove_(block);
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [&] { return queue_.size() < 2; });
+        queue_.push_back(std::move(block));
+        changed_.notify_all();
+    }
+
+    /// Waits for every block; throws again what the proving thread threw.
+    void finish() {
+        join();
+        if (error_) std::rethrow_exception(std::exchange(error_, nullptr));
+    }
+
+  private:
+    void join() {
+        if (!worker_.joinable()) return;
+        {
+            std::lock_guard lock(mutex_);
+            closing_ = true;
+        }
+        changed_.notify_all();
+        worker_.join();
+    }
+
+    void work() {
+        for (;;) {
+            RewriteBlock block;
+            {
+                std::unique_lock lock(mutex_);
+                changed_.wait(lock, [&] { return closing_ || !queue_.empty(); });
+                if (queue_.empty()) return;
+                block = std::move(queue_.front());
+                queue_.pop_front();
+            }
+            changed_.notify_all();
+            try {
+                if (!error_) prove_(block);
+            } catch (...) {
+                error_ = std::current_exception();
+            }
+        }
+    }
+
+    std::function<void(const RewriteBlock&)> prove_;
+    std::thread worker_;
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::deque<RewriteBlock> queue_;
+    bool closing_ = false;
+    std::exception_ptr error_;
+};
+
 std::string count(std::uint64_t n, const char* noun) {
     return std::to_string(n) + " " + noun + (n == 1 ? "" : "s");
 }
@@ -103,37 +192,62 @@ TwoInputStatus rewriteNetlistFile(const std::string& file, bool verifyResult) {
 
     // First pass: every rewritten gate is read back and proved, with or
     // without --verify. A rewrite that fails is the program's fault, and
-    // nothing is written.
+    // nothing is written. One thread rewrites, another proves what it wrote.
     EquivalenceReport local;
     {
         TwoInputRewriter rewriter(netlist);
         GateProver prover(netlist);
         RewrittenCircuit rewritten(netlist, circuit);
+        std::optional<ConversionFailure> wrong;
         ReadBackGate gate;
-        std::string lines;
-        for (std::size_t i = 0; i < netlist.statements.size(); ++i) {
-            lines.clear();
-            std::size_t start = 0;
-            rewriter.rewrite(i, lines, start);
-            if (start == std::string::npos) {
-                const Statement& s = netlist.statements[i];
-                if (verifyResult && s.kind == Statement::Kind::gate &&
-                    s.type != GateType::flipFlop) {
-                    rewritten.keep(i);
+        const auto proveBlock = [&](const RewriteBlock& block) {
+            for (const auto& entry : block.entries) {
+                if (wrong) return;
+                const Statement& s = netlist.statements[entry.statement];
+                if (entry.begin == entry.end) {
+                    if (verifyResult && s.kind == Statement::Kind::gate &&
+                        s.type != GateType::flipFlop) {
+                        rewritten.keep(entry.statement);
+                    }
+                    continue;
                 }
-                continue;
+                const auto problem = prover.prove(
+                    entry.statement,
+                    std::string_view(block.text).substr(entry.begin, entry.end - entry.begin),
+                    local, verifyResult ? &gate : nullptr);
+                if (!problem.empty()) {
+                    wrong = ConversionFailure{
+                        name, s.line,
+                        "internal error: the rewrite is wrong, so nothing was written (please "
+                        "report this): gate '" +
+                            std::string(netlist.nameOf(s.signal)) + "': " + problem};
+                    return;
+                }
+                if (verifyResult) rewritten.add(entry.statement, gate);
             }
-            const auto problem = prover.prove(i, std::string_view(lines).substr(start), local,
-                                              verifyResult ? &gate : nullptr);
-            if (!problem.empty()) {
-                reportFailure({name, netlist.statements[i].line,
-                               "internal error: the rewrite is wrong, so nothing was written "
-                               "(please report this): gate '" +
-                                   std::string(netlist.nameOf(netlist.statements[i].signal)) +
-                                   "': " + problem});
-                return TwoInputStatus::failed;
+        };
+        BlockPipeline pipeline(proveBlock);
+        RewriteBlock block;
+        for (std::size_t i = 0; i < netlist.statements.size(); ++i) {
+            const std::size_t before = block.text.size();
+            std::size_t start = 0;
+            rewriter.rewrite(i, block.text, start);
+            if (start == std::string::npos) {
+                block.text.resize(before);  // only the replacements are proved
+                block.entries.push_back({i, 0, 0});
+            } else {
+                block.entries.push_back({i, start, block.text.size()});
             }
-            if (verifyResult) rewritten.add(i, gate);
+            if (block.text.size() >= kBlockBytes || block.entries.size() >= kBlockStatements) {
+                pipeline.hand(std::move(block));
+                block = RewriteBlock{};
+            }
+        }
+        pipeline.hand(std::move(block));
+        pipeline.finish();
+        if (wrong) {
+            reportFailure(*wrong);
+            return TwoInputStatus::failed;
         }
         for (const auto& warning : rewriter.warnings()) {
             reportFailure({name, warning.line, "warning: " + warning.reason});
