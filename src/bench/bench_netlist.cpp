@@ -114,61 +114,56 @@ std::uint64_t SignalTable::hash(std::string_view name) {
     return hash ^ (hash >> 32);
 }
 
+SignalTable::Slot SignalTable::slotFor(std::string_view name, std::uint64_t hash,
+                                       std::uint32_t signal) {
+    const auto length = static_cast<std::uint16_t>(std::min<std::size_t>(name.size(), kLongName));
+    return {signal, static_cast<std::uint16_t>(hash >> 48), length, headOf(name)};
+}
+
 void SignalTable::reset(std::string_view text) {
     text_ = text;
     names_.clear();
-    slots_.assign(1024, 0);
-    checks_.assign(1024, 0);
-    filter_.assign(1024 * 16 / 64, 0);
+    slots_.assign(1024, Slot{});
 }
 
 std::uint32_t SignalTable::find(std::string_view name) const {
     const std::uint64_t h = hash(name);
-    if (!mayHold(h)) return kAbsent;
+    const Slot probe = slotFor(name, h, 0);
     const std::size_t mask = slots_.size() - 1;
-    const auto check = static_cast<std::uint32_t>(h >> 32);
-    const std::uint64_t head = headOf(name);
     for (std::size_t at = h & mask;; at = (at + 1) & mask) {
-        const std::uint32_t slot = slots_[at];
-        if (slot == 0) return kAbsent;
-        // A name's entry is read only when the hash agrees.
-        if (checks_[at] == check && same(slot - 1, name, head)) return slot - 1;
+        const Slot& slot = slots_[at];
+        if (slot.signal == kAbsent) return kAbsent;
+        if (same(slot, probe, name)) return slot.signal;
     }
 }
 
 std::uint32_t SignalTable::intern(TextRange range) {
     const std::string_view name = text_.substr(range.begin, range.length);
-    // Up to 3/4 full: the checks beside the slots keep long probes cheap.
+    // Up to 3/4 full: the checks in the slots keep long probes cheap.
     if (4 * (names_.size() + 1) > 3 * slots_.size()) grow();
     const std::size_t mask = slots_.size() - 1;
     const std::uint64_t h = hash(name);
-    const auto check = static_cast<std::uint32_t>(h >> 32);
-    const std::uint64_t head = headOf(name);
+    const Slot probe = slotFor(name, h, static_cast<std::uint32_t>(names_.size()));
     for (std::size_t at = h & mask;; at = (at + 1) & mask) {
-        const std::uint32_t slot = slots_[at];
-        if (slot == 0) {
-            remember(h);
-            names_.push_back({range, head});
-            slots_[at] = static_cast<std::uint32_t>(names_.size());
-            checks_[at] = check;
-            return static_cast<std::uint32_t>(names_.size() - 1);
+        Slot& slot = slots_[at];
+        if (slot.signal == kAbsent) {
+            names_.push_back(range);
+            slot = probe;
+            return probe.signal;
         }
-        if (checks_[at] == check && same(slot - 1, name, head)) return slot - 1;
+        if (same(slot, probe, name)) return slot.signal;
     }
 }
 
 void SignalTable::grow() {
-    slots_.assign(slots_.size() * 2, 0);
-    checks_.assign(slots_.size(), 0);
-    filter_.assign(slots_.size() * 16 / 64, 0);
+    std::vector<Slot> old(slots_.size() * 2);
+    old.swap(slots_);
     const std::size_t mask = slots_.size() - 1;
-    for (std::uint32_t signal = 0; signal < names_.size(); ++signal) {
-        const std::uint64_t h = hash(name(signal));
-        remember(h);
-        std::size_t at = h & mask;
-        while (slots_[at] != 0) at = (at + 1) & mask;
-        slots_[at] = signal + 1;
-        checks_[at] = static_cast<std::uint32_t>(h >> 32);
+    for (const Slot& slot : old) {
+        if (slot.signal == kAbsent) continue;
+        std::size_t at = hash(name(slot.signal)) & mask;
+        while (slots_[at].signal != kAbsent) at = (at + 1) & mask;
+        slots_[at] = slot;
     }
 }
 
@@ -199,6 +194,16 @@ std::optional<NetlistError> parseBench(std::string_view text, Netlist& netlist) 
         return TextRange{static_cast<std::uint32_t>(part.data() - text.data()),
                          static_cast<std::uint32_t>(part.size())};
     };
+    // Sized once from a count of line ends and commas: grown by doubling, the
+    // two arrays would briefly need half as much again.
+    std::size_t lineEnds = 0;
+    std::size_t commas = 0;
+    for (const char c : text) {
+        lineEnds += c == '\n' || c == '\r';
+        commas += c == ',';
+    }
+    netlist.statements.reserve(lineEnds + 1);
+    netlist.inputs.reserve(commas + lineEnds + 1);
     GateLine gate;
     std::uint32_t line = 0;
     while (start < text.size()) {
@@ -296,7 +301,6 @@ std::optional<NetlistError> buildCircuit(const Netlist& netlist, Circuit& circui
     };
     circuit = Circuit{};
     circuit.signalCount = signals;
-    std::vector<std::uint32_t> gateLines;
     std::vector<std::uint32_t> flipFlopInputs;
     for (const auto& s : netlist.statements) {
         if (s.kind == Statement::Kind::input) {
@@ -312,7 +316,6 @@ std::optional<NetlistError> buildCircuit(const Netlist& netlist, Circuit& circui
                 flipFlopInputs.push_back(netlist.inputs[s.firstInput]);
             } else {
                 circuit.gates.push_back({s.type, s.signal, s.firstInput, s.inputCount});
-                gateLines.push_back(s.line);
             }
         }
     }
@@ -329,9 +332,9 @@ std::optional<NetlistError> buildCircuit(const Netlist& netlist, Circuit& circui
     // Report the loop at its first line in the file.
     std::uint32_t first = cycle->front();
     for (const std::uint32_t g : *cycle) {
-        if (gateLines[g] < gateLines[first]) first = g;
+        if (definedAt[circuit.gates[g].output] < definedAt[circuit.gates[first].output]) first = g;
     }
-    return NetlistError{gateLines[first],
+    return NetlistError{definedAt[circuit.gates[first].output],
                         "combinational loop through '" +
                             std::string(netlist.nameOf(circuit.gates[first].output)) + "'"};
 }

@@ -53,44 +53,34 @@ class SignalTable {
     /// The hash the table files `name` under.
     static std::uint64_t hash(std::string_view name);
     std::string_view name(std::uint32_t signal) const {
-        return text_.substr(names_[signal].range.begin, names_[signal].range.length);
+        return text_.substr(names_[signal].begin, names_[signal].length);
     }
     std::uint32_t size() const { return static_cast<std::uint32_t>(names_.size()); }
 
   private:
+    // One slot holds all a probe needs, so that most look-ups touch one cache
+    // line: the signal, 16 bits of the hash, the length and the first eight
+    // bytes of the name. A name of up to eight bytes is then compared without
+    // a look into the text, which lies anywhere.
+    struct Slot {
+        std::uint32_t signal = kAbsent;
+        std::uint16_t check = 0;
+        std::uint16_t length = 0;  // capped: longer names are compared in the text
+        std::uint64_t head = 0;
+    };
+    static constexpr std::uint16_t kLongName = 0xFFFF;
+
+    static std::uint64_t headOf(std::string_view name);
+    static Slot slotFor(std::string_view name, std::uint64_t hash, std::uint32_t signal);
+    bool same(const Slot& slot, const Slot& probe, std::string_view name) const {
+        return slot.check == probe.check && slot.length == probe.length &&
+               slot.head == probe.head && (name.size() <= 8 || this->name(slot.signal) == name);
+    }
     void grow();
 
-    bool mayHold(std::uint64_t hash) const {
-        const std::size_t bit = (hash >> 32) & (filter_.size() * 64 - 1);
-        return (filter_[bit / 64] >> (bit % 64)) & 1;
-    }
-    void remember(std::uint64_t hash) {
-        const std::size_t bit = (hash >> 32) & (filter_.size() * 64 - 1);
-        filter_[bit / 64] |= std::uint64_t{1} << (bit % 64);
-    }
-
-    // A name's place in the text, and its first eight bytes: most names are
-    // no longer, and are then compared without a look into the text, which
-    // lies anywhere.
-    struct Name {
-        TextRange range;
-        std::uint64_t head;
-    };
-    static std::uint64_t headOf(std::string_view name);
-    bool same(std::uint32_t signal, std::string_view name, std::uint64_t head) const {
-        const Name& n = names_[signal];
-        return n.head == head && n.range.length == name.size() &&
-               (name.size() <= 8 || this->name(signal) == name);
-    }
-
     std::string_view text_;
-    std::vector<Name> names_;
-    std::vector<std::uint32_t> slots_;   // signal + 1, 0 for empty
-    std::vector<std::uint32_t> checks_;  // beside each slot, 32 bits of its name's hash
-    // A bit per hash, sixteen bits a name, small enough to stay in cache:
-    // most names looked up and absent (the new names a rewrite tries) are
-    // told absent without touching the table or the text.
-    std::vector<std::uint64_t> filter_;
+    std::vector<TextRange> names_;
+    std::vector<Slot> slots_;
 };
 
 /// A parsed netlist; it refers to the text it was parsed from, which must
