@@ -1,5 +1,7 @@
 // velmora --draw end to end: the SVG is well-formed, draws every pin and edge,
 // renders in a real renderer, selects nets, and refuses bad tree files.
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -145,9 +147,17 @@ TEST(Draw, EveryPinAMarkerEveryEdgeAPathInWellFormedSvg) {
 }
 
 TEST(Draw, RendersWithPinsOffTheBackground) {
-    if (std::system("command -v rsvg-convert >/dev/null 2>&1") != 0) {
-        GTEST_SKIP() << "rsvg-convert (librsvg2-bin) is not installed";
+    std::string renderer;
+    for (std::string_view path = std::getenv("PATH") ? std::getenv("PATH") : ""; !path.empty();) {
+        const auto colon = path.find(':');
+        const fs::path candidate = fs::path(path.substr(0, colon)) / "rsvg-convert";
+        if (::access(candidate.c_str(), X_OK) == 0) {
+            renderer = candidate.string();
+            break;
+        }
+        path.remove_prefix(colon == std::string_view::npos ? path.size() : colon + 1);
     }
+    if (renderer.empty()) GTEST_SKIP() << "rsvg-convert (librsvg2-bin) is not installed";
     Chip chip;
     RunOptions options;
     options.standardOutput = (chip.dir.path() / "chip.svg").string();

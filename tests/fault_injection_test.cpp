@@ -207,11 +207,19 @@ TEST(HostileInput, LargestGrowthOnSeveralThreadsInBoundedMemory) {
 TEST(HostileInput, EndlessNetFileRunsInBoundedMemoryUntilStopped) {
     const std::vector<std::vector<std::string>> commands = {
         {"--jobs", "1", "c"}, {"c"}, {"--check", "c"}};
-    for (const char* endless : {"/dev/zero", "/dev/urandom"})
+    // Endless inputs of the test's own: device nodes made in its directory
+    // (zero, 1:5, and urandom, 1:9), behind a symbolic link as a user would
+    // set them up.
+    for (const auto& [endless, minor] :
+         {std::pair<const char*, unsigned>{"zero", 5}, {"urandom", 9}})
         for (const auto& command : commands) {
             Circuit circuit;
             fs::create_directories(circuit.circuitDir());
-            fs::create_symlink(endless, circuit.circuitDir() / "c.net");
+            const fs::path device = circuit.dir.path() / endless;
+            if (!testing_support::makeCharacterDevice(device, 1, minor)) {
+                GTEST_SKIP() << "only root may make a device node";
+            }
+            fs::create_symlink(device, circuit.circuitDir() / "c.net");
             writeFile(circuit.treePath(), kOldTree);
             Child child(circuit.dir.path(), command);
             for (int i = 0; i < 100; ++i) {

@@ -54,7 +54,13 @@ TEST(OutputBuffer, WritesAppendedTextInOrderAcrossFlushes) {
 }
 
 TEST(OutputBuffer, RemembersTheFirstWriteError) {
-    const int fd = ::open("/dev/full", O_WRONLY);
+    // A full device of the test's own (1:7), in its directory.
+    testing_support::TempDir dir;
+    const auto full = dir.path() / "full";
+    if (!testing_support::makeCharacterDevice(full, 1, 7)) {
+        GTEST_SKIP() << "only root may make a device node";
+    }
+    const int fd = ::open(full.c_str(), O_WRONLY);
     ASSERT_GE(fd, 0);
     OutputBuffer out(fd, 256);
     out.append(std::string(1000, 'x'));
