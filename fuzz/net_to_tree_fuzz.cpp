@@ -2,7 +2,6 @@
 // text, and its success or failure, with a small model written the plain way:
 // one line at a time, get_word by value, atof. The checker reads the same
 // bytes: it must not crash, and a file it calls clean must convert.
-#include <sys/mman.h>
 #include <unistd.h>
 
 #include <cmath>
@@ -13,6 +12,7 @@
 #include <string>
 
 #include "check/net_checker.h"
+#include "memory_file.h"
 #include "net/first_word.h"
 #include "net/get_word.h"
 #include "net/line_reader.h"
@@ -76,26 +76,10 @@ Outcome model(const std::string& net) {
     return outcome;
 }
 
-std::string readAll(int fd) {
-    std::string text(static_cast<std::size_t>(::lseek(fd, 0, SEEK_END)), '\0');
-    if (::pread(fd, text.data(), text.size(), 0) != static_cast<ssize_t>(text.size())) std::abort();
-    return text;
-}
-
 // No word of `net` can reach this limit, so the model needs none, and the
 // reader's buffers stay as small as the input.
 std::size_t wordLimitFor(const std::string& net) {
     return net.size() + 1;
-}
-
-// An anonymous file holding `content`, read from its start.
-int memoryFileWith(const std::string& content) {
-    const int fd = ::memfd_create("net", 0);
-    if (fd < 0) std::abort();
-    if (::write(fd, content.data(), content.size()) != static_cast<ssize_t>(content.size()))
-        std::abort();
-    ::lseek(fd, 0, SEEK_SET);
-    return fd;
 }
 
 Outcome converter(const std::string& net, std::size_t blockSize) {

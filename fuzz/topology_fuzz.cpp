@@ -3,7 +3,6 @@
 // points added after a net's pins) or stop with a clean error; a file that
 // the checker calls clean and the star converts must convert. Steiner trees
 // are never longer than spanning trees.
-#include <sys/mman.h>
 #include <unistd.h>
 
 #include <cstdint>
@@ -13,27 +12,13 @@
 #include <vector>
 
 #include "check/net_checker.h"
+#include "memory_file.h"
 #include "net/line_reader.h"
 #include "support/output_buffer.h"
 #include "tree/net_to_tree.h"
 #include "tree/topology_conversion.h"
 
 namespace {
-
-int memoryFileWith(const std::string& content) {
-    const int fd = ::memfd_create("net", 0);
-    if (fd < 0) std::abort();
-    if (::write(fd, content.data(), content.size()) != static_cast<ssize_t>(content.size()))
-        std::abort();
-    ::lseek(fd, 0, SEEK_SET);
-    return fd;
-}
-
-std::string readAll(int fd) {
-    std::string text(static_cast<std::size_t>(::lseek(fd, 0, SEEK_END)), '\0');
-    if (::pread(fd, text.data(), text.size(), 0) != static_cast<ssize_t>(text.size())) std::abort();
-    return text;
-}
 
 struct Run {
     bool ok = false;

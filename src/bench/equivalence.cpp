@@ -82,19 +82,6 @@ class DefinedNames {
     std::vector<std::uint32_t> slots_;
 };
 
-GateType baseOf(GateType type) {
-    switch (type) {
-        case GateType::nandGate:
-            return GateType::andGate;
-        case GateType::norGate:
-            return GateType::orGate;
-        case GateType::xnorGate:
-            return GateType::xorGate;
-        default:
-            return type;
-    }
-}
-
 }  // namespace
 
 GateProver::GateProver(const Netlist& netlist)
@@ -203,11 +190,12 @@ std::string GateProver::prove(std::size_t index, std::string_view replacement,
         // the gate's inputs as leaves exactly as often as the gate lists
         // them computes the gate's function whatever the grouping.
         const std::string mismatch = "its rewrite is not a tree of two-input " +
-                                     std::string(nameOf(baseOf(gate.type))) +
+                                     std::string(nameOf(associativeBaseOf(gate.type))) +
                                      " gates over its inputs";
         std::vector<std::uint64_t> uses(gate_.slots, 0);
         for (const auto& step : gate_.steps) {
-            const GateType expected = step.out == gate_.outputSlot ? gate.type : baseOf(gate.type);
+            const GateType expected =
+                step.out == gate_.outputSlot ? gate.type : associativeBaseOf(gate.type);
             if (step.type != expected || step.count != 2) return mismatch;
             ++uses[step.in[0]];
             ++uses[step.in[1]];

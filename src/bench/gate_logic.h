@@ -26,6 +26,23 @@ std::optional<GateType> gateTypeNamed(std::string_view name);
 /// The upper-case name of `type` ("BUF" for a buffer).
 std::string_view nameOf(GateType type);
 
+/// The associative type a gate of `type` computes before any inversion:
+/// AND for AND and NAND, OR for OR and NOR, XOR for XOR and XNOR; the type
+/// itself for the others. A tree of it over the inputs, inverted at the root
+/// where `type` is, computes the gate.
+inline GateType associativeBaseOf(GateType type) {
+    switch (type) {
+        case GateType::nandGate:
+            return GateType::andGate;
+        case GateType::norGate:
+            return GateType::orGate;
+        case GateType::xnorGate:
+            return GateType::xorGate;
+        default:
+            return type;
+    }
+}
+
 /// True for the types that take exactly one input.
 inline bool takesOneInput(GateType type) {
     return type == GateType::notGate || type == GateType::buffer || type == GateType::flipFlop;

@@ -16,20 +16,6 @@ void appendLetters(std::size_t index, std::string& out) {
     while (length > 0) out += text[--length];
 }
 
-// The gates that a balanced tree uses inside and at its root.
-GateType innerTypeOf(GateType type) {
-    switch (type) {
-        case GateType::nandGate:
-            return GateType::andGate;
-        case GateType::norGate:
-            return GateType::orGate;
-        case GateType::xnorGate:
-            return GateType::xorGate;
-        default:
-            return type;
-    }
-}
-
 bool replaced(const Statement& s) {
     return s.kind == Statement::Kind::gate && s.inputCount > 2;
 }
@@ -175,7 +161,7 @@ std::size_t TwoInputRewriter::writeTree(const Statement& s, std::size_t begin, s
     const std::size_t result = root ? 0 : next++;
     out += root ? std::string(netlist_.nameOf(s.signal)) : newName(index, result);
     out += " = ";
-    out += nameOf(root ? s.type : innerTypeOf(s.type));
+    out += nameOf(root ? s.type : associativeBaseOf(s.type));
     out += '(';
     const auto operand = [&](std::size_t which) {
         if ((which & kLeaf) != 0) {

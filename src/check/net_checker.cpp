@@ -10,20 +10,6 @@
 
 namespace {
 
-// The keyword's letter in a Finding's detail.
-char detailOf(Keyword keyword) {
-    switch (keyword) {
-        case Keyword::net:
-            return 'N';
-        case Keyword::endnet:
-            return 'E';
-        case Keyword::source:
-            return 'S';
-        default:
-            return 's';
-    }
-}
-
 class Checker {
   public:
     Checker(const std::function<void(const Finding&)>& report) : report_(report) {}

@@ -17,6 +17,19 @@ std::string keywordOf(char detail) {
 
 }  // namespace
 
+char detailOf(Keyword keyword) {
+    switch (keyword) {
+        case Keyword::net:
+            return 'N';
+        case Keyword::endnet:
+            return 'E';
+        case Keyword::source:
+            return 'S';
+        default:
+            return 's';
+    }
+}
+
 std::string messageOf(const Finding& finding) {
     const std::string axis(1, finding.detail);
     switch (finding.fault) {

@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <string>
 
+#include "net/first_word.h"
+
 /// A structural fault of a net file that the conversion passes over.
 enum class Fault : std::uint8_t {
     sourceOutsideNet,
@@ -30,6 +32,9 @@ struct Finding {
                              ///< ('N', 'E', 'S' Source, 's' Sink) for a keyword or a pin
     std::int32_t value = 0;  ///< for a coordinate that is not wholly a number: what is written
 };
+
+/// The letter that stands for `keyword` in a Finding's detail.
+char detailOf(Keyword keyword);
 
 /// The message for a finding: what is wrong, then what the conversion makes of it.
 std::string messageOf(const Finding& finding);

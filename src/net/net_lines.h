@@ -57,13 +57,7 @@ std::optional<ConversionFailure> scanNetLines(LineReader& net, const std::string
     while (!consumer.stopped() && net.nextLines(lines)) {
         if (auto failure = scanLineRun(lines, number, consumer)) return failure;
     }
-    if (net.wordTooLong()) {
-        return ConversionFailure{
-            netPath, number + 1,
-            "word too long (over " + std::to_string(net.wordLimit()) + " bytes)"};
-    }
-    if (net.error() != 0) return ConversionFailure{netPath, 0, std::strerror(net.error())};
-    return std::nullopt;
+    return readerFailure(net, netPath, number);
 }
 
 #endif  // VELMORA_NET_LINES_H_

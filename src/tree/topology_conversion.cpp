@@ -355,11 +355,7 @@ class NetCollector {
     }
 
     std::optional<ConversionFailure> fault(std::uint64_t line, Fault fault, Keyword keyword) const {
-        const char detail = keyword == Keyword::net      ? 'N'
-                            : keyword == Keyword::endnet ? 'E'
-                            : keyword == Keyword::source ? 'S'
-                                                         : 's';
-        std::string reason = messageOf({line, fault, detail, 0});
+        std::string reason = messageOf({line, fault, detailOf(keyword), 0});
         // What is wrong, without what the star conversion would make of it.
         reason.resize(std::min(reason.size(), reason.find(": the conversion")));
         return ConversionFailure{
