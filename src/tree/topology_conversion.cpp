@@ -226,6 +226,9 @@ class NetCollector {
         line_ = number;
         const auto word = scan.word();
         if (word.empty()) return std::nullopt;
+        // Pins first, without a call: they are nearly every line.
+        if (const unsigned pinKind = pinKeywordOf(word); pinKind != 0)
+            return pin(pinKind == 2, scan);
         const FirstWord first = classifyFirstWord(word);
         switch (first.kind) {
             case FirstWord::Kind::keyword:
