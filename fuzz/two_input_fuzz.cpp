@@ -19,7 +19,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const auto rewrite = rewriteToTwoInputs(netlist);
 
     EquivalenceReport report;
-    GateProver prover(netlist);
+    const NameClashes clashes = findNameClashes(netlist);
+    GateProver prover(netlist, clashes);
     for (const auto& r : rewrite.replacements) {
         if (!prover
                  .prove(r.statement,

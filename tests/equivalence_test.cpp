@@ -39,7 +39,8 @@ EquivalenceReport simulate(const Loaded& a, const Loaded& b) {
 std::pair<EquivalenceReport, std::string> prove(const Loaded& original, std::size_t index,
                                                 const std::string& replacement) {
     EquivalenceReport report;
-    GateProver prover(original.netlist);
+    const NameClashes clashes = findNameClashes(original.netlist);
+    GateProver prover(original.netlist, clashes);
     const std::string problem = prover.prove(index, replacement, report);
     return {report, problem};
 }

@@ -5,7 +5,6 @@
 #include <thread>
 
 #include "bench/split_mix.h"
-#include "bench/two_input_rewrite.h"
 
 namespace {
 
@@ -84,10 +83,8 @@ class DefinedNames {
 
 }  // namespace
 
-GateProver::GateProver(const Netlist& netlist)
-    : netlist_(netlist),
-      sharing_(gatesSharingNames(netlist)),
-      slotOf_(netlist.signals.size(), kNone) {}
+GateProver::GateProver(const Netlist& netlist, const NameClashes& clashes)
+    : netlist_(netlist), clashes_(clashes), slotOf_(netlist.signals.size(), kNone) {}
 
 std::string GateProver::prove(std::size_t index, std::string_view replacement,
                               EquivalenceReport& report, ReadBackGate* readBack) {
@@ -170,7 +167,7 @@ std::string GateProver::prove(std::size_t index, std::string_view replacement,
         if (signal != SignalTable::kAbsent && signal != gate.signal) {
             return "'" + name + "' is already a signal of the netlist";
         }
-        if (signal == SignalTable::kAbsent && sharing_[index] &&
+        if (signal == SignalTable::kAbsent && clashes_.betweenGates[index] &&
             !sharedNames_.insert(name).second) {
             return "'" + name + "' is defined by another gate's rewrite too";
         }

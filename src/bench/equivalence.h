@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "bench/bench_netlist.h"
+#include "bench/two_input_rewrite.h"
 
 /// What a proof of equivalence found.
 struct EquivalenceReport {
@@ -44,7 +45,7 @@ struct ReadBackGate {
 /// patterns). Works on signal numbers, never on maps of names to names.
 class GateProver {
   public:
-    explicit GateProver(const Netlist& netlist);
+    GateProver(const Netlist& netlist, const NameClashes& clashes);
 
     /// An empty text when `replacement` (lines ended by LF) computes statement
     /// `index`, else what is wrong; counts the gate in `report`. With `readBack`,
@@ -54,7 +55,7 @@ class GateProver {
 
   private:
     const Netlist& netlist_;
-    std::vector<bool> sharing_;
+    const NameClashes& clashes_;
     std::unordered_set<std::string> sharedNames_;  // new names of gates that may share them
     std::vector<std::uint32_t> slotOf_;            // by signal; kNone outside the gate in hand
     std::vector<std::uint64_t> inputHashes_;       // of the gate's distinct inputs' names

@@ -194,9 +194,10 @@ TwoInputStatus rewriteNetlistFile(const std::string& file, bool verifyResult) {
     // without --verify. A rewrite that fails is the program's fault, and
     // nothing is written. One thread rewrites, another proves what it wrote.
     EquivalenceReport local;
+    const NameClashes clashes = findNameClashes(netlist);
     {
-        TwoInputRewriter rewriter(netlist);
-        GateProver prover(netlist);
+        TwoInputRewriter rewriter(netlist, clashes);
+        GateProver prover(netlist, clashes);
         RewrittenCircuit rewritten(netlist, circuit);
         std::optional<ConversionFailure> wrong;
         ReadBackGate gate;
@@ -258,7 +259,7 @@ TwoInputStatus rewriteNetlistFile(const std::string& file, bool verifyResult) {
     }
 
     // Second pass: the same rewrite, streamed out.
-    TwoInputRewriter rewriter(netlist);
+    TwoInputRewriter rewriter(netlist, clashes);
     OutputBuffer out(STDOUT_FILENO);
     std::string lines;
     for (std::size_t i = 0; i < netlist.statements.size() && out.error() == 0; ++i) {

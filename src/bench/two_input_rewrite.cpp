@@ -31,48 +31,33 @@ std::size_t newSignalsOf(const Statement& s) {
 
 }  // namespace
 
-std::vector<bool> gatesSharingNames(const Netlist& netlist) {
-    std::vector<bool> isGateOutput(netlist.signals.size(), false);
-    std::vector<std::size_t> statementOf(netlist.signals.size(), 0);
+NameClashes findNameClashes(const Netlist& netlist) {
+    constexpr std::size_t kNoGate = ~std::size_t{0};
+    std::vector<std::size_t> statementOf(netlist.signals.size(), kNoGate);  // of a gate output
     for (std::size_t i = 0; i < netlist.statements.size(); ++i) {
         const Statement& s = netlist.statements[i];
-        if (s.kind == Statement::Kind::gate) {
-            isGateOutput[s.signal] = true;
-            statementOf[s.signal] = i;
-        }
+        if (s.kind == Statement::Kind::gate) statementOf[s.signal] = i;
     }
-    std::vector<bool> sharing(netlist.statements.size(), false);
-    for (std::size_t i = 0; i < netlist.statements.size(); ++i) {
-        const Statement& s = netlist.statements[i];
-        if (s.kind != Statement::Kind::gate) continue;
-        const std::string_view name = netlist.nameOf(s.signal);
-        for (auto at = name.find("TEMP", 1); at != std::string_view::npos;
-             at = name.find("TEMP", at + 1)) {
-            const std::uint32_t prefix = netlist.signals.find(name.substr(0, at));
-            if (prefix != SignalTable::kAbsent && isGateOutput[prefix]) {
-                sharing[i] = true;
-                sharing[statementOf[prefix]] = true;
-            }
-        }
-    }
-    return sharing;
-}
-
-TwoInputRewriter::TwoInputRewriter(const Netlist& netlist)
-    : netlist_(netlist),
-      sharing_(gatesSharingNames(netlist)),
-      mayClash_(netlist.signals.size(), false) {
-    // A new name is its gate's output, "TEMP" and more: only an output that
-    // some signal's name so begins with can find one of its new names taken.
+    NameClashes clashes{std::vector<bool>(netlist.signals.size(), false),
+                        std::vector<bool>(netlist.statements.size(), false)};
     for (std::uint32_t signal = 0; signal < netlist.signals.size(); ++signal) {
         const std::string_view name = netlist.nameOf(signal);
         for (auto at = name.find("TEMP", 1); at != std::string_view::npos;
              at = name.find("TEMP", at + 1)) {
             const std::uint32_t prefix = netlist.signals.find(name.substr(0, at));
-            if (prefix != SignalTable::kAbsent) mayClash_[prefix] = true;
+            if (prefix == SignalTable::kAbsent) continue;
+            clashes.withSignals[prefix] = true;
+            if (statementOf[signal] != kNoGate && statementOf[prefix] != kNoGate) {
+                clashes.betweenGates[statementOf[signal]] = true;
+                clashes.betweenGates[statementOf[prefix]] = true;
+            }
         }
     }
+    return clashes;
 }
+
+TwoInputRewriter::TwoInputRewriter(const Netlist& netlist, const NameClashes& clashes)
+    : netlist_(netlist), clashes_(clashes) {}
 
 std::string TwoInputRewriter::newName(std::size_t statement, std::size_t index) const {
     std::string name(netlist_.nameOf(netlist_.statements[statement].signal));
@@ -86,7 +71,10 @@ std::string TwoInputRewriter::newName(std::size_t statement, std::size_t index) 
 // wholly free.
 void TwoInputRewriter::chooseNames(std::size_t statement, std::size_t count) {
     suffix_.clear();
-    if (!mayClash_[netlist_.statements[statement].signal] && !sharing_[statement]) return;
+    if (!clashes_.withSignals[netlist_.statements[statement].signal] &&
+        !clashes_.betweenGates[statement]) {
+        return;
+    }
     std::string taken;  // the first of the rule's names that is not free
     for (std::size_t variant = 0;; ++variant) {
         suffix_ = variant == 0 ? std::string() : '_' + std::to_string(variant);
@@ -98,7 +86,7 @@ void TwoInputRewriter::chooseNames(std::size_t statement, std::size_t count) {
         }
         if (free) break;
     }
-    if (sharing_[statement]) {
+    if (clashes_.betweenGates[statement]) {
         for (std::size_t i = 0; i < count; ++i) given_.insert(newName(statement, i));
     }
     if (!taken.empty()) {
@@ -224,7 +212,8 @@ void TwoInputRewriter::rewrite(std::size_t index, std::string& out, std::size_t&
 
 TwoInputRewrite rewriteToTwoInputs(const Netlist& netlist) {
     TwoInputRewrite rewrite;
-    TwoInputRewriter rewriter(netlist);
+    const NameClashes clashes = findNameClashes(netlist);
+    TwoInputRewriter rewriter(netlist, clashes);
     for (std::size_t i = 0; i < netlist.statements.size(); ++i) {
         std::size_t start = 0;
         rewriter.rewrite(i, rewrite.text, start);

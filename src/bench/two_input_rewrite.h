@@ -9,11 +9,20 @@
 
 #include "bench/bench_netlist.h"
 
-/// Which gate statements could be given a new name that another of them is
-/// given too: only where one gate's output is another's followed by "TEMP"
-/// and more (as "y" and "yTEMPA" are). Only those need to remember the names
-/// they were given; every other new name is told apart by its own gate.
-std::vector<bool> gatesSharingNames(const Netlist& netlist);
+/// Where a rewrite's new names (a gate's output, "TEMP" and more) can clash,
+/// found once for a netlist: only where some signal's name is another's
+/// followed by "TEMP" and more (as "yTEMPA" is "y"'s).
+struct NameClashes {
+    /// By signal: some signal's name so begins with this one's, so one of
+    /// the new names of a gate with this output may be taken.
+    std::vector<bool> withSignals;
+    /// By statement: the gate's output and another gate's are so related, so
+    /// the two gates could be given the same new name. Only those gates need
+    /// to remember the names they were given; every other new name is told
+    /// apart by its own gate.
+    std::vector<bool> betweenGates;
+};
+NameClashes findNameClashes(const Netlist& netlist);
 
 /// Rewrites a netlist one statement at a time, in order. Gates of at most two
 /// inputs and every other line stay as they are (their line ends become LF).
@@ -26,7 +35,7 @@ std::vector<bool> gatesSharingNames(const Netlist& netlist);
 /// gate keeps its shape, and a warning names them.
 class TwoInputRewriter {
   public:
-    explicit TwoInputRewriter(const Netlist& netlist);
+    TwoInputRewriter(const Netlist& netlist, const NameClashes& clashes);
 
     /// Appends to `out` the lines that stand for statement `index`, each ended
     /// by LF. For a replaced gate, `replacementStart` is where its replacement
@@ -46,8 +55,7 @@ class TwoInputRewriter {
     void appendInput(const Statement& s, std::size_t k, std::string& out) const;
 
     const Netlist& netlist_;
-    std::vector<bool> sharing_;
-    std::vector<bool> mayClash_;  // by signal: some signal's name is this one's + "TEMP" + more
+    const NameClashes& clashes_;
     std::vector<std::string_view> inputNames_;  // the gate in hand's, from its own line
     std::unordered_set<std::string> given_;     // new names of gates that may share them
     std::vector<NetlistError> warnings_;
