@@ -168,7 +168,7 @@ void SignalTable::grow() {
 }
 
 std::optional<std::string> parseLine(std::string_view line, Statement::Kind& kind, GateLine& gate,
-                                     std::uint32_t& commentStart, std::size_t& typeOffset) {
+                                     std::uint32_t& commentStart) {
     const auto hash = line.find('#');
     commentStart =
         hash == std::string_view::npos ? Statement::kNoComment : static_cast<std::uint32_t>(hash);
@@ -179,7 +179,6 @@ std::optional<std::string> parseLine(std::string_view line, Statement::Kind& kin
     if (equals == std::string_view::npos) return parsePort(body, kind, gate.name);
     if (auto error = parseGate(body, equals, gate)) return error;
     kind = Statement::Kind::gate;
-    typeOffset = static_cast<std::size_t>(gate.typeText.data() - line.data());
     return std::nullopt;
 }
 
@@ -218,8 +217,7 @@ std::optional<NetlistError> parseBench(std::string_view text, Netlist& netlist) 
         if (end < text.size() && text[end] == '\r' && start < text.size() && text[start] == '\n') {
             ++start;
         }
-        std::size_t typeOffset = 0;
-        if (auto reason = parseLine(lineText, s.kind, gate, s.commentStart, typeOffset)) {
+        if (auto reason = parseLine(lineText, s.kind, gate, s.commentStart)) {
             return NetlistError{s.line, *reason};
         }
         if (s.kind != Statement::Kind::none) s.signal = netlist.signals.intern(rangeOf(gate.name));

@@ -111,7 +111,7 @@ struct GateLine {
 /// Reads one line, without its line end: a gate into `gate`, or INPUT and
 /// OUTPUT into `kind` and `gate.name`. Returns why it is not a statement.
 std::optional<std::string> parseLine(std::string_view line, Statement::Kind& kind, GateLine& gate,
-                                     std::uint32_t& commentStart, std::size_t& typeOffset);
+                                     std::uint32_t& commentStart);
 
 /// Splits .bench text into statements: INPUT(name), OUTPUT(name),
 /// name = TYPE(in1, in2, ...), with '#' comments, blank lines, spaces or tabs

@@ -136,8 +136,7 @@ std::string GateProver::prove(std::size_t index, std::string_view replacement,
         start = end + 1;
         Statement::Kind kind{};
         std::uint32_t comment = 0;
-        std::size_t typeOffset = 0;
-        if (auto error = parseLine(text, kind, line, comment, typeOffset)) {
+        if (auto error = parseLine(text, kind, line, comment)) {
             return "its rewrite does not read back: " + *error;
         }
         if (kind != Statement::Kind::gate) continue;

@@ -17,7 +17,6 @@ struct EquivalenceReport {
     std::uint64_t gatesProved = 0;   ///< rewritten gates checked on every input combination
     std::uint64_t gatesByShape = 0;  ///< wider ones proved by the shape of their tree
     std::uint64_t patterns = 0;      ///< patterns on which the whole netlists agree
-    std::uint64_t line = 0;          ///< where a difference lies (0: the netlist as a whole)
     std::string difference;          ///< what differs, on which pattern
 };
 

@@ -184,8 +184,7 @@ void TwoInputRewriter::rewrite(std::size_t index, std::string& out, std::size_t&
         Statement::Kind kind{};
         GateLine line;
         std::uint32_t comment = 0;
-        std::size_t typeOffset = 0;
-        parseLine(netlist_.textOf(s.text), kind, line, comment, typeOffset);
+        parseLine(netlist_.textOf(s.text), kind, line, comment);
         inputNames_ = std::move(line.inputs);
     }
     chooseNames(index, newSignalsOf(s));

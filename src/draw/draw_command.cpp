@@ -60,8 +60,7 @@ class Selection {
 };
 
 // The first pass: every line checked, the picture framed.
-std::optional<ConversionFailure> frame(int fd, const std::string& path,
-                                       const std::vector<std::string>& nets, PictureFrame& picture,
+std::optional<ConversionFailure> frame(int fd, const std::string& path, PictureFrame& picture,
                                        Selection& selection, std::uint64_t& parentsElsewhere) {
     TreeFileReader reader(fd, path);
     if (auto failure = reader.readHeader(picture.circuitName)) return failure;
@@ -90,7 +89,6 @@ std::optional<ConversionFailure> frame(int fd, const std::string& path,
     if (const std::string* missing = selection.missing()) {
         return ConversionFailure{path, 0, "no net named '" + *missing + "'"};
     }
-    (void)nets;
     return std::nullopt;
 }
 
@@ -112,7 +110,7 @@ DrawStatus drawCircuit(const std::string& circuitName, const std::vector<std::st
     PictureFrame picture;
     Selection selection(nets);
     std::uint64_t parentsElsewhere = 0;
-    if (auto failure = frame(fd, path, nets, picture, selection, parentsElsewhere)) {
+    if (auto failure = frame(fd, path, picture, selection, parentsElsewhere)) {
         ::close(fd);
         reportFailure(*failure);
         return DrawStatus::failed;

@@ -13,9 +13,6 @@ struct ConversionFailure {
     std::string reason;
 };
 
-/// `text` with its control characters written as escapes (\t, \r, \n, \xHH).
-std::string printable(std::string_view text);
-
 /// Writes "velmora: FILE[:LINE]: REASON" and a line feed to standard error,
 /// control characters escaped.
 void reportFailure(const ConversionFailure& failure);

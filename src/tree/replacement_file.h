@@ -46,9 +46,6 @@ class ReplacementFile {
     /// What failed: the path concerned and why.
     ConversionFailure failure() const;
 
-    /// Whether the target is written in place (a FIFO or character device).
-    bool inPlace() const { return inPlace_; }
-
   private:
     void discard();
 
