@@ -56,9 +56,12 @@ std::int64_t roundLength(double limit) {
 
 }  // namespace
 
-NetLength measureNet(const std::vector<TreeNode>& nodes) {
+namespace {
+
+// measureNet with the nodes already sorted by number.
+NetLength measureSorted(const std::vector<TreeNode>& nodes,
+                        const std::vector<std::pair<std::int32_t, std::size_t>>& sorted) {
     NetLength length;
-    const auto sorted = byNumber(nodes);
     for (const TreeNode& node : nodes) {
         if (node.parent == 0) continue;
         const TreeNode* up = find(nodes, sorted, node.parent);
@@ -71,6 +74,12 @@ NetLength measureNet(const std::vector<TreeNode>& nodes) {
             std::llabs(std::int64_t{node.x} - up->x) + std::llabs(std::int64_t{node.y} - up->y);
     }
     return length;
+}
+
+}  // namespace
+
+NetLength measureNet(const std::vector<TreeNode>& nodes) {
+    return measureSorted(nodes, byNumber(nodes));
 }
 
 std::string xmlText(std::string_view text) {
@@ -167,7 +176,8 @@ std::string SvgPicture::svgY(std::int64_t y) const {
 }
 
 void SvgPicture::drawNet(std::string_view name, const std::vector<TreeNode>& nodes) {
-    const NetLength length = measureNet(nodes);
+    const auto sorted = byNumber(nodes);
+    const NetLength length = measureSorted(nodes, sorted);
     std::uint64_t pins = 0;
     for (const TreeNode& node : nodes) pins += node.type != TreeNode::Type::steiner;
     const unsigned hue = hueOf(name);
@@ -177,7 +187,6 @@ void SvgPicture::drawNet(std::string_view name, const std::vector<TreeNode>& nod
                 decimal(marker_ / 3) + "\">\n<title>" + xmlText(name) + ": " +
                 std::to_string(pins) + (pins == 1 ? " pin" : " pins") + ", wirelength " +
                 std::to_string(length.wirelength) + "</title>\n");
-    const auto sorted = byNumber(nodes);
     for (const TreeNode& node : nodes) {
         const TreeNode* up = node.parent == 0 ? nullptr : find(nodes, sorted, node.parent);
         if (up == nullptr) continue;
