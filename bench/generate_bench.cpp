@@ -9,7 +9,7 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "bench/split_mix.h"
+#include "netlist/split_mix.h"
 
 namespace {
 

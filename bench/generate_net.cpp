@@ -10,7 +10,7 @@
 #include <cstdlib>
 
 #include <string>
-#include "bench/split_mix.h"
+#include "netlist/split_mix.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include <cstring>
 #include <string>
 
-#include "bench/trans_multi_to_two.h"
+#include "netlist/trans_multi_to_two.h"
 
 namespace {
 

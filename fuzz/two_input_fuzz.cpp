@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "bench/bench_netlist.h"
-#include "bench/equivalence.h"
-#include "bench/two_input_rewrite.h"
+#include "netlist/bench_netlist.h"
+#include "netlist/equivalence.h"
+#include "netlist/two_input_rewrite.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string text(reinterpret_cast<const char*>(data), size);

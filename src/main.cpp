@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "arguments.h"
-#include "bench/two_input_command.h"
+#include "netlist/two_input_command.h"
 #include "check/check_command.h"
 #include "draw/draw_command.h"
 #include "support/standard_output.h"

@@ -1,5 +1,5 @@
 // The proofs behind --verify must catch a rewrite that is wrong.
-#include "bench/equivalence.h"
+#include "netlist/equivalence.h"
 
 #include <gtest/gtest.h>
 
@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "bench/bench_netlist.h"
-#include "bench/two_input_rewrite.h"
+#include "netlist/bench_netlist.h"
+#include "netlist/two_input_rewrite.h"
 
 namespace {
 

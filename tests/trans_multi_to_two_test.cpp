@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "bench/trans_multi_to_two.h"
+#include "netlist/trans_multi_to_two.h"
 #include "net/get_word.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "bench/bench_netlist.h"
+#include "netlist/bench_netlist.h"
 #include "test_support.h"
 
 namespace fs = std::filesystem;

@@ -1,10 +1,10 @@
-#include "bench/equivalence.h"
+#include "netlist/equivalence.h"
 
 #include <algorithm>
 #include <system_error>
 #include <thread>
 
-#include "bench/split_mix.h"
+#include "netlist/split_mix.h"
 
 namespace {
 

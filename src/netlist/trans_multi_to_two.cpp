@@ -1,4 +1,4 @@
-#include "bench/trans_multi_to_two.h"
+#include "netlist/trans_multi_to_two.h"
 
 #include "net/get_word.h"
 

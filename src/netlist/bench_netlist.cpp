@@ -1,4 +1,4 @@
-#include "bench/bench_netlist.h"
+#include "netlist/bench_netlist.h"
 
 #include <algorithm>
 #include <cctype>

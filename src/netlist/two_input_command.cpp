@@ -1,4 +1,4 @@
-#include "bench/two_input_command.h"
+#include "netlist/two_input_command.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -17,9 +17,9 @@
 #include <thread>
 #include <utility>
 
-#include "bench/bench_netlist.h"
-#include "bench/equivalence.h"
-#include "bench/two_input_rewrite.h"
+#include "netlist/bench_netlist.h"
+#include "netlist/equivalence.h"
+#include "netlist/two_input_rewrite.h"
 #include "support/failure.h"
 #include "support/output_buffer.h"
 #include "support/standard_output.h"

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "bench/gate_logic.h"
+#include "netlist/gate_logic.h"
 
 /// Where and why a netlist is not acceptable.
 struct NetlistError {

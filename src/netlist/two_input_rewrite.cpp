@@ -1,8 +1,8 @@
-#include "bench/two_input_rewrite.h"
+#include "netlist/two_input_rewrite.h"
 
 #include <sstream>
 
-#include "bench/trans_multi_to_two.h"
+#include "netlist/trans_multi_to_two.h"
 
 namespace {
 

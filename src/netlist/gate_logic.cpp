@@ -1,4 +1,4 @@
-#include "bench/gate_logic.h"
+#include "netlist/gate_logic.h"
 
 #include <cctype>
 #include <string>

@@ -8,8 +8,8 @@
 #include <unordered_set>
 #include <vector>
 
-#include "bench/bench_netlist.h"
-#include "bench/two_input_rewrite.h"
+#include "netlist/bench_netlist.h"
+#include "netlist/two_input_rewrite.h"
 
 /// What a proof of equivalence found.
 struct EquivalenceReport {

@@ -7,7 +7,7 @@
 #include <unordered_set>
 #include <vector>
 
-#include "bench/bench_netlist.h"
+#include "netlist/bench_netlist.h"
 
 /// Where a rewrite's new names (a gate's output, "TEMP" and more) can clash,
 /// found once for a netlist: only where some signal's name is another's

@@ -1,5 +1,5 @@
-#ifndef VELMORA_BENCH_TRANS_MULTI_TO_TWO_H_
-#define VELMORA_BENCH_TRANS_MULTI_TO_TWO_H_
+#ifndef VELMORA_NETLIST_TRANS_MULTI_TO_TWO_H_
+#define VELMORA_NETLIST_TRANS_MULTI_TO_TWO_H_
 
 #include <cstdint>
 #include <iostream>
@@ -15,4 +15,4 @@
 void transMultiToTwo(std::int32_t inputCount, std::string outputName, std::string gateType,
                      std::string inputList, std::ostream& out = std::cout);
 
-#endif  // VELMORA_BENCH_TRANS_MULTI_TO_TWO_H_
+#endif  // VELMORA_NETLIST_TRANS_MULTI_TO_TWO_H_
