@@ -1,22 +1,95 @@
 #include "arguments.h"
 
+#include <algorithm>
 #include <charconv>
+#include <cstdlib>
 #include <string_view>
 
 namespace {
 
 constexpr unsigned kMaxJobs = 1024;
 
-bool isOptionWord(std::string_view word) {
-    return word == "--help" || word == "--version" || word == "--check" || word == "--two-input" ||
-           word == "--verify" || word == "--jobs" || word == "--topology" || word == "--draw" ||
-           word == "--net";
+struct OptionSpec {
+    std::string_view name;
+    bool takesValue;
+};
+
+constexpr OptionSpec kOptions[] = {
+    {"--help", false},      {"-h", false},
+    {"--version", false},   {"--check", false},
+    {"--two-input", false}, {"--verify", false},
+    {"--draw", false},      {"--report", false},
+    {"--nets", false},      {"--jobs", true},
+    {"--topology", true},   {"--net", true},
+    {"--from-def", true},   {"--from-bookshelf", true},
+    {"--lef", true},        {"--rc", true},
+    {"--input", true},
+};
+
+const OptionSpec* findOption(std::string_view name) {
+    for (const OptionSpec& option : kOptions) {
+        if (option.name == name) return &option;
+    }
+    return nullptr;
+}
+
+// The edit distance between two short words, for "did you mean".
+std::size_t editDistance(std::string_view a, std::string_view b) {
+    std::vector<std::size_t> row(b.size() + 1);
+    for (std::size_t j = 0; j <= b.size(); ++j) row[j] = j;
+    for (std::size_t i = 1; i <= a.size(); ++i) {
+        std::size_t diagonal = row[0];
+        row[0] = i;
+        for (std::size_t j = 1; j <= b.size(); ++j) {
+            const std::size_t above = row[j];
+            row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (a[i - 1] != b[j - 1])});
+            diagonal = above;
+        }
+    }
+    return row[b.size()];
+}
+
+std::string unknownOption(std::string_view word) {
+    std::string message = "unknown option '" + std::string(word) + "'";
+    const std::string_view name = word.substr(0, word.find('='));
+    const OptionSpec* nearest = nullptr;
+    std::size_t best = 3;  // suggest only what is two edits away or closer
+    for (const OptionSpec& option : kOptions) {
+        const std::size_t distance = editDistance(name, option.name);
+        if (distance < best) {
+            best = distance;
+            nearest = &option;
+        }
+    }
+    if (nearest != nullptr) message += " (did you mean '" + std::string(nearest->name) + "'?)";
+    return message;
 }
 
 bool parseJobs(std::string_view text, unsigned& jobs) {
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), jobs);
     return error == std::errc() && end == text.data() + text.size() && jobs >= 1 &&
            jobs <= kMaxJobs;
+}
+
+// "R,C[,CSINK[,RDRIVER]]", each a finite number of at least 0.
+std::optional<RcValues> parseRc(std::string_view text) {
+    double values[4] = {0, 0, 0, 0};
+    std::size_t count = 0;
+    while (count < 4) {
+        const std::size_t comma = text.find(',');
+        const std::string part(text.substr(0, comma));
+        char* end = nullptr;
+        const double value = part.empty() ? -1 : std::strtod(part.c_str(), &end);
+        if (part.empty() || end != part.c_str() + part.size() || !(value >= 0) || value > 1e300) {
+            return std::nullopt;
+        }
+        values[count++] = value;
+        if (comma == std::string_view::npos) break;
+        text.remove_prefix(comma + 1);
+        if (count == 4) return std::nullopt;
+    }
+    if (count < 2) return std::nullopt;
+    return RcValues{values[0], values[1], values[2], values[3]};
 }
 
 std::string_view commandWord(Command command) {
@@ -27,8 +100,14 @@ std::string_view commandWord(Command command) {
             return "--two-input";
         case Command::draw:
             return "--draw";
+        case Command::report:
+            return "--report";
+        case Command::fromDef:
+            return "--from-def";
+        case Command::fromBookshelf:
+            return "--from-bookshelf";
         default:
-            return "";
+            return "the conversion";
     }
 }
 
@@ -42,18 +121,19 @@ class Parser {
             return result_;
         }
         std::size_t i = 0;
+        bool ended = false;
         for (; i < words_.size(); ++i) {
             const std::string& word = words_[i];
             if (word == "--") {
                 ++i;
+                ended = true;
                 break;
             }
-            if (!isOptionWord(word)) break;
-            if (word == "--help" || word == "--version") {
-                args().command = word == "--help" ? Command::help : Command::version;
+            if (!looksLikeOption(word)) break;
+            if (!option(word, i)) return result_;
+            if (args().command == Command::help || args().command == Command::version) {
                 return result_;
             }
-            if (!option(word, i)) return result_;
         }
         if (i == words_.size()) {
             return fail(args().command == Command::twoInput
@@ -64,14 +144,14 @@ class Parser {
         for (std::size_t j = i + 1; j < words_.size(); ++j) {
             const std::string& word = words_[j];
             // "--two-input FILE --verify" has always been accepted.
-            if (args().command == Command::twoInput && word == "--verify" && j == i + 1) {
+            if (args().command == Command::twoInput && word == "--verify" && !ended) {
                 args().verify = true;
                 continue;
             }
-            if (args().command == Command::twoInput && word.rfind("--", 0) != 0) {
+            if (args().command == Command::twoInput && !looksLikeOption(word)) {
                 return fail("--two-input takes one FILE, not also '" + word + "'");
             }
-            if (word.rfind("--", 0) != 0) continue;
+            if (!looksLikeOption(word)) continue;
             return fail("'" + word + "' after the " +
                         (args().command == Command::twoInput ? "FILE" : "NAME") +
                         ": options go before it");
@@ -80,6 +160,10 @@ class Parser {
     }
 
   private:
+    static bool looksLikeOption(const std::string& word) {
+        return word.size() > 1 && word[0] == '-';  // "-" alone is standard input
+    }
+
     Arguments& args() { return result_.arguments; }
 
     ParsedArguments fail(std::string error) {
@@ -88,69 +172,135 @@ class Parser {
         return result_;
     }
 
-    // Takes one option word (and its value, moving `i` past it).
+    bool setCommand(Command command, std::string_view word) {
+        if (args().command != Command::convert && args().command != command) {
+            fail(std::string(word) + " and " + std::string(commandWord(args().command)) +
+                 " cannot be combined");
+            return false;
+        }
+        args().command = command;
+        return true;
+    }
+
+    // Takes one option (and its value, moving `i` past it).
     bool option(const std::string& word, std::size_t& i) {
-        if (word == "--check" || word == "--two-input" || word == "--draw") {
-            const Command command = word == "--check"       ? Command::check
-                                    : word == "--two-input" ? Command::twoInput
-                                                            : Command::draw;
-            if (args().command != Command::convert && args().command != command) {
-                fail(word + " and " + std::string(commandWord(args().command)) +
-                     " cannot be combined");
+        const std::size_t equals = word.rfind("--", 0) == 0 ? word.find('=') : std::string::npos;
+        const std::string name = word.substr(0, equals);
+        const OptionSpec* spec = findOption(name);
+        if (spec == nullptr) {
+            fail(unknownOption(word));
+            return false;
+        }
+        std::optional<std::string> value;
+        if (equals != std::string::npos) {
+            if (!spec->takesValue) {
+                fail(name + " takes no value");
                 return false;
             }
-            args().command = command;
-        } else if (word == "--verify") {
+            value = word.substr(equals + 1);
+        } else if (spec->takesValue && i + 1 < words_.size()) {
+            value = words_[++i];
+        }
+        given_.push_back(name);
+        return apply(name, value);
+    }
+
+    bool apply(const std::string& name, const std::optional<std::string>& value) {
+        const std::string shown = value ? ", not '" + *value + "'" : std::string();
+        if (name == "--help" || name == "-h") {
+            args().command = Command::help;
+        } else if (name == "--version") {
+            args().command = Command::version;
+        } else if (name == "--check") {
+            return setCommand(Command::check, name);
+        } else if (name == "--two-input") {
+            return setCommand(Command::twoInput, name);
+        } else if (name == "--draw") {
+            return setCommand(Command::draw, name);
+        } else if (name == "--report") {
+            return setCommand(Command::report, name);
+        } else if (name == "--verify") {
             args().verify = true;
-        } else if (word == "--jobs") {
-            if (i + 1 == words_.size() || !parseJobs(words_[i + 1], args().jobs)) {
-                fail("--jobs takes a whole number from 1 to 1024" +
-                     (i + 1 == words_.size() ? std::string() : ", not '" + words_[i + 1] + "'"));
+        } else if (name == "--nets") {
+            args().perNet = true;
+        } else if (name == "--jobs") {
+            if (!value || !parseJobs(*value, args().jobs)) {
+                fail("--jobs takes a whole number from 1 to 1024" + shown);
                 return false;
             }
-            ++i;
-        } else if (word == "--net") {
-            if (i + 1 == words_.size()) {
-                fail("--net takes a net's name");
-                return false;
-            }
-            args().nets.push_back(words_[++i]);
-        } else if (word == "--topology") {
-            const auto topology =
-                i + 1 == words_.size() ? std::nullopt : parseTopology(words_[i + 1]);
+        } else if (name == "--topology") {
+            const auto topology = value ? parseTopology(*value) : std::nullopt;
             if (!topology) {
                 fail("--topology takes star, mst, steiner or pd:ALPHA with ALPHA from 0 to 1" +
-                     (i + 1 == words_.size() ? std::string() : ", not '" + words_[i + 1] + "'"));
+                     shown);
                 return false;
             }
             args().topology = *topology;
-            topologyGiven_ = true;
-            ++i;
+        } else if (name == "--rc") {
+            const auto rc = value ? parseRc(*value) : std::nullopt;
+            if (!rc) {
+                fail("--rc takes R,C[,CSINK[,RDRIVER]], numbers of at least 0" + shown);
+                return false;
+            }
+            args().rc = rc;
+        } else if (!value || value->empty()) {
+            fail(name + " takes " +
+                 (name == "--net"     ? "a net's name"
+                  : name == "--input" ? "a FILE"
+                                      : "a file"));
+            return false;
+        } else if (name == "--net") {
+            args().nets.push_back(*value);
+        } else if (name == "--lef") {
+            args().lefs.push_back(*value);
+        } else if (name == "--input") {
+            args().input = *value;
+        } else if (name == "--from-def" || name == "--from-bookshelf") {
+            args().design = *value;
+            return setCommand(name == "--from-def" ? Command::fromDef : Command::fromBookshelf,
+                              name);
         }
         return true;
     }
 
-    // Options that belong to one command only.
+    bool given(std::string_view name) const {
+        return std::find(given_.begin(), given_.end(), name) != given_.end();
+    }
+
+    // Options that belong to some commands only.
     ParsedArguments combinations() {
-        if (args().verify && args().command != Command::twoInput) {
+        const Command command = args().command;
+        const bool builds = command == Command::convert || command == Command::fromDef ||
+                            command == Command::fromBookshelf;
+        const std::string with = std::string(commandWord(command));
+        if (args().verify && command != Command::twoInput) {
             return fail("--verify goes with --two-input only");
         }
-        if (args().jobs != 0 && args().command != Command::convert) {
-            return fail("--jobs goes with the conversion only, not with " +
-                        std::string(commandWord(args().command)));
+        if (given("--jobs") && !builds) {
+            return fail("--jobs goes with the conversion and the imports only, not with " + with);
         }
-        if (!args().nets.empty() && args().command != Command::draw) {
-            return fail("--net goes with --draw only");
+        if (given("--topology") && !builds) {
+            return fail("--topology goes with the conversion and the imports only, not with " +
+                        with);
         }
-        if (topologyGiven_ && args().command != Command::convert) {
-            return fail("--topology goes with the conversion only, not with " +
-                        std::string(commandWord(args().command)));
+        if (given("--net") && command != Command::draw) return fail("--net goes with --draw only");
+        if (given("--lef") && command != Command::fromDef) {
+            return fail("--lef goes with --from-def only");
+        }
+        if (command == Command::fromDef && args().lefs.empty()) {
+            return fail("--from-def needs at least one --lef LEF (the cells' library)");
+        }
+        if ((given("--nets") || given("--rc") || given("--input")) && command != Command::report) {
+            return fail(std::string(given("--nets") ? "--nets"
+                                    : given("--rc") ? "--rc"
+                                                    : "--input") +
+                        " goes with --report only");
         }
         return result_;
     }
 
     const std::vector<std::string>& words_;
-    bool topologyGiven_ = false;
+    std::vector<std::string> given_;
     ParsedArguments result_;
 };
 

@@ -1,12 +1,31 @@
 #ifndef VELMORA_ARGUMENTS_H_
 #define VELMORA_ARGUMENTS_H_
 
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "tree/topology.h"
 
-enum class Command { convert, check, twoInput, draw, help, version };
+enum class Command {
+    convert,
+    check,
+    twoInput,
+    draw,
+    report,
+    fromDef,
+    fromBookshelf,
+    help,
+    version
+};
+
+/// Resistance and capacitance for the Elmore delay of --report.
+struct RcValues {
+    double resistance = 0;   ///< per tree unit of wire
+    double capacitance = 0;  ///< per tree unit of wire
+    double sinkLoad = 0;
+    double driverResistance = 0;
+};
 
 /// What the command line asks for. Options come before the operand (NAME, or
 /// FILE for --two-input), in any order; "--" ends them.
@@ -17,6 +36,11 @@ struct Arguments {
     bool verify = false;
     Topology topology;              ///< star unless --topology names another
     std::vector<std::string> nets;  ///< --net NETNAME, for --draw
+    std::string design;             ///< --from-def DEF or --from-bookshelf AUX
+    std::vector<std::string> lefs;  ///< --lef LEF, for --from-def
+    bool perNet = false;            ///< --nets, for --report
+    std::optional<RcValues> rc;     ///< --rc, for --report
+    std::string input;              ///< --input FILE, for --report
 };
 
 struct ParsedArguments {
@@ -26,10 +50,10 @@ struct ParsedArguments {
     std::string error;  ///< for a usage error: what is wrong and what is accepted
 };
 
-/// Reads the command line. A first argument that is not an option word is the
-/// operand, so `velmora NAME` works for any NAME that is not an option word;
-/// words after the operand are ignored, except one starting with "--", which
-/// is a usage error (an option there would otherwise be taken for nothing).
+/// Reads the command line. Options may also be written "--option=VALUE"; a
+/// repeated option keeps its last value (--net and --lef add up). A word that
+/// starts with '-' and is not an option is a usage error, before NAME and
+/// after it; other words after NAME are ignored. After "--" any word is NAME.
 ParsedArguments parseArguments(const std::vector<std::string>& words);
 
 #endif  // VELMORA_ARGUMENTS_H_

@@ -6,9 +6,10 @@
 #include <vector>
 
 #include "arguments.h"
-#include "netlist/two_input_command.h"
 #include "check/check_command.h"
+#include "design/import_command.h"
 #include "draw/draw_command.h"
+#include "netlist/two_input_command.h"
 #include "support/standard_output.h"
 #include "usage.h"
 #include "velmora.h"
@@ -54,6 +55,22 @@ int runConversion(const Arguments& arguments) {
     return status == ConversionStatus::converted ? kExitSuccess : kExitFailure;
 }
 
+int runImport(const Arguments& arguments) {
+    ImportRequest request;
+    request.format = arguments.command == Command::fromDef ? ImportRequest::Format::def
+                                                           : ImportRequest::Format::bookshelf;
+    request.design = arguments.design;
+    request.lefs = arguments.lefs;
+    request.circuitName = arguments.operand;
+    request.jobs = resolvedJobs(arguments.jobs);
+    request.topology = arguments.topology;
+    PinCounters counters{pinCount, sourcePin};
+    const ImportStatus status = importDesign(request, counters);
+    pinCount = counters.pinCount;
+    sourcePin = counters.sourcePin;
+    return status == ImportStatus::imported ? kExitSuccess : kExitFailure;
+}
+
 int run(int argc, char** argv) {
     const ParsedArguments parsed = parseArguments(std::vector<std::string>(argv + 1, argv + argc));
     switch (parsed.outcome) {
@@ -81,6 +98,11 @@ int run(int argc, char** argv) {
             return runDraw(arguments);
         case Command::convert:
             return runConversion(arguments);
+        case Command::fromDef:
+        case Command::fromBookshelf:
+            return runImport(arguments);
+        case Command::report:
+            return kExitFailure;
     }
     return kExitFailure;
 }

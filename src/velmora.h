@@ -17,6 +17,9 @@ enum class ConversionStatus {
     failed,          ///< a diagnostic was written to standard error
 };
 
+/// The number of threads for `jobs` (0: one per core).
+unsigned resolvedJobs(unsigned jobs);
+
 /// Converts ./DATA/<circuitName>/<circuitName>.net into the tree file beside
 /// it, <circuitName>.tre, which is replaced whole or left as it was. `jobs`
 /// threads convert (0: one per core); the tree is the same for every number.

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
@@ -13,13 +14,35 @@ namespace {
 
 const int kCleanupSignals[] = {SIGINT, SIGTERM, SIGHUP};
 
-// The temporary file that a signal handler must remove; only one exists at a time.
-const char* volatile pendingTemporary = nullptr;
+// The temporary files that a signal handler must remove: an import writes
+// the net file and the tree file at once. Lock-free atomics, so that the
+// handler reads each slot whole.
+constexpr std::size_t kMaxPendingTemporaries = 8;
+std::atomic<const char*> pendingTemporaries[kMaxPendingTemporaries];
+static_assert(std::atomic<const char*>::is_always_lock_free);
 
 extern "C" void removeTemporaryAndDie(int signalNumber) {
-    if (const char* path = pendingTemporary) ::unlink(path);
+    for (auto& slot : pendingTemporaries) {
+        if (const char* path = slot.load()) ::unlink(path);
+    }
     ::signal(signalNumber, SIG_DFL);
     ::raise(signalNumber);
+}
+
+// Called with the cleanup signals blocked.
+void notePending(const char* path) {
+    for (auto& slot : pendingTemporaries) {
+        const char* empty = nullptr;
+        if (slot.compare_exchange_strong(empty, path)) return;
+    }
+    std::abort();  // more replacement files alive at once than the program ever makes
+}
+
+void forgetPending(const char* path) {
+    for (auto& slot : pendingTemporaries) {
+        const char* expected = path;
+        if (slot.compare_exchange_strong(expected, nullptr)) return;
+    }
 }
 
 void installCleanupHandlers() {
@@ -38,7 +61,7 @@ void installCleanupHandlers() {
 }
 
 // Holds the cleanup signals back while the temporary file and its record in
-// pendingTemporary change together.
+// pendingTemporaries change together.
 class SignalBlock {
   public:
     SignalBlock() {
@@ -129,7 +152,7 @@ void ReplacementFile::createTemporary(const struct stat* existing) {
         reason_ = std::string("cannot create a temporary file: ") + std::strerror(error_);
         return;
     }
-    pendingTemporary = temporary_.c_str();
+    notePending(temporary_.c_str());
     // The owner first: changing it clears the set-user-ID bits that the
     // permissions then restore. Only root may give a file away; for anyone
     // else a failure here just leaves the new file theirs.
@@ -172,7 +195,7 @@ bool ReplacementFile::commit() {
         error_ = errno;
         ::unlink(temporary_.c_str());
     }
-    pendingTemporary = nullptr;
+    forgetPending(temporary_.c_str());
     temporary_.clear();
     return error_ == 0;
 }
@@ -185,7 +208,7 @@ void ReplacementFile::discard() {
     }
     if (!temporary_.empty()) {
         ::unlink(temporary_.c_str());
+        forgetPending(temporary_.c_str());
         temporary_.clear();
-        pendingTemporary = nullptr;
     }
 }

@@ -1,0 +1,47 @@
+#ifndef VELMORA_DESIGN_CELL_LIBRARY_H_
+#define VELMORA_DESIGN_CELL_LIBRARY_H_
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "design/geometry.h"
+#include "design/name_table.h"
+
+/// A pin of a cell as LEF describes it, in 10^-6 micron.
+struct MacroPin {
+    std::string name;
+    /// Twice the centre of the bounding box of all its shapes, shifted by the
+    /// macro's ORIGIN: doubled so that the centre stays a whole number.
+    DesignPoint doubledCentre;
+    bool hasShape = false;
+    bool driver = false;  ///< DIRECTION OUTPUT, tristate or not
+    bool power = false;   ///< USE POWER or GROUND
+};
+
+struct Macro {
+    std::int64_t width = 0;  ///< SIZE, in 10^-6 micron
+    std::int64_t height = 0;
+    std::vector<MacroPin> pins;
+
+    const MacroPin* findPin(std::string_view name) const;
+};
+
+/// The cells of one or more LEF files, and the database unit they declare.
+struct CellLibrary {
+    NameTable names;  ///< macro names; numbers index `macros`
+    std::vector<Macro> macros;
+    std::optional<std::int64_t> databaseMicrons;  ///< UNITS DATABASE MICRONS
+    std::string databaseMicronsFile;              ///< the LEF that declared it
+};
+
+/// Reads the LEF file at `path` into `library`: its MACROs (SIZE, ORIGIN and
+/// PINs with DIRECTION, USE and the shapes of their PORTs) and its UNITS;
+/// everything else is skipped. Throws DesignError on a fault, naming the file
+/// and line: a file that cannot be read, a number that is not one, a MACRO
+/// defined twice, a file that ends inside a statement or block.
+void readLef(const std::string& path, CellLibrary& library);
+
+#endif  // VELMORA_DESIGN_CELL_LIBRARY_H_

@@ -1,0 +1,30 @@
+#ifndef VELMORA_DESIGN_DESIGN_ERROR_H_
+#define VELMORA_DESIGN_DESIGN_ERROR_H_
+
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+#include "support/failure.h"
+
+/// A fault in a design file, thrown from deep inside its reader and turned
+/// into a ConversionFailure at the reader's entry.
+class DesignError : public std::runtime_error {
+  public:
+    explicit DesignError(ConversionFailure failure)
+        : std::runtime_error(failure.reason), failure_(std::move(failure)) {}
+    const ConversionFailure& failure() const { return failure_; }
+
+  private:
+    ConversionFailure failure_;
+};
+
+/// `word` in single quotes, for messages.
+inline std::string quoted(std::string_view word) {
+    std::string text(1, '\'');
+    text.append(word);
+    text.push_back('\'');
+    return text;
+}
+
+#endif  // VELMORA_DESIGN_DESIGN_ERROR_H_

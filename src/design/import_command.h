@@ -1,0 +1,30 @@
+#ifndef VELMORA_DESIGN_IMPORT_COMMAND_H_
+#define VELMORA_DESIGN_IMPORT_COMMAND_H_
+
+#include <string>
+#include <vector>
+
+#include "tree/net_to_tree.h"
+#include "tree/topology.h"
+
+/// What `--from-def` or `--from-bookshelf` asks for.
+struct ImportRequest {
+    enum class Format { def, bookshelf };
+    Format format = Format::def;
+    std::string design;             ///< the DEF, or the Bookshelf .aux file
+    std::vector<std::string> lefs;  ///< for a DEF
+    std::string circuitName;
+    unsigned jobs = 1;
+    Topology topology;
+};
+
+enum class ImportStatus { imported, failed };
+
+/// Reads the design, writes ./DATA/NAME/NAME.net (making ./DATA/NAME if need
+/// be) and converts it into NAME.tre as the conversion does, numbering pins
+/// with `counters`. Both files are replaced together, whole or not at all:
+/// the net file is renamed into place once the tree is complete, then the
+/// tree. Prints what was read on standard error, and any failure.
+ImportStatus importDesign(const ImportRequest& request, PinCounters& counters);
+
+#endif  // VELMORA_DESIGN_IMPORT_COMMAND_H_

@@ -1,0 +1,56 @@
+#ifndef VELMORA_DESIGN_NET_FILE_WRITER_H_
+#define VELMORA_DESIGN_NET_FILE_WRITER_H_
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "support/output_buffer.h"
+
+/// What an import wrote, for its one-line summary.
+struct ImportCounts {
+    std::uint64_t nets = 0;
+    std::uint64_t pins = 0;
+    std::uint64_t netsWithoutDriver = 0;
+    std::uint64_t netsWithSeveralDrivers = 0;
+};
+
+/// Writes the nets of an imported design as net-file records, one net held at
+/// a time: the net's first driver is its Source, written first; every other
+/// pin is a Sink, in input order. Without a driver the first pin is the
+/// Source. A net without pins is not written.
+class NetFileWriter {
+  public:
+    explicit NetFileWriter(OutputBuffer& out) : out_(out) {}
+
+    void beginNet(std::string_view name);
+    /// A pin named "OWNER/PIN" ("OWNER" alone when `pin` is empty) at tree
+    /// coordinates (x, y).
+    void addPin(std::string_view owner, std::string_view pin, std::int32_t x, std::int32_t y,
+                bool driver);
+    void endNet();
+
+    const ImportCounts& counts() const { return counts_; }
+
+  private:
+    struct Pin {
+        std::uint32_t nameEnd;
+        std::int32_t x;
+        std::int32_t y;
+        bool driver;
+    };
+
+    void writePin(std::string_view keyword, std::size_t index);
+
+    OutputBuffer& out_;
+    std::string netName_;
+    std::string pinNames_;  // the net's pin names, one after another
+    std::vector<Pin> pins_;
+    ImportCounts counts_;
+};
+
+/// The one line an import prints on standard error: what it read from `file`.
+std::string importSummary(std::string_view file, const ImportCounts& counts);
+
+#endif  // VELMORA_DESIGN_NET_FILE_WRITER_H_

@@ -1,0 +1,65 @@
+#ifndef VELMORA_DESIGN_TOKEN_READER_H_
+#define VELMORA_DESIGN_TOKEN_READER_H_
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "design/design_error.h"
+
+/// Streams a LEF, DEF or Bookshelf file in blocks and hands out its words:
+/// runs of characters between white space. A word that starts with '#' starts
+/// a comment, which runs to the end of the line; a word that starts with '"'
+/// runs to the next '"' not escaped by a backslash, spaces and '#' included.
+/// Memory stays bounded: a word longer than the block is an error.
+class TokenReader {
+  public:
+    static constexpr std::size_t kDefaultBlockSize = std::size_t{1} << 20;
+
+    /// Reads `fd`, which the caller owns; `path` names it in errors. With
+    /// `lineEnds`, every line end that follows a word is handed out as the
+    /// word "\n" (for line-based files).
+    TokenReader(int fd, std::string path, bool lineEnds = false,
+                std::size_t blockSize = kDefaultBlockSize);
+
+    /// The next word, valid until the next call; an empty view at the end of
+    /// the file. Throws DesignError on a read error or a word too long.
+    std::string_view next();
+
+    /// The next word, which must exist: the end of the file throws DesignError
+    /// "file ends inside WHAT".
+    std::string_view expect(std::string_view what);
+
+    /// The line of the word last handed out (from 1).
+    std::uint64_t line() const { return tokenLine_; }
+    const std::string& path() const { return path_; }
+
+    /// Throws DesignError with this file and the current line.
+    [[noreturn]] void fail(std::string reason) const;
+
+    /// Skips words up to and including the next ";". `what` names the
+    /// statement for the error when the file ends first.
+    void skipStatement(std::string_view what);
+
+    /// Skips words up to and including the pair `END name`.
+    void skipBlock(std::string_view name);
+
+  private:
+    bool fill();  // reads more after the unread bytes; false at the end
+    int peekByte();
+
+    int fd_;
+    std::string path_;
+    bool lineEnds_;
+    std::vector<char> block_;
+    std::size_t begin_ = 0;
+    std::size_t end_ = 0;
+    bool atEnd_ = false;
+    bool wordSinceLineEnd_ = false;
+    std::uint64_t line_ = 1;
+    std::uint64_t tokenLine_ = 0;
+};
+
+#endif  // VELMORA_DESIGN_TOKEN_READER_H_
