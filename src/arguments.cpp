@@ -61,7 +61,8 @@ std::string unknownOption(std::string_view word) {
             nearest = &option;
         }
     }
-    if (nearest != nullptr) message += " (did you mean '" + std::string(nearest->name) + "'?)";
+    if (nearest != nullptr && word.rfind("--", 0) == 0)
+        message += " (did you mean '" + std::string(nearest->name) + "'?)";
     return message;
 }
 

@@ -9,6 +9,9 @@ std::string_view helpText() {
        velmora [--jobs N] [--topology KIND] NAME
        velmora --check NAME
        velmora --draw [--net NETNAME]... NAME
+       velmora --from-def DEF --lef LEF [--lef LEF]... [--topology KIND] NAME
+       velmora --from-bookshelf AUX [--topology KIND] NAME
+       velmora --report [--nets] [--rc R,C[,CSINK[,RDRIVER]]] [--input FILE] NAME
        velmora --two-input [--verify] FILE
 Convert the net file ./DATA/NAME/NAME.net into the tree file ./DATA/NAME/NAME.tre.
 
@@ -31,7 +34,8 @@ The tree file is replaced whole, or left as it was when the conversion fails.
 A symbolic link in its place is followed and kept; a FIFO or character device
 there is written in place.
 
-Options come before NAME or FILE, in any order; -- ends them.
+Options come before NAME or FILE, in any order, also as --option=VALUE; a
+repeated option keeps its last value; -- ends them.
   --jobs N NAME       convert on N threads (default: one per core); the
                       tree is the same for every N
   --topology KIND     build every net's tree as KIND: star (the default),
@@ -49,16 +53,31 @@ Options come before NAME or FILE, in any order; -- ends them.
                       with every gate of more than two inputs rewritten
                       into two-input gates; --verify (before or after FILE)
                       first proves the result equivalent
-  --help              show this help and exit
+  --from-def DEF      read the placed design DEF with its cell library
+  --lef LEF           (--lef, repeatable: technology and cell LEF files),
+                      write ./DATA/NAME/NAME.net (making the folder) and
+                      convert it; both files are replaced together
+  --from-bookshelf AUX  the same from the Bookshelf files (.nodes, .nets,
+                      .pl) that AUX names
+  --report NAME       print the figures of ./DATA/NAME/NAME.tre: a summary
+                      of KEY<TAB>VALUE lines, or with --nets one TSV line a
+                      net (net pins branch_points wirelength hpwl radius);
+                      --rc R,C[,CSINK[,RDRIVER]] adds the Elmore delay
+                      (R and C per tree unit of wire); --input FILE reads
+                      FILE ("-": standard input) instead
+  -h, --help          show this help and exit
   --version           show the version and exit
 
 Exit status:
   0  the tree file was written; no findings; the netlist was rewritten
   1  a usage error: no circuit name, no FILE or a second one, a bad N,
-     an option after NAME, options that do not go together
+     an option after NAME, an unknown option, options that do not go
+     together, --from-def without --lef
   2  the conversion failed: the net file is missing or unreadable, a
      coordinate is out of range, a word is too long, or the tree file
-     could not be written; a netlist that cannot be read or is not sound
+     could not be written; a netlist that cannot be read or is not sound;
+     a design or tree file that cannot be read or has a fault (named with
+     its file and line); a picture that cannot be drawn
   3  --check found faults; --verify found a difference
 )";
 }

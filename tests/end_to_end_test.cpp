@@ -203,7 +203,9 @@ TEST_P(CommandLine, PrintsAndExits) {
     EXPECT_EQ(result.status, GetParam().status);
     EXPECT_EQ(result.out, GetParam().out);
     EXPECT_EQ(result.err, GetParam().err);
-    if (GetParam().status != 0 || GetParam().arguments.empty() || GetParam().arguments[0] != "c") {
+    const auto& arguments = GetParam().arguments;
+    if (GetParam().status != 0 ||
+        std::find(arguments.begin(), arguments.end(), "c") == arguments.end()) {
         EXPECT_FALSE(fs::exists(work.treePath()));
     }
 }
@@ -215,7 +217,12 @@ INSTANTIATE_TEST_SUITE_P(
             "NoArgumentPrintsUsage", {}, 1, "velmora circuitName\n", "Try 'velmora --help'.\n"},
         CommandCase{"MissingNetFile", {"nope"}, 2, "no file : ./DATA/nope/nope.net\n", ""},
         CommandCase{"EmptyNameBuildsPathsTheSameWay", {""}, 2, "no file : ./DATA//.net\n", ""},
-        CommandCase{"WordsAfterTheNameAreIgnored", {"c", "x", "-y", ""}, 0, "", ""},
+        CommandCase{"WordsAfterTheNameAreIgnored", {"c", "x", "-", ""}, 0, "", ""},
+        CommandCase{"DashWordAfterTheName",
+                    {"c", "-y"},
+                    1,
+                    "",
+                    "velmora: '-y' after the NAME: options go before it\nTry 'velmora --help'.\n"},
         CommandCase{"Version", {"--version"}, 0, "velmora " VELMORA_VERSION "\n", ""},
         CommandCase{"JobsWithoutName",
                     {"--jobs", "2"},
@@ -255,12 +262,57 @@ INSTANTIATE_TEST_SUITE_P(
                     2,
                     "no file : ./DATA/--check/--check.net\n",
                     ""},
-        CommandCase{"NameStartingWithADash", {"-x"}, 2, "no file : ./DATA/-x/-x.net\n", ""},
-        CommandCase{"UnknownDoubleDashWordIsAName",
-                    {"--jobs", "2", "--nope"},
+        CommandCase{"NameStartingWithADashAfterDoubleDash",
+                    {"--", "-x"},
                     2,
-                    "no file : ./DATA/--nope/--nope.net\n",
+                    "no file : ./DATA/-x/-x.net\n",
                     ""},
+        CommandCase{"UnknownShortOption",
+                    {"-x", "c"},
+                    1,
+                    "",
+                    "velmora: unknown option '-x'\nTry 'velmora --help'.\n"},
+        CommandCase{"MisspeltOptionGetsASuggestion",
+                    {"--chekc", "c"},
+                    1,
+                    "",
+                    "velmora: unknown option '--chekc' (did you mean '--check'?)\nTry 'velmora "
+                    "--help'.\n"},
+        CommandCase{"MisspeltOptionWithAValue",
+                    {"--topolgy", "mst", "c"},
+                    1,
+                    "",
+                    "velmora: unknown option '--topolgy' (did you mean '--topology'?)\nTry "
+                    "'velmora --help'.\n"},
+        CommandCase{"OptionEqualsValue", {"--jobs=2", "--topology=star", "c"}, 0, "", ""},
+        CommandCase{"RepeatedOptionKeepsTheLastValue",
+                    {"--jobs", "0x", "--jobs=1", "c"},
+                    1,
+                    "",
+                    "velmora: --jobs takes a whole number from 1 to 1024, not '0x'\nTry "
+                    "'velmora --help'.\n"},
+        CommandCase{"FlagWithAValue",
+                    {"--check=yes", "c"},
+                    1,
+                    "",
+                    "velmora: --check takes no value\nTry 'velmora --help'.\n"},
+        CommandCase{"FromDefWithoutLef",
+                    {"--from-def", "d.def", "c"},
+                    1,
+                    "",
+                    "velmora: --from-def needs at least one --lef LEF (the cells' library)\nTry "
+                    "'velmora --help'.\n"},
+        CommandCase{"LefWithoutFromDef",
+                    {"--lef", "c.lef", "c"},
+                    1,
+                    "",
+                    "velmora: --lef goes with --from-def only\nTry 'velmora --help'.\n"},
+        CommandCase{"TwoImports",
+                    {"--from-def", "d", "--from-bookshelf", "a", "c"},
+                    1,
+                    "",
+                    "velmora: --from-bookshelf and --from-def cannot be combined\nTry 'velmora "
+                    "--help'.\n"},
         CommandCase{"VerifyWithoutTwoInput",
                     {"--verify", "c"},
                     1,
@@ -270,8 +322,8 @@ INSTANTIATE_TEST_SUITE_P(
                     {"--jobs", "2", "--check", "c"},
                     1,
                     "",
-                    "velmora: --jobs goes with the conversion only, not with --check\nTry 'velmora "
-                    "--help'.\n"},
+                    "velmora: --jobs goes with the conversion and the imports only, not with "
+                    "--check\nTry 'velmora --help'.\n"},
         CommandCase{
             "TwoCommands",
             {"--check", "--two-input", "c"},
@@ -289,6 +341,7 @@ TEST(CommandLine, HelpShowsUsageFormatsAndExitStatuses) {
                              "Exit status:", "  2  the conversion failed"}) {
         EXPECT_NE(result.out.find(part), std::string::npos) << part;
     }
+    EXPECT_EQ(runVelmora(work.root(), {"-h"}).out, result.out);
 }
 
 // Each failure on standard output is reported once, with its real reason.

@@ -57,8 +57,7 @@ std::string_view TokenReader::next() {
     // White space and comments.
     for (;;) {
         const int c = peekByte();
-        if (c < 0) {
-            tokenLine_ = line_;
+        if (c < 0) {  // tokenLine_ stays the last word's, for "file ends inside"
             if (lineEnds_ && wordSinceLineEnd_) {  // a last line without its line feed
                 wordSinceLineEnd_ = false;
                 return "\n";
