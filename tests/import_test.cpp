@@ -170,7 +170,8 @@ TEST(ImportDef, NetFileCoordinatesReadBackExactly) {
     // whose plain decimals land one unit low.
     for (int k = 0; k < 2000; ++k) {
         const long long dbu = 1169000LL + 7 * k;
-        const std::string name = "p" + std::to_string(k);
+        std::string name = std::to_string(k);
+        name.insert(name.begin(), 'p');
         pins += "- " + name + " + DIRECTION INPUT + PLACED ( " + std::to_string(dbu) + " -" +
                 std::to_string(dbu) + " ) N ;\n";
         nets += "- " + name + " ( PIN " + name + " ) ;\n";
@@ -232,8 +233,9 @@ TEST_P(BadDesignInput, IsRefusedAtItsLineAndBothOldFilesStand) {
     EXPECT_EQ(result.status, 2);
     const auto marker = text.find(c.atLine);
     ASSERT_NE(marker, std::string::npos) << c.atLine;
-    const std::string where =
-        c.file + (":" + std::to_string(1 + std::count(text.begin(), text.begin() + marker, '\n')));
+    std::string where = c.file;
+    where.append(":").append(
+        std::to_string(1 + std::count(text.begin(), text.begin() + marker, '\n')));
     EXPECT_EQ(result.err, "velmora: " + where + ": " + c.reason + "\n");
     EXPECT_EQ(readFile(work.net()), "old net\n");
     EXPECT_EQ(readFile(work.tree()), "old tree\n");
