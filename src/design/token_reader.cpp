@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -13,8 +14,12 @@ bool isSpace(char c) {
 
 }  // namespace
 
-TokenReader::TokenReader(int fd, std::string path, bool lineEnds, std::size_t blockSize)
-    : fd_(fd), path_(std::move(path)), lineEnds_(lineEnds), block_(blockSize) {}
+TokenReader::TokenReader(int fd, std::string path, bool lineEnds, std::size_t wordLimit)
+    : fd_(fd),
+      path_(std::move(path)),
+      lineEnds_(lineEnds),
+      wordLimit_(wordLimit),
+      block_(std::min(wordLimit, kInitialBlockSize)) {}
 
 void TokenReader::fail(std::string reason) const {
     throw DesignError({path_, tokenLine_ != 0 ? tokenLine_ : line_, std::move(reason)});
@@ -28,8 +33,11 @@ bool TokenReader::fill() {
         begin_ = 0;
     }
     if (end_ == block_.size()) {
-        tokenLine_ = line_;
-        fail("word too long (over " + std::to_string(block_.size()) + " bytes)");
+        if (block_.size() >= wordLimit_) {
+            tokenLine_ = line_;
+            fail("word too long (over " + std::to_string(wordLimit_) + " bytes)");
+        }
+        block_.resize(std::min(wordLimit_, 2 * block_.size()));
     }
     for (;;) {
         const ssize_t got = ::read(fd_, block_.data() + end_, block_.size() - end_);

@@ -13,16 +13,18 @@
 /// runs of characters between white space. A word that starts with '#' starts
 /// a comment, which runs to the end of the line; a word that starts with '"'
 /// runs to the next '"' not escaped by a backslash, spaces and '#' included.
-/// Memory stays bounded: a word longer than the block is an error.
+/// Memory stays bounded: the block starts small and grows while one word
+/// fills it, up to `wordLimit`; a longer word is an error.
 class TokenReader {
   public:
-    static constexpr std::size_t kDefaultBlockSize = std::size_t{1} << 20;
+    static constexpr std::size_t kDefaultWordLimit = std::size_t{1} << 20;
+    static constexpr std::size_t kInitialBlockSize = std::size_t{1} << 16;
 
     /// Reads `fd`, which the caller owns; `path` names it in errors. With
     /// `lineEnds`, every line end that follows a word is handed out as the
     /// word "\n" (for line-based files).
     TokenReader(int fd, std::string path, bool lineEnds = false,
-                std::size_t blockSize = kDefaultBlockSize);
+                std::size_t wordLimit = kDefaultWordLimit);
 
     /// The next word, valid until the next call; an empty view at the end of
     /// the file. Throws DesignError on a read error or a word too long.
@@ -53,6 +55,7 @@ class TokenReader {
     int fd_;
     std::string path_;
     bool lineEnds_;
+    std::size_t wordLimit_;
     std::vector<char> block_;
     std::size_t begin_ = 0;
     std::size_t end_ = 0;
