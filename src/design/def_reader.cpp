@@ -104,8 +104,21 @@ class DefReader {
         }
     }
 
+    // "COMPONENTS N ;" and "PINS N ;": N, as a hint for the tables.
+    std::uint32_t declaredCount(std::string_view what) {
+        const std::string_view word = in_.expect(what);
+        const auto count = parseWhole(word);
+        if (word != ";") in_.skipStatement(what);
+        constexpr std::int64_t kMostReserved = std::int64_t{1} << 24;  // a wrong count costs little
+        return count
+                   ? static_cast<std::uint32_t>(std::clamp<std::int64_t>(*count, 0, kMostReserved))
+                   : 0;
+    }
+
     void components() {
-        in_.skipStatement("COMPONENTS");
+        const std::uint32_t count = declaredCount("COMPONENTS");
+        components_.reserve(count);
+        placements_.reserve(count);
         const std::string what = "COMPONENTS (no 'END COMPONENTS')";
         for (;;) {
             const std::string_view word = in_.expect(what);
@@ -122,6 +135,9 @@ class DefReader {
     void component(const std::string& what) {
         const std::uint64_t line = in_.line();
         const std::string name(in_.expect(what));
+        // Its slot is fetched while the rest of the line is read.
+        const std::uint64_t hash = NameTable::hashOf(name);
+        components_.prefetchSlot(hash);
         const std::string_view macroName = in_.expect(what);
         Component component;
         component.macro = library_.names.find(macroName);
@@ -145,14 +161,14 @@ class DefReader {
             }
         }
         if (!placed) throw DesignError({in_.path(), line, "component " + name + " is not placed"});
-        if (components_.add(name) == NameTable::kAbsent) {
+        if (components_.add(name, hash) == NameTable::kAbsent) {
             throw DesignError({in_.path(), line, "component " + name + " is defined twice"});
         }
         placements_.push_back(component);
     }
 
     void pins() {
-        in_.skipStatement("PINS");
+        topLevelPins_.reserve(declaredCount("PINS"));
         const std::string what = "PINS (no 'END PINS')";
         for (;;) {
             const std::string_view word = in_.expect(what);
@@ -254,13 +270,16 @@ class DefReader {
             return;
         }
         writer_.beginNet(name);
+        pending_.clear();
+        pendingText_.clear();
         std::string_view word = in_.expect(what);
         for (; word == "("; word = in_.expect(what)) connection(what);
         bool power = false;
         while (word != ";") {
-            if (word != "+")
+            if (word != "+") {
                 in_.fail(quoted(word) +
                          " where a connection '( COMPONENT PIN )', '+' or ';' should follow");
+            }
             const std::string_view item = in_.expect(what);
             if (item == "USE") {
                 const std::string_view use = in_.expect(what);
@@ -268,60 +287,118 @@ class DefReader {
             }
             word = skipItem(what);
         }
-        if (!power) writer_.endNet();
+        if (power) return;
+        resolveConnections();
+        writer_.endNet();
     }
 
+    // A connection "( OWNER PIN [+ SYNTHESIZED] )", kept until the net is read.
     void connection(const std::string& what) {
-        const std::string_view owner = in_.expect(what);
-        if (owner == "*")
-            in_.fail("connections to every component ('( * PIN )') are not supported");
-        if (owner == "PIN") {
-            const std::string_view name = in_.expect(what);
-            const std::uint32_t number = topLevelPins_.find(name);
-            if (number == NameTable::kAbsent)
-                in_.fail("unknown pin " + std::string(name) + " (not in PINS)");
-            const TopLevelPin& pin = pinRecords_[number];
-            if (!pin.power) {
-                if (!pin.placed) in_.fail("pin " + std::string(name) + " is not placed");
-                addPin("PIN", name, pin.doubled.x, pin.doubled.y, pin.driver);
-            }
-        } else {
-            const std::uint32_t number = components_.find(owner);
-            if (number == NameTable::kAbsent)
-                in_.fail("unknown component " + std::string(owner) + " (not in COMPONENTS)");
-            const Component& component = placements_[number];
-            const Macro& macro = library_.macros[component.macro];
-            const std::string ownerName(owner);
-            const std::string_view pinName = in_.expect(what);
-            const MacroPin* pin = macro.findPin(pinName);
-            if (pin == nullptr) {
-                in_.fail("unknown pin " + std::string(pinName) + " of component " + ownerName +
-                         " (macro " + std::string(library_.names.name(component.macro)) + ")");
-            }
-            if (!pin->power) {
-                if (!pin->hasShape)
-                    in_.fail("pin " + std::string(pinName) + " of macro " +
-                             std::string(library_.names.name(component.macro)) + " has no shape");
-                const DesignPoint turned = turnInBox(component.orientation, pin->doubledCentre,
-                                                     2 * macro.width, 2 * macro.height);
-                addPin(components_.name(number), pinName,
-                       2 * __int128{component.place.x} + __int128{turned.x} * *units_,
-                       2 * __int128{component.place.y} + __int128{turned.y} * *units_, pin->driver);
-            }
-        }
+        PendingConnection connection;
+        connection.line = in_.line();
+        connection.begin = static_cast<std::uint32_t>(pendingText_.size());
+        pendingText_.append(in_.expect(what));
+        connection.ownerEnd = static_cast<std::uint32_t>(pendingText_.size());
+        pendingText_.append(in_.expect(what));
+        connection.end = static_cast<std::uint32_t>(pendingText_.size());
         for (std::string_view word = in_.expect(what); word != ")"; word = in_.expect(what)) {
             if (word == ";" || word == "(") in_.fail("connection without its ')'");
         }
+        pending_.push_back(connection);
+    }
+
+    struct PendingConnection {
+        std::uint64_t line = 0;
+        std::uint64_t hash = 0;
+        std::uint32_t begin = 0;
+        std::uint32_t ownerEnd = 0;
+        std::uint32_t end = 0;
+        std::uint32_t number = NameTable::kAbsent;
+    };
+
+    std::string_view ownerOf(const PendingConnection& c) const {
+        return std::string_view(pendingText_).substr(c.begin, c.ownerEnd - c.begin);
+    }
+    std::string_view pinOf(const PendingConnection& c) const {
+        return std::string_view(pendingText_).substr(c.ownerEnd, c.end - c.ownerEnd);
+    }
+
+    [[noreturn]] void failAt(const PendingConnection& c, std::string reason) const {
+        throw DesignError({in_.path(), c.line, std::move(reason)});
+    }
+
+    // Looks the net's components up in steps, each fetching the memory of all
+    // connections before the next step reads it: with a million components
+    // nearly every look-up misses the cache.
+    void resolveConnections() {
+        for (PendingConnection& c : pending_) {
+            c.hash = NameTable::hashOf(ownerOf(c));
+            components_.prefetchSlot(c.hash);
+        }
+        for (PendingConnection& c : pending_) {
+            c.number = components_.candidate(c.hash);
+            if (c.number != NameTable::kAbsent) {
+                components_.prefetchStart(c.number);
+                __builtin_prefetch(&placements_[c.number]);
+            }
+        }
+        for (const PendingConnection& c : pending_) {
+            if (c.number != NameTable::kAbsent) components_.prefetchText(c.number);
+        }
+        for (const PendingConnection& c : pending_) resolve(c);
+    }
+
+    void resolve(const PendingConnection& c) {
+        const std::string_view owner = ownerOf(c);
+        const std::string_view pinName = pinOf(c);
+        if (owner == "*") {
+            failAt(c, "connections to every component ('( * PIN )') are not supported");
+        }
+        if (owner == "PIN") {
+            const std::uint32_t number = topLevelPins_.find(pinName);
+            if (number == NameTable::kAbsent) {
+                failAt(c, "unknown pin " + std::string(pinName) + " (not in PINS)");
+            }
+            const TopLevelPin& pin = pinRecords_[number];
+            if (pin.power) return;
+            if (!pin.placed) failAt(c, "pin " + std::string(pinName) + " is not placed");
+            addPin(c, "PIN", pinName, pin.doubled.x, pin.doubled.y, pin.driver);
+            return;
+        }
+        const std::uint32_t number = components_.find(owner, c.hash);
+        if (number == NameTable::kAbsent) {
+            failAt(c, "unknown component " + std::string(owner) + " (not in COMPONENTS)");
+        }
+        const Component& component = placements_[number];
+        const Macro& macro = library_.macros[component.macro];
+        const MacroPin* pin = macro.findPin(pinName);
+        if (pin == nullptr) {
+            failAt(c, "unknown pin " + std::string(pinName) + " of component " +
+                          std::string(owner) + " (macro " +
+                          std::string(library_.names.name(component.macro)) + ")");
+        }
+        if (pin->power) return;
+        if (!pin->hasShape) {
+            failAt(c, "pin " + std::string(pinName) + " of macro " +
+                          std::string(library_.names.name(component.macro)) + " has no shape");
+        }
+        const DesignPoint turned =
+            turnInBox(component.orientation, pin->doubledCentre, 2 * macro.width, 2 * macro.height);
+        addPin(c, owner, pinName, 2 * __int128{component.place.x} + __int128{turned.x} * *units_,
+               2 * __int128{component.place.y} + __int128{turned.y} * *units_, pin->driver);
     }
 
     // Adds a pin at the exact position (x, y) / denominator_ microns.
-    void addPin(std::string_view owner, std::string_view pin, __int128 x, __int128 y, bool driver) {
+    void addPin(const PendingConnection& c, std::string_view owner, std::string_view pin,
+                __int128 x, __int128 y, bool driver) {
         const auto treeX = treeCoordinate(x, denominator_);
         const auto treeY = treeCoordinate(y, denominator_);
         if (!treeX || !treeY) {
-            in_.fail("pin " + std::string(owner) + "/" + std::string(pin) +
-                     " lies beyond what the tree file can hold (over 214748.3647 microns from the "
-                     "origin)");
+            failAt(
+                c,
+                "pin " + std::string(owner) + "/" + std::string(pin) +
+                    " lies beyond what the tree file can hold (over 214748.3647 microns from the "
+                    "origin)");
         }
         writer_.addPin(owner, pin, *treeX, *treeY, driver);
     }
@@ -335,6 +412,8 @@ class DefReader {
     std::vector<Component> placements_;
     NameTable topLevelPins_;
     std::vector<TopLevelPin> pinRecords_;
+    std::vector<PendingConnection> pending_;  // the connections of the net being read
+    std::string pendingText_;                 // their owners' and pins' names
 };
 
 }  // namespace

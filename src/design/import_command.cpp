@@ -1,13 +1,19 @@
 #include "design/import_command.h"
 
+#include <fcntl.h>
+#include <pthread.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
-#include <memory>
+#include <exception>
 #include <optional>
+#include <string>
+#include <system_error>
+#include <thread>
 
 #include "design/bookshelf_reader.h"
 #include "design/cell_library.h"
@@ -28,37 +34,13 @@ std::optional<ConversionFailure> makeDirectory(const std::string& path) {
                              std::string("cannot create the folder: ") + std::strerror(error)};
 }
 
-// Copies what `from` holds, from its start, to `to`.
-bool copyDescriptor(int from, int to, int& error) {
-    if (::lseek(from, 0, SEEK_SET) != 0) {
-        error = errno;
-        return false;
-    }
-    OutputBuffer out(to);
-    std::unique_ptr<char[]> block(new char[1 << 16]);
-    for (;;) {
-        const ssize_t got = ::read(from, block.get(), 1 << 16);
-        if (got == 0) break;
-        if (got < 0) {
-            if (errno == EINTR) continue;
-            error = errno;
-            return false;
-        }
-        out.append({block.get(), static_cast<std::size_t>(got)});
-    }
-    out.flush();
-    error = out.error();
-    return error == 0;
-}
-
 class Import {
   public:
     Import(const ImportRequest& request, PinCounters& counters)
         : request_(request), counters_(counters) {}
 
     std::optional<ConversionFailure> run() {
-        CellLibrary library;
-        for (const std::string& lef : request_.lefs) readLef(lef, library);
+        for (const std::string& lef : request_.lefs) readLef(lef, library_);
 
         const std::string netPath = netPathOf(request_.circuitName);
         const std::string treePath = treePathOf(request_.circuitName);
@@ -69,54 +51,82 @@ class Import {
         ReplacementFile treeFile(treePath);
         if (treeFile.fd() < 0) return treeFile.failure();
 
-        // The conversion reads the net text back: from the temporary file, or,
-        // for a FIFO or device, from a private copy handed over after.
-        std::FILE* scratch = nullptr;
-        int netFd = netFile.fd();
-        if (netFile.inPlace()) {
-            scratch = std::tmpfile();
-            if (scratch == nullptr) {
-                const int error = errno;
-                return ConversionFailure{
-                    netPath, 0,
-                    std::string("cannot create a scratch file: ") + std::strerror(error)};
-            }
-            netFd = ::fileno(scratch);
-        }
-        const std::unique_ptr<std::FILE, int (*)(std::FILE*)> closeScratch(
-            scratch, [](std::FILE* f) { return f != nullptr ? std::fclose(f) : 0; });
-
-        OutputBuffer netText(netFd);
-        NetFileWriter writer(netText);
-        if (request_.format == ImportRequest::Format::def) {
-            readDef(request_.design, library, writer);
-        } else {
-            readBookshelf(request_.design, writer);
-        }
-        if (!netText.flush()) return ConversionFailure{netPath, 0, std::strerror(netText.error())};
-        if (::lseek(netFd, 0, SEEK_SET) != 0) {
-            return ConversionFailure{netPath, 0, std::strerror(errno)};
-        }
-        if (auto failure =
-                convertNetFile(netFd, netPath, treeFile.fd(), treePath, request_.circuitName,
-                               request_.jobs, request_.topology, counters_)) {
+        // A FIFO or device in place of the net file is written in place: the
+        // conversion reads the text from a pipe, not back from the file.
+        if (auto failure = readAndConvert(netFile.fd(), netPath, treeFile.fd(), treePath)) {
             return failure;
-        }
-        int error = 0;
-        if (scratch != nullptr && !copyDescriptor(netFd, netFile.fd(), error)) {
-            return ConversionFailure{netPath, 0, std::strerror(error)};
         }
         if (!netFile.commit()) return netFile.failure();
         if (!treeFile.commit()) return treeFile.failure();
-        counts_ = writer.counts();
         return std::nullopt;
     }
 
     const ImportCounts& counts() const { return counts_; }
 
   private:
+    // Reads the design into net text written to `netFd`, and converts that
+    // text into `treeFd`. The design is read on a thread of its own, which
+    // also hands the text through a pipe to the conversion on this thread.
+    std::optional<ConversionFailure> readAndConvert(int netFd, const std::string& netPath,
+                                                    int treeFd, const std::string& treePath) {
+        int ends[2];
+        if (::pipe2(ends, O_CLOEXEC) != 0) {
+            const int error = errno;
+            return ConversionFailure{netPath, 0,
+                                     std::string("cannot make a pipe: ") + std::strerror(error)};
+        }
+        // A large pipe lets both sides work in long runs (a hint: the kernel may refuse it).
+        (void)::fcntl(ends[1], F_SETPIPE_SZ, 1 << 20);
+        std::exception_ptr readerFailure;
+        int netError = 0;
+        std::thread reader;
+        try {
+            reader = std::thread([&] {
+                // A conversion that stops early closes the pipe: a write then
+                // fails with EPIPE instead of ending the process.
+                sigset_t pipeSignal;
+                ::sigemptyset(&pipeSignal);
+                ::sigaddset(&pipeSignal, SIGPIPE);
+                ::pthread_sigmask(SIG_BLOCK, &pipeSignal, nullptr);
+                try {
+                    OutputBuffer text(netFd);
+                    text.mirrorTo(ends[1]);
+                    readDesign(text);
+                    if (!text.flush()) netError = text.error();
+                } catch (...) {
+                    readerFailure = std::current_exception();
+                }
+                ::close(ends[1]);
+            });
+        } catch (const std::system_error& error) {
+            ::close(ends[0]);
+            ::close(ends[1]);
+            return ConversionFailure{netPath, 0,
+                                     std::string("cannot start a thread: ") + error.what()};
+        }
+        const auto failure =
+            convertNetFile(ends[0], netPath, treeFd, treePath, request_.circuitName, request_.jobs,
+                           request_.topology, counters_);
+        ::close(ends[0]);  // before the join: a reader blocked on a full pipe goes on
+        reader.join();
+        if (readerFailure) std::rethrow_exception(readerFailure);
+        if (netError != 0) return ConversionFailure{netPath, 0, std::strerror(netError)};
+        return failure;
+    }
+
+    void readDesign(OutputBuffer& text) {
+        NetFileWriter writer(text);
+        if (request_.format == ImportRequest::Format::def) {
+            readDef(request_.design, library_, writer);
+        } else {
+            readBookshelf(request_.design, writer);
+        }
+        counts_ = writer.counts();
+    }
+
     const ImportRequest& request_;
     PinCounters& counters_;
+    CellLibrary library_;
     ImportCounts counts_;
 };
 

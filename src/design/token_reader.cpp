@@ -3,14 +3,17 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstring>
 
 namespace {
 
-bool isSpace(char c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
-}
+constexpr auto kSpace = [] {
+    std::array<bool, 256> space{};
+    for (const unsigned char c : {' ', '\t', '\n', '\r', '\f', '\v'}) space[c] = true;
+    return space;
+}();
 
 }  // namespace
 
@@ -64,56 +67,60 @@ int TokenReader::peekByte() {
 std::string_view TokenReader::next() {
     // White space and comments.
     for (;;) {
-        const int c = peekByte();
-        if (c < 0) {  // tokenLine_ stays the last word's, for "file ends inside"
+        if (begin_ == end_ &&
+            !fill()) {  // tokenLine_ stays the last word's, for "file ends inside"
             if (lineEnds_ && wordSinceLineEnd_) {  // a last line without its line feed
                 wordSinceLineEnd_ = false;
                 return "\n";
             }
             return {};
         }
-        if (c == '\n') {
-            ++begin_;
+        const char* const data = block_.data();
+        std::size_t i = begin_;
+        for (; i < end_ && kSpace[static_cast<unsigned char>(data[i])]; ++i) {
+            if (data[i] != '\n') continue;
             ++line_;
             if (lineEnds_ && wordSinceLineEnd_) {
+                begin_ = i + 1;
                 wordSinceLineEnd_ = false;
                 tokenLine_ = line_ - 1;
                 return "\n";
             }
-            continue;
         }
-        if (isSpace(static_cast<char>(c))) {
-            ++begin_;
-            continue;
-        }
-        if (c == '#') {
-            while (peekByte() >= 0 && block_[begin_] != '\n') ++begin_;
-            continue;
-        }
-        break;
+        begin_ = i;
+        if (i == end_) continue;
+        if (data[i] != '#') break;
+        while (peekByte() >= 0 && block_[begin_] != '\n') ++begin_;
     }
     // A word: its bytes stay in the block from begin_ on; fill() moves them to
     // the front when more must be read.
     tokenLine_ = line_;
     wordSinceLineEnd_ = true;
-    const bool quoted = block_[begin_] == '"';
+    if (block_[begin_] == '"') return quotedWord();
+    std::size_t i = begin_ + 1;
+    for (;;) {
+        const char* const data = block_.data();
+        while (i < end_ && !kSpace[static_cast<unsigned char>(data[i])]) ++i;
+        if (i < end_) break;
+        const std::size_t length = i - begin_;
+        if (!fill()) break;
+        i = begin_ + length;
+    }
+    const std::string_view word(block_.data() + begin_, i - begin_);
+    begin_ = i;
+    return word;
+}
+
+std::string_view TokenReader::quotedWord() {
     std::size_t length = 1;
     bool escaped = false;
     for (;;) {
-        if (begin_ + length == end_ && !fill()) {
-            if (quoted) fail("file ends inside a quoted string");
-            break;
-        }
+        if (begin_ + length == end_ && !fill()) fail("file ends inside a quoted string");
         const char c = block_[begin_ + length];
-        if (quoted) {
-            ++length;
-            if (c == '\n') ++line_;
-            if (c == '"' && !escaped) break;
-            escaped = c == '\\' && !escaped;
-            continue;
-        }
-        if (isSpace(c)) break;
         ++length;
+        if (c == '\n') ++line_;
+        if (c == '"' && !escaped) break;
+        escaped = c == '\\' && !escaped;
     }
     const std::string_view word(block_.data() + begin_, length);
     begin_ += length;

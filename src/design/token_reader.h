@@ -51,6 +51,7 @@ class TokenReader {
   private:
     bool fill();  // reads more after the unread bytes; false at the end
     int peekByte();
+    std::string_view quotedWord();
 
     int fd_;
     std::string path_;

@@ -46,11 +46,16 @@ void OutputBuffer::grow(std::size_t needed) {
 }
 
 void OutputBuffer::writeAll(const char* data, std::size_t size) {
-    while (size > 0 && error_ == 0) {
-        const ssize_t written = ::write(fd_, data, size);
+    writeAllTo(fd_, data, size, error_);
+    if (mirror_ >= 0) writeAllTo(mirror_, data, size, mirrorError_);
+}
+
+void OutputBuffer::writeAllTo(int fd, const char* data, std::size_t size, int& error) {
+    while (size > 0 && error == 0) {
+        const ssize_t written = ::write(fd, data, size);
         if (written < 0 && errno == EINTR) continue;
         if (written <= 0) {
-            error_ = written < 0 ? errno : EIO;  // a write of nothing would loop forever
+            error = written < 0 ? errno : EIO;  // a write of nothing would loop forever
             return;
         }
         data += written;

@@ -36,6 +36,11 @@ class OutputBuffer {
     /// The errno of the first failed write, or 0.
     int error() const { return error_; }
 
+    /// Also writes everything, as it goes out, to `fd` (a pipe to a reader
+    /// working alongside). Its failures are kept apart, in `mirrorError`.
+    void mirrorTo(int fd) { mirror_ = fd; }
+    int mirrorError() const { return mirrorError_; }
+
     /// What is buffered: everything, for a buffer kept in memory.
     std::string_view contents() const { return {block_.get(), used_}; }
     void clear() { used_ = 0; }
@@ -44,8 +49,11 @@ class OutputBuffer {
     void flushBlock();
     void grow(std::size_t needed);
     void writeAll(const char* data, std::size_t size);
+    static void writeAllTo(int fd, const char* data, std::size_t size, int& error);
 
     int fd_;
+    int mirror_ = -1;
+    int mirrorError_ = 0;
     std::size_t capacity_;
     std::unique_ptr<char[]> block_;
     std::size_t used_ = 0;
