@@ -103,8 +103,9 @@ std::string_view TokenReader::next() {
         while (i < end_ && !kSpace[static_cast<unsigned char>(data[i])]) ++i;
         if (i < end_) break;
         const std::size_t length = i - begin_;
-        if (!fill()) break;
+        const bool more = fill();  // moves the word to the front of the block
         i = begin_ + length;
+        if (!more) break;
     }
     const std::string_view word(block_.data() + begin_, i - begin_);
     begin_ = i;
