@@ -55,6 +55,7 @@ bench:
 	bench/run.sh
 	bench/topology.sh
 	bench/two_input.sh
+	bench/import.sh
 
 clean:
-	rm -rf $(BUILD_DIR) $(SANITIZE_DIR) $(FUZZ_DIR) build-bench bench/work bench/work-topology bench/work-two-input examples/DATA/*/*.tre
+	rm -rf $(BUILD_DIR) $(SANITIZE_DIR) $(FUZZ_DIR) build-bench bench/work bench/work-topology bench/work-two-input bench/work-import examples/DATA/*/*.tre
