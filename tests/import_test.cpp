@@ -1,6 +1,11 @@
 // --from-def and --from-bookshelf, run as a user runs them: the binary on the
 // small hand-worked design in examples/design and on the public placed design.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <csignal>
 
 #include <cmath>
 #include <filesystem>
@@ -354,6 +359,31 @@ TEST(ImportBookshelf, FaultsAreNamedAtTheirLine) {
         EXPECT_EQ(result.err, c.err);
         EXPECT_FALSE(fs::exists(work.tree()));
     }
+}
+
+// A signal during the import removes both temporary files and keeps both old
+// files: the DEF is a FIFO that the test holds open, half written.
+TEST(ImportDef, SignalRemovesBothTemporaryFiles) {
+    DesignWorkspace work;
+    writeFile(work.net(), "old net\n");
+    writeFile(work.tree(), "old tree\n");
+    const fs::path fifo = work.root() / "fifo.def";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    testing_support::Child child(work.root(),
+                                 {"--from-def", "fifo.def", "--lef", "small.lef", "c"});
+    const int writer = ::open(fifo.c_str(), O_WRONLY);  // waits for velmora to open it
+    ASSERT_GE(writer, 0);
+    const std::string half = "VERSION 5.8 ;\nUNITS DISTANCE MICRONS 2000 ;\nCOMPONENTS 1 ;\n";
+    ASSERT_EQ(::write(writer, half.data(), half.size()), static_cast<ssize_t>(half.size()));
+    EXPECT_EQ(listDirectory(work.net().parent_path()).size(), 4u);  // two temporary files
+    ::kill(child.pid(), SIGTERM);
+    const auto result = child.wait();
+    ::close(writer);
+    EXPECT_EQ(result.status, 128 + SIGTERM) << result.err;
+    EXPECT_EQ(readFile(work.net()), "old net\n");
+    EXPECT_EQ(readFile(work.tree()), "old tree\n");
+    EXPECT_EQ(listDirectory(work.net().parent_path()),
+              (std::vector<std::string>{"c.net", "c.tre"}));
 }
 
 // The public placed design: every pin exact, inside the die, one source a net.
