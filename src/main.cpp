@@ -9,6 +9,7 @@
 #include "check/check_command.h"
 #include "design/import_command.h"
 #include "draw/draw_command.h"
+#include "report/report_command.h"
 #include "netlist/two_input_command.h"
 #include "support/standard_output.h"
 #include "usage.h"
@@ -71,6 +72,18 @@ int runImport(const Arguments& arguments) {
     return status == ImportStatus::imported ? kExitSuccess : kExitFailure;
 }
 
+int runReport(const Arguments& arguments) {
+    ReportRequest request;
+    request.circuitName = arguments.operand;
+    request.input = arguments.input;
+    request.perNet = arguments.perNet;
+    if (arguments.rc) {
+        request.elmore = ElmoreParameters{arguments.rc->resistance, arguments.rc->capacitance,
+                                          arguments.rc->sinkLoad, arguments.rc->driverResistance};
+    }
+    return reportCircuit(request) == ReportStatus::reported ? kExitSuccess : kExitFailure;
+}
+
 int run(int argc, char** argv) {
     const ParsedArguments parsed = parseArguments(std::vector<std::string>(argv + 1, argv + argc));
     switch (parsed.outcome) {
@@ -102,7 +115,7 @@ int run(int argc, char** argv) {
         case Command::fromBookshelf:
             return runImport(arguments);
         case Command::report:
-            return kExitFailure;
+            return runReport(arguments);
     }
     return kExitFailure;
 }

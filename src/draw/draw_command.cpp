@@ -11,7 +11,7 @@
 #include <set>
 
 #include "draw/svg_picture.h"
-#include "draw/tree_file_reader.h"
+#include "tree/tree_file_reader.h"
 #include "net/net_file.h"
 #include "support/failure.h"
 #include "support/standard_output.h"

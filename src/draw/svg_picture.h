@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "draw/tree_file_reader.h"
+#include "tree/tree_file_reader.h"
 #include "support/output_buffer.h"
 
 /// What the whole picture shows, known before its first net is drawn.

@@ -1,4 +1,4 @@
-#include "draw/tree_file_reader.h"
+#include "tree/tree_file_reader.h"
 
 #include <unistd.h>
 
@@ -147,6 +147,7 @@ bool TreeFileReader::nextNet(std::string& name, std::vector<TreeNode>& nodes,
         if (line.empty()) return fail("empty line inside a tree");
         TreeNode node;
         if (!parsePin(line, node)) return false;
+        node.line = line_;
         nodes.push_back(node);
     }
 }

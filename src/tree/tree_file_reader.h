@@ -1,5 +1,5 @@
-#ifndef VELMORA_DRAW_TREE_FILE_READER_H_
-#define VELMORA_DRAW_TREE_FILE_READER_H_
+#ifndef VELMORA_TREE_TREE_FILE_READER_H_
+#define VELMORA_TREE_TREE_FILE_READER_H_
 
 #include <cstdint>
 #include <optional>
@@ -16,6 +16,7 @@ struct TreeNode {
     std::int32_t x = 0;
     std::int32_t y = 0;
     std::int32_t parent = 0;
+    std::uint64_t line = 0;  ///< in the tree file, for messages
 };
 
 /// Reads a tree file in the format the conversion writes, one net at a time,
@@ -37,6 +38,11 @@ class TreeFileReader {
     /// file or on a failure.
     bool nextNet(std::string& name, std::vector<TreeNode>& nodes, std::uint64_t& strayPins);
 
+    /// A failure at `line` of this file, for faults found in a whole tree.
+    ConversionFailure failureAt(std::uint64_t line, std::string reason) const {
+        return {path_, line, std::move(reason)};
+    }
+
     /// Why reading stopped early, if it did.
     const std::optional<ConversionFailure>& failure() const { return failure_; }
 
@@ -56,4 +62,4 @@ class TreeFileReader {
     std::optional<std::string> pendingTree_;  // a TREE line that ended the tree before it
 };
 
-#endif  // VELMORA_DRAW_TREE_FILE_READER_H_
+#endif  // VELMORA_TREE_TREE_FILE_READER_H_

@@ -1,0 +1,24 @@
+#ifndef VELMORA_REPORT_REPORT_COMMAND_H_
+#define VELMORA_REPORT_REPORT_COMMAND_H_
+
+#include <optional>
+#include <string>
+
+#include "report/tree_figures.h"
+
+/// What `--report` asks for.
+struct ReportRequest {
+    std::string circuitName;
+    std::string input;  ///< a path, "-" for standard input; empty: ./DATA/NAME/NAME.tre
+    bool perNet = false;
+    std::optional<ElmoreParameters> elmore;
+};
+
+enum class ReportStatus { reported, failed };
+
+/// `velmora --report NAME`: reads the tree file, one net at a time, and writes
+/// its figures to standard output: a summary of KEY<TAB>VALUE lines, or with
+/// `perNet` a TSV table of one line a tree.
+ReportStatus reportCircuit(const ReportRequest& request);
+
+#endif  // VELMORA_REPORT_REPORT_COMMAND_H_

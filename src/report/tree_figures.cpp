@@ -1,0 +1,133 @@
+#include "report/tree_figures.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <limits>
+#include <utility>
+
+namespace {
+
+constexpr std::size_t kRoot = std::numeric_limits<std::size_t>::max();
+constexpr std::size_t kOutside = kRoot - 1;
+
+std::int64_t edgeLength(const TreeNode& a, const TreeNode& b) {
+    return std::llabs(std::int64_t{a.x} - b.x) + std::llabs(std::int64_t{a.y} - b.y);
+}
+
+}  // namespace
+
+std::optional<TreeFault> measureTree(const std::vector<TreeNode>& nodes,
+                                     const ElmoreParameters* elmore, TreeFigures& figures) {
+    figures = TreeFigures{};
+    const std::size_t n = nodes.size();
+
+    // Parents by number: the nodes sorted once, each parent found by search.
+    std::vector<std::pair<std::int32_t, std::size_t>> byNumber(n);
+    for (std::size_t i = 0; i < n; ++i) byNumber[i] = {nodes[i].number, i};
+    std::sort(byNumber.begin(), byNumber.end());
+    for (std::size_t k = 1; k < n; ++k) {
+        if (byNumber[k].first == byNumber[k - 1].first) {
+            const std::size_t later = std::max(byNumber[k].second, byNumber[k - 1].second);
+            return TreeFault{nodes[later].line, "pin number " + std::to_string(byNumber[k].first) +
+                                                    " is given twice in this tree"};
+        }
+    }
+    std::vector<std::size_t> parent(n, kRoot);
+    std::vector<std::size_t> childCount(n + 1, 0);
+    for (std::size_t i = 0; i < n; ++i) {
+        const TreeNode& node = nodes[i];
+        if (node.parent == 0) continue;
+        if (node.parent == node.number) return TreeFault{node.line, "a pin is its own parent"};
+        const auto found = std::lower_bound(byNumber.begin(), byNumber.end(),
+                                            std::make_pair(node.parent, std::size_t{0}));
+        if (found == byNumber.end() || found->first != node.parent) {
+            parent[i] = kOutside;
+            ++figures.parentsElsewhere;
+            continue;
+        }
+        parent[i] = found->second;
+        ++childCount[parent[i]];
+        figures.wirelength += edgeLength(node, nodes[parent[i]]);
+    }
+
+    // Children in one array, then the nodes in breadth-first order from the
+    // roots (sources) and from the nodes whose parent is elsewhere.
+    std::vector<std::size_t> firstChild(n + 1, 0);
+    for (std::size_t i = 0; i < n; ++i) firstChild[i + 1] = firstChild[i] + childCount[i];
+    std::vector<std::size_t> children(firstChild[n]);
+    std::vector<std::size_t> filled(firstChild.begin(), firstChild.end() - 1);
+    for (std::size_t i = 0; i < n; ++i) {
+        if (parent[i] < n) children[filled[parent[i]]++] = i;
+    }
+    std::vector<std::size_t> order;
+    order.reserve(n);
+    std::vector<bool> fromSource(n, false);
+    for (std::size_t i = 0; i < n; ++i) {
+        if (parent[i] >= n) {
+            order.push_back(i);
+            fromSource[i] = parent[i] == kRoot;
+        }
+    }
+    for (std::size_t k = 0; k < order.size(); ++k) {
+        for (std::size_t c = firstChild[order[k]]; c < firstChild[order[k] + 1]; ++c) {
+            order.push_back(children[c]);
+            fromSource[children[c]] = fromSource[order[k]];
+        }
+    }
+    if (order.size() != n) {  // the nodes not reached hang in a cycle
+        std::vector<bool> reached(n, false);
+        for (const std::size_t i : order) reached[i] = true;
+        for (std::size_t i = 0; i < n; ++i) {
+            if (!reached[i]) return TreeFault{nodes[i].line, "a cycle of parents"};
+        }
+    }
+
+    // Pins, bounds and path lengths.
+    std::int64_t minX = INT64_MAX, minY = INT64_MAX, maxX = INT64_MIN, maxY = INT64_MIN;
+    std::vector<std::int64_t> distance(n, 0);
+    for (const std::size_t i : order) {
+        const TreeNode& node = nodes[i];
+        if (parent[i] < n) distance[i] = distance[parent[i]] + edgeLength(node, nodes[parent[i]]);
+        if (node.type == TreeNode::Type::steiner) {
+            ++figures.branchPoints;
+            continue;
+        }
+        ++figures.pins;
+        minX = std::min<std::int64_t>(minX, node.x);
+        maxX = std::max<std::int64_t>(maxX, node.x);
+        minY = std::min<std::int64_t>(minY, node.y);
+        maxY = std::max<std::int64_t>(maxY, node.y);
+        if (node.type == TreeNode::Type::sink && fromSource[i]) {
+            figures.radius = std::max(figures.radius, distance[i]);
+        }
+    }
+    if (figures.pins > 0) figures.hpwl = (maxX - minX) + (maxY - minY);
+    if (elmore == nullptr) return std::nullopt;
+
+    // Elmore: the capacitance below each node, leaves first, then the delays
+    // from the roots down.
+    std::vector<double> below(n, 0.0);
+    for (std::size_t k = n; k-- > 0;) {
+        const std::size_t i = order[k];
+        if (nodes[i].type == TreeNode::Type::sink) below[i] += elmore->sinkLoad;
+        if (parent[i] < n) {
+            const double wire =
+                elmore->capacitance * double(edgeLength(nodes[i], nodes[parent[i]]));
+            below[parent[i]] += below[i] + wire;
+        }
+    }
+    std::vector<double> delay(n, 0.0);
+    for (const std::size_t i : order) {
+        if (parent[i] >= n) {
+            delay[i] = elmore->driverResistance * below[i];
+        } else {
+            const double length = double(edgeLength(nodes[i], nodes[parent[i]]));
+            delay[i] = delay[parent[i]] +
+                       elmore->resistance * length * (elmore->capacitance * length / 2 + below[i]);
+        }
+        if (nodes[i].type == TreeNode::Type::sink && fromSource[i]) {
+            figures.elmore = std::max(figures.elmore, delay[i]);
+        }
+    }
+    return std::nullopt;
+}
