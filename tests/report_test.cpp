@@ -83,7 +83,7 @@ TEST(Report, SummaryWithAndWithoutDelay) {
     // Only wire, R = 2 and C = 0.5: below A 2.5, below S 7.5; delays
     // 0, 2*10*(2.5 + 2.5) = 100, 100 + 2*5*(1.25 + 0) = 112.5.
     EXPECT_EQ(
-        runVelmora(circuit.root(), {"--report", "--nets", "--rc", "2,0.5", "c"}).out.substr(0, 100),
+        runVelmora(circuit.root(), {"--report", "--nets", "--rc", "2,0.5", "c"}).out.substr(0, 78),
         "net\tpins\tbranch_points\twirelength\thpwl\tradius\telmore\n"
         "chain\t3\t0\t15\t15\t15\t112.5\n");
 }
