@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Benchmarks --topology against the star on two generated circuits (the
 # random mix of the main benchmark and the pin counts of a placed circuit),
-# and mst and steiner on one net of 10^4, 10^5 and 10^6 pins. Prints the
+# mst and steiner on one net of 10^4, 10^5 and 10^6 pins, and --report on
+# the steiner trees against building them. Prints the
 # README's tables. Usage: bench/topology.sh [NETS] [RUNS]
 # Needs hyperfine and /usr/bin/time (Debian packages hyperfine and time).
 set -euo pipefail
@@ -51,6 +52,18 @@ for circuit in random placed; do
             printf "| %s | %.4f | %d | %.3f s | %.2fx | %.1f MiB |\n", k, l / sl, b, s, s / ss, m / 1024 }'
     done
 done
+
+echo
+echo "--report --nets on the steiner trees of random, against building them:"
+"$velmora" --topology steiner random
+hyperfine --warmup 1 --runs "$runs" --export-csv times-report.csv \
+    -n build "$velmora --topology steiner random" \
+    -n report "$velmora --report --nets random > /dev/null" >&2
+build_s=$(awk -F, '$1 == "build" {print $4}' times-report.csv)
+report_s=$(awk -F, '$1 == "report" {print $4}' times-report.csv)
+report_kib=$(peak_kib "$velmora" --report --nets random)
+awk -v b="$build_s" -v r="$report_s" -v m="$report_kib" 'BEGIN {
+    printf "build %.3f s, report %.3f s: report/build %.2fx; report peak memory %.1f MiB\n", b, r, r / b, m / 1024 }'
 
 echo
 echo "One net, --jobs 1:"
