@@ -291,6 +291,12 @@ INSTANTIATE_TEST_SUITE_P(
                     "",
                     "velmora: --jobs takes a whole number from 1 to 1024, not '0x'\nTry "
                     "'velmora --help'.\n"},
+        CommandCase{"AlphaWithATenthDecimal",
+                    {"--topology", "pd:0.1234567891", "c"},
+                    1,
+                    "",
+                    "velmora: --topology pd:ALPHA takes at most nine decimal places, not "
+                    "'pd:0.1234567891'\nTry 'velmora --help'.\n"},
         CommandCase{"FlagWithAValue",
                     {"--check=yes", "c"},
                     1,

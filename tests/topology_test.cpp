@@ -225,6 +225,18 @@ TEST(PrimDijkstra, AlphaZeroIsASpanningTreeAndOneGivesShortestPaths) {
     }
 }
 
+// Cost ties go to the shorter edge: sinks in a row hang one from the next.
+TEST(PrimDijkstra, TiesGoToTheShorterEdge) {
+    const std::vector<Point> row = {{0, 0}, {1, 0}, {2, 0}, {3, 0}};
+    for (const auto build : {&densePrimDijkstraTree, &sparsePrimDijkstraTree}) {
+        for (const Alpha alpha : {Alpha{1, 1}, Alpha{5, 10}, Alpha{0, 1}}) {
+            const RoutingTree tree{build(row, 0, alpha), {}};
+            EXPECT_EQ(wirelength(row, tree), 3) << alpha.numerator << "/" << alpha.denominator;
+            EXPECT_EQ(tree.parent, (std::vector<std::int32_t>{-1, 0, 1, 2}));
+        }
+    }
+}
+
 TEST(Topology, ParsesKindsAndAlphas) {
     EXPECT_EQ(parseTopology("star")->kind, Topology::Kind::star);
     EXPECT_EQ(parseTopology("mst")->kind, Topology::Kind::mst);
@@ -236,13 +248,15 @@ TEST(Topology, ParsesKindsAndAlphas) {
              {"pd:0.3", 3, 10},
              {"pd:.25", 25, 100},
              {"pd:1.000", 1000, 1000},
+             {"pd:1.", 1, 1},
+             {"pd:0.", 0, 1},
              {"pd:0.123456789", 123456789, 1000000000}}) {
         const auto topology = parseTopology(text);
         ASSERT_TRUE(topology) << text;
         EXPECT_EQ(topology->alpha.numerator, numerator) << text;
         EXPECT_EQ(topology->alpha.denominator, denominator) << text;
     }
-    for (const char* bad : {"", "pd", "pd:", "pd:1.5", "pd:2", "pd:-0.1", "pd:0.", "pd:.",
+    for (const char* bad : {"", "pd", "pd:", "pd:1.5", "pd:2", "pd:-0.1", "pd:.",
                             "pd:0.1234567891", "pd:1e-1", "pd:10", "MST", "steiner "}) {
         EXPECT_FALSE(parseTopology(bad)) << bad;
     }

@@ -41,19 +41,23 @@ std::vector<std::int32_t> sparsePrimDijkstraTree(Points points, std::uint32_t so
 
     std::vector<std::int32_t> parent(n, -1);
     std::vector<Cost> best(n, kNoCost);
+    std::vector<std::int64_t> edge(n, 0);  // the length of the edge to the best parent
     std::vector<std::int64_t> path(n, 0);
     std::vector<bool> inTree(n, false);
-    // (cost, v, order of u's attachment): the smallest first.
-    using Entry = std::tuple<Cost, std::uint32_t, std::uint64_t>;
+    // (cost, edge length, v, order of u's attachment): the smallest first.
+    using Entry = std::tuple<Cost, std::int64_t, std::uint32_t, std::uint64_t>;
     std::priority_queue<Entry, std::vector<Entry>, std::greater<Entry>> queue;
     std::vector<std::uint64_t> attachedAs(n, 0);
     std::uint64_t attached = 0;
     const auto offer = [&](std::uint32_t u, std::uint32_t v) {
-        const Cost cost = costOf(alpha, path[u], distance(points[u], points[v]));
-        if (cost < best[v] || (cost == best[v] && attachedAs[u] < attachedAs[parent[v]])) {
+        const std::int64_t length = distance(points[u], points[v]);
+        const Cost cost = costOf(alpha, path[u], length);
+        if (std::tie(cost, length) < std::tie(best[v], edge[v]) ||
+            (cost == best[v] && length == edge[v] && attachedAs[u] < attachedAs[parent[v]])) {
             best[v] = cost;
+            edge[v] = length;
             parent[v] = static_cast<std::int32_t>(u);
-            queue.emplace(cost, v, attachedAs[u]);
+            queue.emplace(cost, length, v, attachedAs[u]);
         }
     };
     inTree[source] = true;
@@ -62,9 +66,11 @@ std::vector<std::int32_t> sparsePrimDijkstraTree(Points points, std::uint32_t so
         if (v != source) offer(source, v);
     }
     while (!queue.empty()) {
-        const auto [cost, v, order] = queue.top();
+        const auto [cost, length, v, order] = queue.top();
         queue.pop();
-        if (inTree[v] || cost != best[v] || order != attachedAs[parent[v]]) continue;
+        if (inTree[v] || cost != best[v] || length != edge[v] || order != attachedAs[parent[v]]) {
+            continue;
+        }
         inTree[v] = true;
         attachedAs[v] = attached++;
         path[v] = path[parent[v]] + distance(points[parent[v]], points[v]);
@@ -80,6 +86,7 @@ std::vector<std::int32_t> densePrimDijkstraTree(Points points, std::uint32_t sou
     const std::size_t n = points.size();
     std::vector<std::int32_t> parent(n, -1);
     std::vector<Cost> best(n, kNoCost);
+    std::vector<std::int64_t> edge(n, 0);  // the length of the edge to the best parent
     std::vector<std::int64_t> path(n, 0);
     std::vector<bool> inTree(n, false);
     std::uint32_t added = source;
@@ -87,15 +94,21 @@ std::vector<std::int32_t> densePrimDijkstraTree(Points points, std::uint32_t sou
         inTree[added] = true;
         std::uint32_t next = 0;
         Cost nextCost = kNoCost;
+        std::int64_t nextEdge = 0;
         for (std::uint32_t v = 0; v < n; ++v) {
             if (inTree[v]) continue;
-            const Cost cost = costOf(alpha, path[added], distance(points[added], points[v]));
-            if (cost < best[v]) {
+            const std::int64_t length = distance(points[added], points[v]);
+            const Cost cost = costOf(alpha, path[added], length);
+            // A tie in cost goes to the shorter edge: with ALPHA 1, sinks in
+            // a row then hang one from the next, not all from the source.
+            if (std::tie(cost, length) < std::tie(best[v], edge[v])) {
                 best[v] = cost;
+                edge[v] = length;
                 parent[v] = static_cast<std::int32_t>(added);
             }
-            if (best[v] < nextCost) {
+            if (std::tie(best[v], edge[v]) < std::tie(nextCost, nextEdge)) {
                 nextCost = best[v];
+                nextEdge = edge[v];
                 next = v;
             }
         }

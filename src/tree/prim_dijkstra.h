@@ -19,8 +19,8 @@ inline constexpr std::size_t kExactPrimDijkstraLimit = 4096;
 /// A Prim-Dijkstra tree of `points`, rooted at `source`: grown from the
 /// source, each step attaches the point v and tree point u that minimise
 /// ALPHA * pathlength(source, u) + distance(u, v), compared exactly. Ties go
-/// to the first v in the net, then to the earliest attached u. Returns the
-/// parents (-1 at the source).
+/// to the shorter edge from u to v, then to the first v in the net, then to
+/// the earliest attached u. Returns the parents (-1 at the source).
 ///
 /// Up to kExactPrimDijkstraLimit points every tree point is a candidate u.
 /// Beyond, the candidates for v are the source and v's nearest neighbours in

@@ -13,7 +13,7 @@ std::optional<Alpha> parseAlpha(std::string_view text) {
         point == std::string_view::npos ? std::string_view() : text.substr(point + 1);
     if (whole.size() > 1 || fraction.size() > kMaxDecimals) return std::nullopt;
     if (whole.empty() && fraction.empty()) return std::nullopt;
-    if (point != std::string_view::npos && fraction.empty()) return std::nullopt;
+    // "1." reads as "1", as ".5" reads as "0.5".
     Alpha alpha;
     for (const char c : text.substr(0, point)) {
         if (c < '0' || c > '9') return std::nullopt;
