@@ -1,13 +1,17 @@
 // velmora --draw end to end: the SVG is well-formed, draws every pin and edge,
 // renders in a real renderer, selects nets, and refuses bad tree files.
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -23,6 +27,8 @@ using testing_support::TempDir;
 using testing_support::writeFile;
 
 namespace {
+
+const std::string kHeader = "Circuit\tc\n#\tpinID\ttype\tx\ty\tparentID\n\n";
 
 struct Element {
     std::string name;
@@ -146,54 +152,132 @@ TEST(Draw, EveryPinAMarkerEveryEdgeAPathInWellFormedSvg) {
     EXPECT_NE(result.out.find("chip: 14 nets, 134 pins, wirelength "), std::string::npos);
 }
 
-TEST(Draw, RendersWithPinsOffTheBackground) {
-    std::string renderer;
+// The path of rsvg-convert, or empty when it is not installed.
+std::string svgRenderer() {
     for (std::string_view path = std::getenv("PATH") ? std::getenv("PATH") : ""; !path.empty();) {
         const auto colon = path.find(':');
         const fs::path candidate = fs::path(path.substr(0, colon)) / "rsvg-convert";
-        if (::access(candidate.c_str(), X_OK) == 0) {
-            renderer = candidate.string();
-            break;
-        }
+        if (::access(candidate.c_str(), X_OK) == 0) return candidate.string();
         path.remove_prefix(colon == std::string_view::npos ? path.size() : colon + 1);
     }
-    if (renderer.empty()) GTEST_SKIP() << "rsvg-convert (librsvg2-bin) is not installed";
+    return {};
+}
+
+struct Rendered {
+    int status = -1;
+    std::string errors;  // what the renderer said
+    std::optional<testing_support::RgbaImage> image;
+};
+
+Rendered render(const fs::path& svg) {
+    const std::string png = svg.string() + ".png";
+    const std::string errors = svg.string() + ".err";
+    Rendered result;
+    result.status = std::system(
+        ("rsvg-convert -o '" + png + "' '" + svg.string() + "' 2>'" + errors + "'").c_str());
+    result.errors = readFile(errors);
+    if (result.status == 0) result.image = testing_support::decodePng(readFile(png));
+    return result;
+}
+
+// The trees' group scales file units to pixels: "translate(X Y) scale(S)".
+struct TreeScale {
+    double x = 0, y = 0, scale = 1;
+};
+
+TreeScale treeScale(const std::vector<Element>& elements) {
+    for (const auto& e : elements) {
+        if (e.name != "g" || !e.attributes.count("transform")) continue;
+        TreeScale t;
+        std::sscanf(e.attributes.at("transform").c_str(), "translate(%lf %lf) scale(%lf)", &t.x,
+                    &t.y, &t.scale);
+        return t;
+    }
+    ADD_FAILURE() << "no scaled group";
+    return {};
+}
+
+bool isBackground(const testing_support::RgbaImage& image, double x, double y) {
+    const auto* p = image.at(static_cast<std::uint32_t>(x), static_cast<std::uint32_t>(y));
+    return p[0] > 240 && p[1] > 240 && p[2] > 240;
+}
+
+TEST(Draw, RendersWithPinsOffTheBackground) {
+    if (svgRenderer().empty()) GTEST_SKIP() << "rsvg-convert (librsvg2-bin) is not installed";
     Chip chip;
     RunOptions options;
     options.standardOutput = (chip.dir.path() / "chip.svg").string();
     ASSERT_EQ(runVelmora(chip.dir.path(), {"--draw", "chip"}, options).status, 0);
-    const std::string png = (chip.dir.path() / "chip.png").string();
-    ASSERT_EQ(
-        std::system(("rsvg-convert -o '" + png + "' '" + options.standardOutput + "'").c_str()), 0);
-    const auto image = testing_support::decodePng(readFile(png));
-    ASSERT_TRUE(image);
+    const Rendered rendered = render(options.standardOutput);
+    ASSERT_EQ(rendered.status, 0) << rendered.errors;
+    EXPECT_EQ(rendered.errors, "");
+    ASSERT_TRUE(rendered.image);
+    const auto& image = *rendered.image;
     const auto elements = parseXml(readFile(options.standardOutput));
-    const auto& svg = elements.front();
-    const double scale =
-        std::stod(svg.attributes.at("width")) / std::stod(svg.attributes.at("viewBox").substr(4));
-    ASSERT_EQ(image->width, std::stoul(svg.attributes.at("width")));
-    const auto background = [&](double x, double y) {
-        const auto* p =
-            image->at(static_cast<std::uint32_t>(x * scale), static_cast<std::uint32_t>(y * scale));
-        return p[0] > 240 && p[1] > 240 && p[2] > 240;
-    };
+    ASSERT_EQ(image.width, std::stoul(elements.front().attributes.at("width")));
+    const TreeScale t = treeScale(elements);
     // The drawing's background, the first source (a square centred on its
     // position) and the first sink.
-    EXPECT_TRUE(background(1, 1));
+    EXPECT_TRUE(isBackground(image, 1, 1));
     bool sourceSeen = false, sinkSeen = false;
     for (const auto& e : elements) {
         if (e.name == "rect" && e.attributes.count("transform") && !sourceSeen) {
-            EXPECT_FALSE(
-                background(std::stod(e.attributes.at("x")), std::stod(e.attributes.at("y"))));
+            EXPECT_FALSE(isBackground(image, t.x + std::stod(e.attributes.at("x")) * t.scale,
+                                      t.y + std::stod(e.attributes.at("y")) * t.scale));
             sourceSeen = true;
         }
         if (e.name == "circle" && e.attributes.count("fill") && !sinkSeen) {
-            EXPECT_FALSE(
-                background(std::stod(e.attributes.at("cx")), std::stod(e.attributes.at("cy"))));
+            EXPECT_FALSE(isBackground(image, t.x + std::stod(e.attributes.at("cx")) * t.scale,
+                                      t.y + std::stod(e.attributes.at("cy")) * t.scale));
             sinkSeen = true;
         }
     }
     EXPECT_TRUE(sourceSeen && sinkSeen);
+}
+
+// At every span from one unit to the whole 32-bit range and at aspect ratios
+// up to a million to one, the picture renders without a word from the
+// renderer, with its title, its trees and its scale bar.
+TEST(Draw, RendersAtAnySpanAndAspectRatio) {
+    if (svgRenderer().empty()) GTEST_SKIP() << "rsvg-convert (librsvg2-bin) is not installed";
+    for (const long long span : {1LL, 1000LL, 10000000LL, 4000000000LL}) {
+        for (const long long narrow : {span, span / 1000000, -1LL}) {
+            if (narrow < 0 && span < 1000000) continue;
+            // A square, a tall and narrow layout, or a wide and flat one.
+            const long long w = narrow < 0 ? span : std::max(narrow, 0LL);
+            const long long h = narrow < 0 ? std::max(span / 1000000, 0LL) : span;
+            TempDir dir;
+            const long long x0 = -2147483648LL, y0 = -2147483648LL;
+            writeFile(dir.path() / "DATA/c/c.tre",
+                      kHeader + "TREE\tn\nPin\t1\tsource\t" + std::to_string(x0) + "\t" +
+                          std::to_string(y0) + "\t0\nPin\t2\tsink\t" + std::to_string(x0 + w) +
+                          "\t" + std::to_string(y0 + h) + "\t1\nENDTREE \t\n\n");
+            RunOptions options;
+            options.standardOutput = (dir.path() / "c.svg").string();
+            const auto drawn = runVelmora(dir.path(), {"--draw", "c"}, options);
+            ASSERT_EQ(drawn.status, 0) << drawn.err;
+            const std::string where = std::to_string(w) + " by " + std::to_string(h);
+            const Rendered rendered = render(options.standardOutput);
+            ASSERT_EQ(rendered.status, 0) << where << ": " << rendered.errors;
+            EXPECT_EQ(rendered.errors, "") << where;
+            ASSERT_TRUE(rendered.image) << where;
+            const auto& image = *rendered.image;
+            const auto inked = [&](std::uint32_t x0, std::uint32_t y0, std::uint32_t x1,
+                                   std::uint32_t y1) {
+                for (std::uint32_t y = y0; y < std::min(y1, image.height); ++y) {
+                    for (std::uint32_t x = x0; x < std::min(x1, image.width); ++x) {
+                        if (!isBackground(image, x, y)) return true;
+                    }
+                }
+                return false;
+            };
+            EXPECT_TRUE(inked(20, 5, 300, 28)) << where << ": no title";
+            EXPECT_TRUE(inked(20, image.height - 40, 400, image.height)) << where << ": no scale";
+            EXPECT_TRUE(inked(0, 28, image.width, image.height - 40)) << where << ": no tree";
+            EXPECT_LE(image.width, 1100u);
+            EXPECT_LE(image.height, 1200u);
+        }
+    }
 }
 
 TEST(Draw, NetSelectionAndUnknownNet) {
@@ -224,8 +308,6 @@ void PrintTo(const BadTree& c, std::ostream* os) {
 
 class MalformedTree : public testing::TestWithParam<BadTree> {};
 
-const std::string kHeader = "Circuit\tc\n#\tpinID\ttype\tx\ty\tparentID\n\n";
-
 TEST_P(MalformedTree, FailsAtItsLineAndWritesNothing) {
     TempDir dir;
     writeFile(dir.path() / "DATA/c/c.tre", GetParam().body);
@@ -252,6 +334,15 @@ INSTANTIATE_TEST_SUITE_P(
                 "5: a pin's number, coordinates and parent must be 32-bit whole numbers"},
         BadTree{"Garbage", kHeader + "TREE\tn\nENDTREE \t\n\nhello\n",
                 "7: expected a TREE, Pin or ENDTREE line"},
+        BadTree{"OwnParent", kHeader + "TREE\tn\nPin\t1\tsource\t0\t0\t0\nPin\t2\tsink\t1\t1\t2\n",
+                "6: a pin is its own parent"},
+        BadTree{"CycleOfParents",
+                kHeader + "TREE\tn\nPin\t1\tsource\t0\t0\t0\nPin\t2\tsink\t1\t1\t3\n"
+                          "Pin\t3\tsink\t1\t1\t2\n",
+                "6: a cycle of parents"},
+        BadTree{"DuplicateNumber",
+                kHeader + "TREE\tn\nPin\t1\tsource\t0\t0\t0\nPin\t1\tsink\t1\t1\t0\n",
+                "6: pin number 1 is given twice in this tree"},
         BadTree{"EmptyLineInsideATree",
                 kHeader + "TREE\tn\nPin\t1\tsource\t0\t0\t0\n\nPin\t2\tsink\t0\t0\t1\n",
                 "6: empty line inside a tree"}),
@@ -269,8 +360,57 @@ TEST(Draw, OverTheLimitDrawsTheFirstNetsAndSaysHowManyWereLeftOut) {
     EXPECT_EQ(result.status, 0);
     EXPECT_EQ(countOf(parseXml(result.out), "title"), 20000u);
     EXPECT_EQ(result.err,
-              "velmora: ./DATA/c/c.tre: drew the first 20000 nets; 3 more were left out (a picture "
-              "holds at most 20000 nets and 200000 pins); choose nets with --net NETNAME\n");
+              "velmora: ./DATA/c/c.tre: drew 20000 of 20003 nets; 3 were left out (n20000, n20001, "
+              "n20002): a picture holds at most 20000 nets and 200000 pins; choose nets with --net "
+              "NETNAME\n");
+    EXPECT_NE(result.out.find("c: first 20000 of 20003 nets, 20000 pins"), std::string::npos);
+}
+
+// A net too large for any picture is left out, and the nets after it drawn;
+// asked for by name, it is an error.
+TEST(Draw, ANetTooLargeIsLeftOutAndTheRestDrawn) {
+    TempDir dir;
+    std::string tree = kHeader + "TREE\tbig\nPin\t1\tsource\t0\t0\t0\n";
+    for (int pin = 2; pin <= 250000; ++pin) {
+        tree += "Pin\t" + std::to_string(pin) + "\tsink\t" + std::to_string(pin) + "\t0\t1\n";
+    }
+    tree +=
+        "ENDTREE \t\n\nTREE\tsmall\nPin\t250001\tsource\t0\t0\t0\n"
+        "Pin\t250002\tsink\t5\t5\t250001\nENDTREE \t\n\n";
+    writeFile(dir.path() / "DATA/c/c.tre", tree);
+    auto result = runVelmora(dir.path(), {"--draw", "c"});
+    EXPECT_EQ(result.status, 0);
+    EXPECT_NE(result.out.find("<title>small: 2 pins"), std::string::npos);
+    EXPECT_EQ(result.err,
+              "velmora: ./DATA/c/c.tre: drew 1 of 2 nets; 1 was left out (big): a picture holds at "
+              "most 20000 nets and 200000 pins; choose nets with --net NETNAME\n");
+    result = runVelmora(dir.path(), {"--draw", "--net", "big", "c"});
+    EXPECT_EQ(result.status, 2);
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(result.err,
+              "velmora: ./DATA/c/c.tre: net 'big' has more than 200000 pins, more than a picture "
+              "holds\n");
+}
+
+// Every line the conversion writes is read: a net name of 1 MiB.
+TEST(Draw, TheLongestNetNameTheConversionWrites) {
+    TempDir dir;
+    const std::string name(std::size_t{1} << 20, 'n');
+    writeFile(dir.path() / "DATA/c/c.net", "NET " + name + "\nSource s 0 0\nSink k 1 1\nENDNET\n");
+    ASSERT_EQ(runVelmora(dir.path(), {"c"}).status, 0);
+    const auto result = runVelmora(dir.path(), {"--draw", "c"});
+    EXPECT_EQ(result.status, 0) << result.err;
+}
+
+// A FIFO is refused at once, not waited on.
+TEST(Draw, AFifoIsRefused) {
+    TempDir dir;
+    fs::create_directories(dir.path() / "DATA/c");
+    ASSERT_EQ(::mkfifo((dir.path() / "DATA/c/c.tre").c_str(), 0600), 0);
+    const auto result = runVelmora(dir.path(), {"--draw", "c"});
+    EXPECT_EQ(result.status, 2);
+    EXPECT_EQ(result.err,
+              "velmora: ./DATA/c/c.tre: not a regular file (--draw reads the tree file twice)\n");
 }
 
 TEST(Draw, CoordinatesAtThe32BitLimitsStayExact) {

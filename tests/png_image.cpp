@@ -1,5 +1,6 @@
 #include "png_image.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdlib>
 
@@ -184,6 +185,7 @@ int paeth(int a, int b, int c) {
 std::optional<RgbaImage> decodePng(const std::string& bytes) {
     if (bytes.size() < 8 || bytes.compare(0, 8, "\x89PNG\r\n\x1a\n") != 0) return std::nullopt;
     RgbaImage image;
+    std::size_t channels = 4;
     std::string compressed;
     for (std::size_t at = 8; at + 12 <= bytes.size();) {
         const std::uint32_t length = bigEndian(bytes, at);
@@ -192,9 +194,12 @@ std::optional<RgbaImage> decodePng(const std::string& bytes) {
         if (type == "IHDR") {
             image.width = bigEndian(bytes, at + 8);
             image.height = bigEndian(bytes, at + 12);
-            // 8 bits, RGBA, no interlace: what rsvg-convert writes.
-            if (bytes[at + 16] != 8 || bytes[at + 17] != 6 || bytes[at + 20] != 0)
+            // 8 bits, RGBA or RGB (an opaque picture), no interlace: what
+            // rsvg-convert writes.
+            if (bytes[at + 16] != 8 || (bytes[at + 17] != 6 && bytes[at + 17] != 2) ||
+                bytes[at + 20] != 0)
                 return std::nullopt;
+            channels = bytes[at + 17] == 6 ? 4 : 3;
         } else if (type == "IDAT") {
             compressed += bytes.substr(at + 8, length);
         }
@@ -205,18 +210,19 @@ std::optional<RgbaImage> decodePng(const std::string& bytes) {
     Inflater inflater(reinterpret_cast<const std::uint8_t*>(compressed.data()) + 2,
                       compressed.size() - 2);  // past the zlib header
     if (!inflater.run(raw)) return std::nullopt;
-    const std::size_t stride = static_cast<std::size_t>(image.width) * 4;
+    const std::size_t stride = static_cast<std::size_t>(image.width) * channels;
     if (raw.size() < (stride + 1) * image.height) return std::nullopt;
     image.pixels.resize(stride * image.height);
+    const std::size_t bpp = channels;
     for (std::size_t y = 0; y < image.height; ++y) {
         const std::uint8_t filter = raw[y * (stride + 1)];
         const std::uint8_t* in = &raw[y * (stride + 1) + 1];
         std::uint8_t* row = &image.pixels[y * stride];
         const std::uint8_t* above = y > 0 ? row - stride : nullptr;
         for (std::size_t i = 0; i < stride; ++i) {
-            const int a = i >= 4 ? row[i - 4] : 0;
+            const int a = i >= bpp ? row[i - bpp] : 0;
             const int b = above != nullptr ? above[i] : 0;
-            const int c = i >= 4 && above != nullptr ? above[i - 4] : 0;
+            const int c = i >= bpp && above != nullptr ? above[i - bpp] : 0;
             int value = in[i];
             switch (filter) {
                 case 0:
@@ -238,6 +244,14 @@ std::optional<RgbaImage> decodePng(const std::string& bytes) {
             }
             row[i] = static_cast<std::uint8_t>(value);
         }
+    }
+    if (channels == 3) {  // to RGBA, opaque
+        std::vector<std::uint8_t> rgba(static_cast<std::size_t>(image.width) * image.height * 4);
+        for (std::size_t p = 0; p < rgba.size() / 4; ++p) {
+            std::copy_n(&image.pixels[p * 3], 3, &rgba[p * 4]);
+            rgba[p * 4 + 3] = 255;
+        }
+        image.pixels = std::move(rgba);
     }
     return image;
 }

@@ -8,7 +8,7 @@
 
 namespace testing_support {
 
-/// An 8-bit RGBA image, as rsvg-convert writes PNG files.
+/// An 8-bit RGBA image, as rsvg-convert writes PNG files (RGB ones made opaque RGBA).
 struct RgbaImage {
     std::uint32_t width = 0;
     std::uint32_t height = 0;
@@ -19,7 +19,7 @@ struct RgbaImage {
     }
 };
 
-/// Decodes a non-interlaced 8-bit RGBA PNG file (its own inflate, so that the
+/// Decodes a non-interlaced 8-bit RGBA or RGB PNG file (its own inflate, so that the
 /// tests need no image library); nothing for any other kind of file.
 std::optional<RgbaImage> decodePng(const std::string& bytes);
 

@@ -11,10 +11,11 @@
 #include <set>
 
 #include "draw/svg_picture.h"
-#include "tree/tree_file_reader.h"
 #include "net/net_file.h"
 #include "support/failure.h"
 #include "support/standard_output.h"
+#include "tree/tree_figures.h"
+#include "tree/tree_file_reader.h"
 
 namespace {
 
@@ -29,9 +30,12 @@ class Selection {
             if (wanted_.count(name) == 0) return false;
             found_.insert(name);
         }
-        if (full_ || drawnNets_ + 1 > kMaxDrawnNets || drawnNodes_ + nodes > kMaxDrawnNodes) {
-            full_ = true;
+        ++total_;
+        // A net that does not fit is left out; smaller ones after it still come.
+        if (drawnNets_ + 1 > kMaxDrawnNets || drawnNodes_ + nodes > kMaxDrawnNodes) {
             ++leftOut_;
+            if (leftOutNames_.size() < 3) leftOutNames_.push_back(name);
+            if (nodes > kMaxDrawnNodes && !wanted_.empty() && tooLarge_.empty()) tooLarge_ = name;
             return false;
         }
         ++drawnNets_;
@@ -49,6 +53,10 @@ class Selection {
 
     std::size_t leftOut() const { return leftOut_; }
     std::size_t drawn() const { return drawnNets_; }
+    std::size_t total() const { return total_; }
+    const std::vector<std::string>& someLeftOut() const { return leftOutNames_; }
+    /// A net chosen with --net that no picture can hold, if any.
+    const std::string& tooLarge() const { return tooLarge_; }
 
   private:
     std::set<std::string> wanted_;
@@ -56,7 +64,9 @@ class Selection {
     std::size_t drawnNets_ = 0;
     std::size_t drawnNodes_ = 0;
     std::size_t leftOut_ = 0;
-    bool full_ = false;
+    std::size_t total_ = 0;
+    std::vector<std::string> leftOutNames_;
+    std::string tooLarge_;
 };
 
 // The first pass: every line checked, the picture framed.
@@ -69,7 +79,12 @@ std::optional<ConversionFailure> frame(int fd, const std::string& path, PictureF
     std::uint64_t stray = 0;
     picture.minX = picture.minY = std::numeric_limits<std::int64_t>::max();
     picture.maxX = picture.maxY = std::numeric_limits<std::int64_t>::min();
+    TreeFigures figures;
     while (reader.nextNet(name, nodes, stray)) {
+        // Every tree must be one, drawn or not: a cycle would draw nonsense.
+        if (const auto fault = measureTree(nodes, nullptr, figures)) {
+            return reader.failureAt(fault->line, fault->reason);
+        }
         if (!selection.takes(name, nodes.size())) continue;
         ++picture.nets;
         picture.nodes += nodes.size();
@@ -89,6 +104,13 @@ std::optional<ConversionFailure> frame(int fd, const std::string& path, PictureF
     if (const std::string* missing = selection.missing()) {
         return ConversionFailure{path, 0, "no net named '" + *missing + "'"};
     }
+    if (!selection.tooLarge().empty()) {
+        return ConversionFailure{path, 0,
+                                 "net '" + selection.tooLarge() + "' has more than " +
+                                     std::to_string(kMaxDrawnNodes) +
+                                     " pins, more than a picture holds"};
+    }
+    picture.totalNets = selection.total();
     return std::nullopt;
 }
 
@@ -96,7 +118,8 @@ std::optional<ConversionFailure> frame(int fd, const std::string& path, PictureF
 
 DrawStatus drawCircuit(const std::string& circuitName, const std::vector<std::string>& nets) {
     const std::string path = treePathOf(circuitName);
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // Without O_NONBLOCK, opening a FIFO would wait for a writer.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) {
         reportFailure({path, 0, std::strerror(errno)});
         return DrawStatus::failed;
@@ -117,11 +140,14 @@ DrawStatus drawCircuit(const std::string& circuitName, const std::vector<std::st
     }
 
     // The second pass draws what the first one chose.
-    ::lseek(fd, 0, SEEK_SET);
     TreeFileReader reader(fd, path);
     std::string ignored;
+    if (::lseek(fd, 0, SEEK_SET) != 0 || reader.readHeader(ignored)) {
+        ::close(fd);
+        reportFailure({path, 0, "the file changed while it was drawn"});
+        return DrawStatus::failed;
+    }
     OutputBuffer out(STDOUT_FILENO);
-    reader.readHeader(ignored);
     SvgPicture svg(picture, out);
     Selection again(nets);
     std::string name;
@@ -141,19 +167,26 @@ DrawStatus drawCircuit(const std::string& circuitName, const std::vector<std::st
         return DrawStatus::failed;
     }
     if (selection.leftOut() > 0) {
+        std::string names;
+        for (const std::string& left : selection.someLeftOut()) {
+            if (!names.empty()) names += ", ";
+            names += left;
+        }
+        if (selection.leftOut() > selection.someLeftOut().size()) names += ", ...";
         reportFailure({path, 0,
-                       "drew the first " + std::to_string(selection.drawn()) + " nets; " +
+                       "drew " + std::to_string(selection.drawn()) + " of " +
+                           std::to_string(selection.total()) + " nets; " +
                            std::to_string(selection.leftOut()) +
-                           " more were left out (a picture holds at most " +
-                           std::to_string(kMaxDrawnNets) + " nets and " +
-                           std::to_string(kMaxDrawnNodes) +
-                           " pins); choose nets with --net NETNAME"});
+                           (selection.leftOut() == 1 ? " was" : " were") + " left out (" + names +
+                           "): a picture holds at most " + std::to_string(kMaxDrawnNets) +
+                           " nets and " + std::to_string(kMaxDrawnNodes) +
+                           " pins; choose nets with --net NETNAME"});
     }
     if (parentsElsewhere > 0) {
         reportFailure({path, 0,
                        std::to_string(parentsElsewhere) +
-                           " edges to parents outside their net were not drawn (velmora "
-                           "--check " +
+                           (parentsElsewhere == 1 ? " edge" : " edges") +
+                           " to parents outside their net not drawn (velmora --check " +
                            circuitName + " says why)"});
     }
     return DrawStatus::drawn;

@@ -39,7 +39,7 @@ unsigned hueOf(std::string_view name) {
 
 std::string decimal(double value) {
     char text[32];
-    std::snprintf(text, sizeof text, "%.3g", value);
+    std::snprintf(text, sizeof text, "%.4g", value);
     return text;
 }
 
@@ -125,54 +125,77 @@ std::string xmlText(std::string_view text) {
 }
 
 SvgPicture::SvgPicture(const PictureFrame& frame, OutputBuffer& out) : frame_(frame), out_(out) {
+    // The trees keep the file's exact coordinates (less the box's corner)
+    // inside a group that scales them to at most 1000 pixels; the title, the
+    // scale bar and its label are drawn in pixels outside it, so that text
+    // and lines look the same at any span and any aspect ratio.
+    constexpr double kDrawing = 1000;    // pixels for the longer side of the trees
+    constexpr double kMargin = 20;       // pixels around the trees
+    constexpr double kTitleBand = 30;    // pixels above the trees
+    constexpr double kScaleBand = 40;    // pixels below them
+    constexpr double kLeastWidth = 640;  // room for the title however narrow the trees
     const std::int64_t width = std::max<std::int64_t>(frame.maxX - frame.minX, 1);
     const std::int64_t height = std::max<std::int64_t>(frame.maxY - frame.minY, 1);
     const std::int64_t extent = std::max(width, height);
-    const std::int64_t unit = std::max<std::int64_t>(extent / 100, 1);
-    margin_ = 6 * unit;
-    titleBand_ = 6 * unit;
-    // Markers shrink as pins crowd: about a quarter of the room each pin has.
+    const double scale = kDrawing / static_cast<double>(extent);
+    const double drawnWidth = static_cast<double>(width) * scale;
+    const double drawnHeight = static_cast<double>(height) * scale;
+    const double pictureWidth = std::max(drawnWidth + 2 * kMargin, kLeastWidth);
+    const double pictureHeight = kTitleBand + drawnHeight + 2 * kMargin + kScaleBand;
+
+    // Markers in file units, so that they scale with the trees: about a
+    // quarter of the room each node has, between 1 and 5 pixels.
+    const double pixel = static_cast<double>(extent) / kDrawing;
     const double room = std::sqrt(static_cast<double>(width) * static_cast<double>(height) /
                                   static_cast<double>(std::max<std::uint64_t>(frame.nodes, 1)));
-    marker_ = std::clamp(room / 8, static_cast<double>(unit) / 5, static_cast<double>(unit));
-    const std::int64_t boxWidth = width + 2 * margin_;
-    const std::int64_t boxHeight = height + 2 * margin_ + 2 * titleBand_;
-    const double scale = 1000.0 / static_cast<double>(std::max(boxWidth, boxHeight));
-    const auto pixels = [&](std::int64_t units) {
-        return std::to_string(
-            std::max<std::int64_t>(1, std::llround(static_cast<double>(units) * scale)));
-    };
-    const std::string font = std::to_string(std::max<std::int64_t>(3 * unit, 1));
+    marker_ = std::clamp(room / 8, pixel, 5 * pixel);
+
+    const std::string size = std::to_string(std::lround(pictureWidth)) + "\" height=\"" +
+                             std::to_string(std::lround(pictureHeight));
     out_.append("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n");
-    out_.append("<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" + pixels(boxWidth) +
-                "\" height=\"" + pixels(boxHeight) + "\" viewBox=\"0 0 " +
-                std::to_string(boxWidth) + " " + std::to_string(boxHeight) + "\">\n");
+    out_.append("<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" + size + "\" viewBox=\"0 0 " +
+                std::to_string(std::lround(pictureWidth)) + " " +
+                std::to_string(std::lround(pictureHeight)) + "\">\n");
     out_.append("<rect width=\"100%\" height=\"100%\" fill=\"white\"/>\n");
-    out_.append("<text x=\"" + std::to_string(margin_) + "\" y=\"" +
-                std::to_string(margin_ + 3 * unit) + "\" font-family=\"sans-serif\" font-size=\"" +
-                font + "\" fill=\"black\">" + xmlText(frame.circuitName) + ": " +
-                std::to_string(frame.nets) + (frame.nets == 1 ? " net, " : " nets, ") +
-                std::to_string(frame.pins) + (frame.pins == 1 ? " pin" : " pins") +
-                ", wirelength " + std::to_string(frame.wirelength) + "</text>\n");
-    // The scale bar, under the drawing.
-    const std::int64_t bar = roundLength(static_cast<double>(width) / 4);
-    const std::int64_t barY = margin_ + titleBand_ + height + margin_ + titleBand_ / 2;
-    const std::string stroke = decimal(static_cast<double>(unit) / 3);
-    out_.append("<g stroke=\"black\" stroke-width=\"" + stroke + "\">\n<path d=\"M" +
-                std::to_string(margin_) + " " + std::to_string(barY - unit) + " V" +
-                std::to_string(barY) + " H" + std::to_string(margin_ + bar) + " V" +
-                std::to_string(barY - unit) + "\" fill=\"none\"/>\n</g>\n");
-    out_.append("<text x=\"" + std::to_string(margin_ + bar + unit) + "\" y=\"" +
-                std::to_string(barY) + "\" font-family=\"sans-serif\" font-size=\"" + font +
-                "\" fill=\"black\">" + std::to_string(bar) + " units</text>\n");
+    std::string title = xmlText(frame.circuitName) + ": ";
+    if (frame.totalNets > frame.nets) {
+        title += "first " + std::to_string(frame.nets) + " of " + std::to_string(frame.totalNets) +
+                 " nets, ";
+    } else {
+        title += std::to_string(frame.nets) + (frame.nets == 1 ? " net, " : " nets, ");
+    }
+    title += std::to_string(frame.pins) + (frame.pins == 1 ? " pin" : " pins") + ", wirelength " +
+             std::to_string(frame.wirelength);
+    out_.append("<text x=\"" + decimal(kMargin) + "\" y=\"" + decimal(kTitleBand - 8) +
+                "\" font-family=\"sans-serif\" font-size=\"14\" fill=\"black\">" + title +
+                "</text>\n");
+
+    // The scale bar, under the trees: a round length of at most a quarter of
+    // the longer side, and at most what the picture's width holds.
+    const double barRoom =
+        std::min(static_cast<double>(extent) / 4, (pictureWidth - 2 * kMargin - 120) / scale);
+    const std::int64_t bar = roundLength(barRoom);
+    const double barPixels = static_cast<double>(bar) * scale;
+    const double barY = kTitleBand + drawnHeight + 2 * kMargin + kScaleBand / 2;
+    out_.append("<path d=\"M" + decimal(kMargin) + " " + decimal(barY - 6) + " V" + decimal(barY) +
+                " H" + decimal(kMargin + barPixels) + " V" + decimal(barY - 6) +
+                "\" fill=\"none\" stroke=\"black\" stroke-width=\"1.5\"/>\n");
+    out_.append("<text x=\"" + decimal(kMargin + barPixels + 8) + "\" y=\"" + decimal(barY) +
+                "\" font-family=\"sans-serif\" font-size=\"12\" fill=\"black\">" +
+                std::to_string(bar) + (bar == 1 ? " unit" : " units") + "</text>\n");
+
+    char transform[96];
+    std::snprintf(transform, sizeof transform, "translate(%.6g %.6g) scale(%.9g)", kMargin,
+                  kTitleBand + kMargin, scale);
+    out_.append(std::string("<g transform=\"") + transform + "\">\n");
 }
 
 std::string SvgPicture::svgX(std::int64_t x) const {
-    return std::to_string(x - frame_.minX + margin_);
+    return std::to_string(x - frame_.minX);
 }
 
 std::string SvgPicture::svgY(std::int64_t y) const {
-    return std::to_string(frame_.maxY - y + margin_ + titleBand_);
+    return std::to_string(frame_.maxY - y);
 }
 
 void SvgPicture::drawNet(std::string_view name, const std::vector<TreeNode>& nodes) {
@@ -218,5 +241,5 @@ void SvgPicture::drawNet(std::string_view name, const std::vector<TreeNode>& nod
 }
 
 void SvgPicture::finish() {
-    out_.append("</svg>\n");
+    out_.append("</g>\n</svg>\n");
 }

@@ -13,7 +13,8 @@
 struct PictureFrame {
     std::string circuitName;
     std::int64_t minX = 0, minY = 0, maxX = 0, maxY = 0;  ///< the drawn nodes' box
-    std::uint64_t nets = 0;
+    std::uint64_t nets = 0;       ///< drawn
+    std::uint64_t totalNets = 0;  ///< in the file
     std::uint64_t pins = 0;  ///< real pins: sources and sinks
     std::uint64_t nodes = 0;
     std::int64_t wirelength = 0;
@@ -29,8 +30,9 @@ struct NetLength {
 NetLength measureNet(const std::vector<TreeNode>& nodes);
 
 /// Writes an SVG picture: y pointing up, a margin, a title line, a scale bar
-/// in the file's units. Every position is the file's integer coordinate less
-/// the box's corner, so no number is rounded; the view box scales them.
+/// in the file's units. Every position of a tree is the file's integer
+/// coordinate less the box's corner, so no number is rounded; a group scales
+/// them. Text and the scale bar are in pixels, readable at any span.
 class SvgPicture {
   public:
     SvgPicture(const PictureFrame& frame, OutputBuffer& out);
@@ -48,8 +50,6 @@ class SvgPicture {
 
     const PictureFrame& frame_;
     OutputBuffer& out_;
-    std::int64_t margin_ = 0;
-    std::int64_t titleBand_ = 0;
     double marker_ = 1;
 };
 

@@ -4,7 +4,7 @@
 #include <optional>
 #include <string>
 
-#include "report/tree_figures.h"
+#include "tree/tree_figures.h"
 
 /// What `--report` asks for.
 struct ReportRequest {

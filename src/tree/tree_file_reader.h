@@ -24,7 +24,9 @@ struct TreeNode {
 /// an error, and only the current net's nodes are held.
 class TreeFileReader {
   public:
-    static constexpr std::size_t kMaxLineBytes = std::size_t{1} << 20;
+    /// Room for every line the conversion writes: a TREE line holds a net
+    /// name of up to 1 MiB.
+    static constexpr std::size_t kMaxLineBytes = (std::size_t{1} << 20) + 16;
 
     TreeFileReader(int fd, std::string path);
 

@@ -1,4 +1,4 @@
-#include "report/tree_figures.h"
+#include "tree/tree_figures.h"
 
 #include <algorithm>
 #include <cstdlib>

@@ -1,5 +1,5 @@
-#ifndef VELMORA_REPORT_TREE_FIGURES_H_
-#define VELMORA_REPORT_TREE_FIGURES_H_
+#ifndef VELMORA_TREE_TREE_FIGURES_H_
+#define VELMORA_TREE_TREE_FIGURES_H_
 
 #include <cstdint>
 #include <optional>
@@ -45,4 +45,4 @@ struct TreeFault {
 std::optional<TreeFault> measureTree(const std::vector<TreeNode>& nodes,
                                      const ElmoreParameters* elmore, TreeFigures& figures);
 
-#endif  // VELMORA_REPORT_TREE_FIGURES_H_
+#endif  // VELMORA_TREE_TREE_FIGURES_H_
