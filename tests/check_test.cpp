@@ -161,6 +161,8 @@ INSTANTIATE_TEST_SUITE_P(
     Clean, Check,
     testing::Values(
         CheckCase{"CrLfLineEnds", "NET a\r\nSource s 1 2\r\nSink k 3 4\r\nENDNET\r\n", ""},
+        CheckCase{"CarriageReturnLineEnds", "NET a\rSource s 1 2\rSink k 3 4\rENDNET\r", ""},
+        CheckCase{"ByteOrderMark", "\xEF\xBB\xBFNET a\nSource s 1 2\nENDNET\n", ""},
         CheckCase{"LastLineWithoutLineFeed", "NET a\nSource s 1 2\nENDNET", ""},
         CheckCase{"CommentsAndOtherData", "# a comment\nVersion 2\nNETS 4\nSinks\nNetwork x\n", ""},
         CheckCase{"OddButWholeNumbers",

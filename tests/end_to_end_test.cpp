@@ -153,9 +153,15 @@ INSTANTIATE_TEST_SUITE_P(
                            std::string(65, 'c') + "\nNET x\n",
                        "TREE\t" + std::string(63, 'a') + "\nTREE\t" + std::string(64, 'b') +
                            "\nTREE\t" + std::string(65, 'c') + "\nTREE\tx\n"},
-        ConversionCase{"CarriageReturnInsideLineStays", "NET a\rb\n", "TREE\ta\rb\n"},
-        ConversionCase{"OnlyOneCarriageReturnBelongsToLineEnd", "NET n\r\r\nENDNET\r",
-                       "TREE\tn\r\nENDTREE \t\n\n"}),
+        ConversionCase{"LoneCarriageReturnEndsTheLine", "NET a\rb\n", "TREE\ta\n"},
+        ConversionCase{"CarriageReturnOnlyFile", "NET a\rSource s 0 0\rSink k 1 1\rENDNET\r",
+                       "TREE\ta\nPin\t1\tsource\t0\t0\t0\nPin\t2\tsink\t10000\t10000\t1\n"
+                       "ENDTREE \t\n\n"},
+        ConversionCase{"ByteOrderMarkBeforeTheFirstNet",
+                       "\xEF\xBB\xBFNET a\nSource s 0 0\nENDNET\n",
+                       "TREE\ta\nPin\t1\tsource\t0\t0\t0\nENDTREE \t\n\n"},
+        ConversionCase{"CarriageReturnsEachEndALine", "NET n\r\r\nENDNET\r",
+                       "TREE\tn\nENDTREE \t\n\n"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Conversion, CrLfFileGivesTheTreeOfItsLfTwin) {

@@ -76,6 +76,30 @@ TEST(NetToTree, StopsWhenPinNumbersRunOutInsteadOfWrapping) {
 
 // With a tiny block every line is too long to hold and is read through its
 // digest: the tree must not change.
+// A file of lone carriage returns converts as its twin with line feeds,
+// however the blocks cut it, long lines included; a byte-order mark is skipped.
+TEST(NetToTree, LoneCarriageReturnsAndAByteOrderMark) {
+    const std::string lf =
+        "NET n1\nSource s 1 2\n\n   Sink k 3 4 with more words\nENDNET\nNET a-longer-name\n"
+        "Sink k2 5 6\r\nENDNET";
+    std::string cr = lf;
+    for (std::size_t at = 0; (at = cr.find('\n', at)) != std::string::npos;) {
+        if (at == 0 || cr[at - 1] != '\r') cr[at] = '\r';
+        ++at;
+    }
+    PinCounters lfCounters;
+    const auto expected = convert(lf, lfCounters);
+    ASSERT_NE(expected.tree.find("Pin\t3\tsink\t50000\t60000\t1"), std::string::npos);
+    for (std::size_t blockSize : {1, 2, 3, 5, 7, 9, 64, 1 << 20}) {
+        PinCounters counters;
+        EXPECT_EQ(convert(cr, counters, blockSize).tree, expected.tree)
+            << "block size " << blockSize;
+        PinCounters bomCounters;
+        EXPECT_EQ(convert("\xEF\xBB\xBF" + lf, bomCounters, blockSize).tree, expected.tree)
+            << "block size " << blockSize;
+    }
+}
+
 TEST(NetToTree, LongLinesConvertAsIfHeldWhole) {
     const std::string net =
         "NET   net-one  extra\r\n  Source s1 0.0125   -0.0003 more\nSink k 12abc 1e3\r\n"
@@ -101,13 +125,18 @@ TEST(NetToTree, TallyCountsWhatTheConversionNumbers) {
     PinCounters counters{5, 3};
     const auto converted = convert(net, counters);
     ASSERT_FALSE(converted.failure);
-    // Whole lines as the reader hands them out: the last one given its line feed.
-    const PinTally tally = tallyPins(net + "\n");
-    EXPECT_EQ(tally.lines, 13u);
+    // Whole lines as the reader hands them out: lone carriage returns made line
+    // feeds, the last line given its line feed.
+    std::string asRead = net + "\n";
+    for (std::size_t at = 0; (at = asRead.find('\r', at)) != std::string::npos; ++at) {
+        if (asRead[at + 1] != '\n') asRead[at] = '\n';
+    }
+    const PinTally tally = tallyPins(asRead);
+    EXPECT_EQ(tally.lines, 15u);
     const PinCounters after = countersAfter({5, 3}, tally);
     EXPECT_EQ(after.pinCount, counters.pinCount);
     EXPECT_EQ(after.sourcePin, counters.sourcePin);
-    EXPECT_EQ(counters.pinCount, 5 + 6);  // lines 1, 4, 9, 10, 12 and 13
+    EXPECT_EQ(counters.pinCount, 5 + 8);  // lines 1, 2, 4, 6, 11, 12, 14 and 15
 }
 
 }  // namespace

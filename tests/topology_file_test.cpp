@@ -168,6 +168,26 @@ TEST(TopologyFile, EveryKindGivesValidTreesWithTheStarsPinsOnEveryJobs) {
     EXPECT_LE(length["pd:0.4"], length["pd:1"]);
 }
 
+// A file with lone carriage returns and a byte-order mark gives the trees of
+// its twin with line feeds, on one thread and on several.
+TEST(TopologyFile, CarriageReturnsAndAByteOrderMarkGiveTheSameTrees) {
+    const std::string lf = randomNetFile(11);
+    std::string cr = "\xEF\xBB\xBF" + lf;
+    for (char& c : cr) c = c == '\n' ? '\r' : c;
+    for (const std::string kind : {"star", "mst", "steiner"}) {
+        Circuit circuit(lf);
+        ASSERT_EQ(runVelmora(circuit.dir.path(), {"--topology", kind, "c"}).status, 0);
+        const std::string expected = readFile(circuit.treePath());
+        writeFile(circuit.dir.path() / "DATA/c/c.net", cr);
+        for (const std::string jobs : {"1", "3"}) {
+            const auto result =
+                runVelmora(circuit.dir.path(), {"--topology", kind, "--jobs", jobs, "c"});
+            ASSERT_EQ(result.status, 0) << kind << ": " << result.err;
+            EXPECT_EQ(readFile(circuit.treePath()), expected) << kind << " --jobs " << jobs;
+        }
+    }
+}
+
 TEST(TopologyFile, OptionsInAnyOrderAndBadKinds) {
     Circuit circuit("NET n\nSource s 0 0\nSink k 1 1\nSink k 1 0\nENDNET\n");
     EXPECT_EQ(runVelmora(circuit.dir.path(), {"--jobs", "2", "--topology", "mst", "c"}).status, 0);

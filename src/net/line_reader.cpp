@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -46,10 +47,21 @@ bool LineReader::readMore() {
         end_ -= begin_;
         begin_ = 0;
     }
+    if (!startChecked_ && !skipByteOrderMark()) return false;
     for (;;) {
-        const ssize_t got = ::read(fd_, data() + end_, capacity() - end_);
+        ssize_t got;
+        if (!carry_.empty()) {
+            got = static_cast<ssize_t>(std::min(carry_.size(), capacity() - end_));
+            std::memcpy(data() + end_, carry_.data(), static_cast<std::size_t>(got));
+            carry_.erase(0, static_cast<std::size_t>(got));
+        } else {
+            got = ::read(fd_, data() + end_, capacity() - end_);
+        }
         if (got > 0) {
+            // A carriage return left last time waits for the byte after it.
+            const std::size_t from = end_ > 0 && data()[end_ - 1] == '\r' ? end_ - 1 : end_;
             end_ += static_cast<std::size_t>(got);
+            endLinesAtLoneCarriageReturns(from);
             return true;
         }
         if (got == 0) {
@@ -63,6 +75,40 @@ bool LineReader::readMore() {
     }
 }
 
+// A carriage return that no line feed follows ends a line (files from old
+// Macintosh tools), as CR LF does: it becomes a line feed. One at the end of
+// what was read stays until the next byte is known.
+void LineReader::endLinesAtLoneCarriageReturns(std::size_t from) {
+    char* const bytes = data();
+    for (char* at = bytes + from;;) {
+        at = static_cast<char*>(std::memchr(at, '\r', bytes + end_ - at));
+        if (at == nullptr || at + 1 == bytes + end_) return;
+        if (at[1] != '\n') *at = '\n';
+        ++at;
+    }
+}
+
+// A UTF-8 byte-order mark before the first record is not part of it. The
+// first three bytes are read aside, as a block may be smaller, and handed on
+// unless they are the mark.
+bool LineReader::skipByteOrderMark() {
+    startChecked_ = true;
+    char first[3];
+    std::size_t have = 0;
+    while (have < 3) {
+        const ssize_t got = ::read(fd_, first + have, 3 - have);
+        if (got == 0) break;
+        if (got < 0) {
+            if (errno == EINTR) continue;
+            error_ = errno;
+            return false;
+        }
+        have += static_cast<std::size_t>(got);
+    }
+    if (have < 3 || std::memcmp(first, "\xEF\xBB\xBF", 3) != 0) carry_.assign(first, have);
+    return true;
+}
+
 // The line at begin_ fills the block: it streams through LongLine block by
 // block, and only its digest is handed out.
 bool LineReader::handOutLongLine(std::string_view& lines) {
@@ -71,6 +117,9 @@ bool LineReader::handOutLongLine(std::string_view& lines) {
         const char* const start = data() + begin_;
         const std::size_t available = end_ - begin_;
         const void* feed = std::memchr(start, '\n', available);
+        if (feed == nullptr && !atEnd_ && available > 0 && start[available - 1] == '\r') {
+            return endLongLineAtCarriageReturn(lines);
+        }
         const std::size_t length =
             feed != nullptr ? static_cast<const char*>(feed) - start : available;
         if (!longLine_.feed({start, length})) {
@@ -85,6 +134,34 @@ bool LineReader::handOutLongLine(std::string_view& lines) {
         begin_ = end_ = 0;
         if (atEnd_) break;
         if (!readMore()) return false;
+    }
+    lines = longLine_.finish();
+    return true;
+}
+
+// The block, full of a long line, ends with a carriage return: the next byte
+// says whether it ends the line (it does, unless a line feed follows and
+// ends it with it). The byte is read here, as the block has no room for it.
+bool LineReader::endLongLineAtCarriageReturn(std::string_view& lines) {
+    const char* const start = data() + begin_;
+    if (!longLine_.feed({start, end_ - begin_ - 1})) {
+        wordTooLong_ = true;
+        return false;
+    }
+    char next = 0;
+    ssize_t got;
+    do {
+        got = ::read(fd_, &next, 1);
+    } while (got < 0 && errno == EINTR);
+    if (got < 0) {
+        error_ = errno;
+        return false;
+    }
+    begin_ = end_ = scanned_ = 0;
+    if (got == 0) {
+        atEnd_ = true;
+    } else if (next != '\n') {
+        data()[end_++] = next;  // the next line's first byte
     }
     lines = longLine_.finish();
     return true;

@@ -2,6 +2,7 @@
 #define VELMORA_LINE_READER_H_
 
 #include <cstddef>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -9,6 +10,8 @@
 #include "net/record_scanner.h"
 
 /// Streams a file descriptor in large blocks, handing out runs of whole lines.
+/// A line ends at a line feed, at CR LF, or at a carriage return alone; a
+/// UTF-8 byte-order mark at the start of the file is skipped.
 /// Memory stays bounded whatever the file: a line longer than a block is
 /// handed out as its LongLine digest, never held whole.
 class LineReader {
@@ -37,7 +40,10 @@ class LineReader {
 
   private:
     bool readMore();
+    void endLinesAtLoneCarriageReturns(std::size_t from);
+    bool skipByteOrderMark();
     bool handOutLongLine(std::string_view& lines);
+    bool endLongLineAtCarriageReturn(std::string_view& lines);
     // The block: a lead-in byte, the data, a spare byte for a missing final
     // line feed, and the padding that the scanner reads into.
     char* data() { return block_.data() + kScannerLeadIn; }
@@ -51,6 +57,8 @@ class LineReader {
     std::size_t end_ = 0;      // one past the last byte read
     std::size_t scanned_ = 0;  // bytes from begin_ known to hold no line feed
     bool atEnd_ = false;
+    bool startChecked_ = false;  // for a byte-order mark
+    std::string carry_;          // bytes read ahead, handed out before the next read
     bool wordTooLong_ = false;
     int error_ = 0;
 };
