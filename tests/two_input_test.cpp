@@ -227,7 +227,7 @@ TEST(TwoInputCommand, CrOnlyAndByteOrderMarkFilesRewriteLikeTheirLfTwins) {
     writeFile(dir.path() / "wide.bench", wide);
     const auto result = runVelmora(dir.path(), {"--two-input", "--verify", "wide.bench"});
     EXPECT_EQ(result.status, 0) << result.err;
-    EXPECT_NE(result.err.find("1 wider gate by the shape of their tree"), std::string::npos)
+    EXPECT_NE(result.err.find("1 wider gate by the shape of its tree"), std::string::npos)
         << result.err;
 }
 

@@ -164,7 +164,9 @@ bool verify(const std::string& name, const Netlist& netlist, const Circuit& circ
     std::string summary =
         "proved equivalent: " + count(local.gatesProved, "gate") + " checked exhaustively, ";
     if (local.gatesByShape > 0) {
-        summary += count(local.gatesByShape, "wider gate") + " by the shape of their tree, ";
+        summary += count(local.gatesByShape, "wider gate") +
+                   (local.gatesByShape == 1 ? " by the shape of its tree, "
+                                            : " by the shape of their tree, ");
     }
     summary += agree;
     reportFailure({name, 0, summary});
