@@ -23,7 +23,7 @@ constexpr OptionSpec kOptions[] = {
     {"--topology", true},   {"--net", true},
     {"--from-def", true},   {"--from-bookshelf", true},
     {"--lef", true},        {"--rc", true},
-    {"--input", true},
+    {"--input", true},      {"--output", true},
 };
 
 const OptionSpec* findOption(std::string_view name) {
@@ -263,6 +263,8 @@ class Parser {
             args().lefs.push_back(*value);
         } else if (name == "--input") {
             args().input = *value;
+        } else if (name == "--output") {
+            args().output = *value;
         } else if (name == "--from-def" || name == "--from-bookshelf") {
             args().design = *value;
             return setCommand(name == "--from-def" ? Command::fromDef : Command::fromBookshelf,
@@ -298,11 +300,17 @@ class Parser {
         if (command == Command::fromDef && args().lefs.empty()) {
             return fail("--from-def needs at least one --lef LEF (the cells' library)");
         }
-        if ((given("--nets") || given("--rc") || given("--input")) && command != Command::report) {
-            return fail(std::string(given("--nets") ? "--nets"
-                                    : given("--rc") ? "--rc"
-                                                    : "--input") +
+        if ((given("--nets") || given("--rc")) && command != Command::report) {
+            return fail(std::string(given("--nets") ? "--nets" : "--rc") +
                         " goes with --report only");
+        }
+        if (given("--input") && command != Command::convert && command != Command::check &&
+            command != Command::draw && command != Command::report) {
+            return fail(
+                "--input goes with the conversion, --check, --draw and --report, not with " + with);
+        }
+        if (given("--output") && command != Command::convert) {
+            return fail("--output goes with the conversion only, not with " + with);
         }
         return result_;
     }

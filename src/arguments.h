@@ -40,7 +40,8 @@ struct Arguments {
     std::vector<std::string> lefs;  ///< --lef LEF, for --from-def
     bool perNet = false;            ///< --nets, for --report
     std::optional<RcValues> rc;     ///< --rc, for --report
-    std::string input;              ///< --input FILE, for --report
+    std::string input;              ///< --input FILE: the conversion, --check, --draw, --report
+    std::string output;             ///< --output FILE, for the conversion
 };
 
 struct ParsedArguments {

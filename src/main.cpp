@@ -9,8 +9,8 @@
 #include "check/check_command.h"
 #include "design/import_command.h"
 #include "draw/draw_command.h"
-#include "report/report_command.h"
 #include "netlist/two_input_command.h"
+#include "report/report_command.h"
 #include "support/standard_output.h"
 #include "usage.h"
 #include "velmora.h"
@@ -23,7 +23,7 @@ constexpr int kExitFailure = 2;
 constexpr int kExitFindings = 3;
 
 int runCheck(const Arguments& arguments) {
-    switch (checkCircuit(arguments.operand)) {
+    switch (checkCircuit(arguments.operand, arguments.input)) {
         case CheckStatus::clean:
             return kExitSuccess;
         case CheckStatus::findings:
@@ -47,12 +47,14 @@ int runTwoInput(const Arguments& arguments) {
 }
 
 int runDraw(const Arguments& arguments) {
-    return drawCircuit(arguments.operand, arguments.nets) == DrawStatus::drawn ? kExitSuccess
-                                                                               : kExitFailure;
+    return drawCircuit(arguments.operand, arguments.nets, arguments.input) == DrawStatus::drawn
+               ? kExitSuccess
+               : kExitFailure;
 }
 
 int runConversion(const Arguments& arguments) {
-    const auto status = transNonInvToInv(arguments.operand, arguments.jobs, arguments.topology);
+    const auto status = convertCircuit(arguments.operand, arguments.input, arguments.output,
+                                       arguments.jobs, arguments.topology);
     return status == ConversionStatus::converted ? kExitSuccess : kExitFailure;
 }
 

@@ -6,9 +6,9 @@
 
 std::string_view helpText() {
     return R"(Usage: velmora NAME
-       velmora [--jobs N] [--topology KIND] NAME
-       velmora --check NAME
-       velmora --draw [--net NETNAME]... NAME
+       velmora [--jobs N] [--topology KIND] [--input FILE] [--output FILE] NAME
+       velmora --check [--input FILE] NAME
+       velmora --draw [--net NETNAME]... [--input FILE] NAME
        velmora --from-def DEF --lef LEF [--lef LEF]... [--topology KIND] NAME
        velmora --from-bookshelf AUX [--topology KIND] NAME
        velmora --report [--nets] [--rc R,C[,CSINK[,RDRIVER]]] [--input FILE] NAME
@@ -44,6 +44,10 @@ repeated option keeps its last value; -- ends them.
                       (rectilinear Steiner, minimal up to nine pins, branch
                       points numbered -(first pin of the net + j)); nets
                       must be well formed
+  --input FILE        read FILE ("-": standard input) instead of the net
+                      file (the tree file for --draw and --report)
+  --output FILE       write the tree to FILE ("-": standard output) instead
+                      of ./DATA/NAME/NAME.tre; NAME still names the circuit
   --check NAME        report every structural fault of the net file, one
                       line each: ./DATA/NAME/NAME.net:LINE: MESSAGE
   --draw NAME         write an SVG picture of ./DATA/NAME/NAME.tre to

@@ -41,13 +41,28 @@ unsigned resolvedJobs(unsigned jobs) {
 
 ConversionStatus transNonInvToInv(std::string circuitName, unsigned jobs,
                                   const Topology& topology) {
+    return convertCircuit(circuitName, "", "", jobs, topology);
+}
+
+ConversionStatus convertCircuit(const std::string& circuitName, const std::string& input,
+                                const std::string& output, unsigned jobs,
+                                const Topology& topology) {
     jobs = resolvedJobs(jobs);
-    const std::string netPath = netPathOf(circuitName);
-    const std::string treePath = treePathOf(circuitName);
+    const std::string netPath = input.empty() ? netPathOf(circuitName) : input;
+    const std::string treePath = output.empty() ? treePathOf(circuitName) : output;
 
     const int netFd = openNetFile(netPath);
     if (netFd < 0) return ConversionStatus::netFileMissing;
-    const auto failure = writeTreeFile(netFd, netPath, treePath, circuitName, jobs, topology);
+    std::optional<ConversionFailure> failure;
+    if (treePath == "-") {
+        PinCounters counters{pinCount, sourcePin};
+        failure = convertNetFile(netFd, pathLabel(netPath), STDOUT_FILENO,
+                                 pathLabel(treePath, true), circuitName, jobs, topology, counters);
+        pinCount = counters.pinCount;
+        sourcePin = counters.sourcePin;
+    } else {
+        failure = writeTreeFile(netFd, pathLabel(netPath), treePath, circuitName, jobs, topology);
+    }
     ::close(netFd);
     if (failure) {
         reportFailure(*failure);

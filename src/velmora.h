@@ -27,4 +27,11 @@ unsigned resolvedJobs(unsigned jobs);
 ConversionStatus transNonInvToInv(std::string circuitName, unsigned jobs = 0,
                                   const Topology& topology = {});
 
+/// The same with other paths: `input` instead of the net file and `output`
+/// instead of the tree file, when not empty; "-" is standard input or
+/// output. An output file is replaced as the tree file is; standard output
+/// is written as the tree comes.
+ConversionStatus convertCircuit(const std::string& circuitName, const std::string& input,
+                                const std::string& output, unsigned jobs, const Topology& topology);
+
 #endif  // VELMORA_VELMORA_H_

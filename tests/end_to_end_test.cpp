@@ -164,6 +164,49 @@ INSTANTIATE_TEST_SUITE_P(
                        "TREE\tn\nENDTREE \t\n\n"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// --input and --output name other files, "-" standard input and output; NAME
+// still names the circuit in the tree's first line.
+TEST(Conversion, ExplicitPathsAndStreams) {
+    Workspace work;
+    const std::string net = readFile(fs::path(VELMORA_EXAMPLES) / "DATA/chip/chip.net");
+    work.writeNet(net, "chip");
+    ASSERT_EQ(runVelmora(work.root(), {"--topology", "steiner", "chip"}).status, 0);
+    const std::string expected = readFile(work.treePath("chip"));
+    fs::remove(work.treePath("chip"));
+
+    RunOptions options;
+    options.standardInput = work.netPath("chip").string();
+    options.standardOutput = (work.root() / "piped.tre").string();
+    auto result = runVelmora(work.root(),
+                             {"--topology", "steiner", "--input", "-", "--output", "-", "chip"},
+                             options);
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(readFile(work.root() / "piped.tre"), expected);
+
+    writeFile(work.root() / "in.net", net);
+    result = runVelmora(work.root(), {"--topology=steiner", "--input=in.net", "--output=out.tre",
+                                      "--jobs", "2", "chip"});
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(readFile(work.root() / "out.tre"), expected);
+    EXPECT_FALSE(fs::exists(work.treePath("chip")));
+
+    writeFile(work.root() / "bad.net", "NET a\nSink k 1 1\nSource s 0 0\nENDNET\n");
+    options.standardInput = (work.root() / "bad.net").string();
+    options.standardOutput.clear();
+    result = runVelmora(work.root(), {"--check", "--input", "-", "c"}, options);
+    EXPECT_EQ(result.status, 3);
+    EXPECT_EQ(result.out.rfind("standard input:2: sink before its net's source", 0), 0u)
+        << result.out;
+    result = runVelmora(work.root(), {"--input", "none.net", "c"});
+    EXPECT_EQ(result.status, 2);
+    EXPECT_EQ(result.out, "no file : none.net\n");
+    result = runVelmora(work.root(), {"--check", "--output", "x.tre", "c"});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.err,
+              "velmora: --output goes with the conversion only, not with --check\nTry 'velmora "
+              "--help'.\n");
+}
+
 TEST(Conversion, CrLfFileGivesTheTreeOfItsLfTwin) {
     const std::string lf = readFile(fs::path(VELMORA_EXAMPLES) / "DATA/demo/demo.net");
     std::string crlf;

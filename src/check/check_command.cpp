@@ -11,9 +11,9 @@
 #include "support/output_buffer.h"
 #include "support/standard_output.h"
 
-CheckStatus checkCircuit(const std::string& circuitName) {
-    const std::string netPath = netPathOf(circuitName);
-    const int netFd = openNetFile(netPath);
+CheckStatus checkCircuit(const std::string& circuitName, const std::string& input) {
+    const std::string netPath = pathLabel(input.empty() ? netPathOf(circuitName) : input);
+    const int netFd = openNetFile(input.empty() ? netPathOf(circuitName) : input);
     if (netFd < 0) return CheckStatus::failed;
 
     LineReader net(netFd);

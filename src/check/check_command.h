@@ -13,6 +13,7 @@ enum class CheckStatus {
 /// does and writes "<net path>:<line>: <message>" to standard output for
 /// every structural fault, in file order, and a count to standard error.
 /// Writes no file.
-CheckStatus checkCircuit(const std::string& circuitName);
+/// With `input`, reads that file instead ("-": standard input).
+CheckStatus checkCircuit(const std::string& circuitName, const std::string& input = "");
 
 #endif  // VELMORA_CHECK_COMMAND_H_

@@ -116,10 +116,12 @@ std::optional<ConversionFailure> frame(int fd, const std::string& path, PictureF
 
 }  // namespace
 
-DrawStatus drawCircuit(const std::string& circuitName, const std::vector<std::string>& nets) {
-    const std::string path = treePathOf(circuitName);
+DrawStatus drawCircuit(const std::string& circuitName, const std::vector<std::string>& nets,
+                       const std::string& input) {
+    const std::string path = pathLabel(input.empty() ? treePathOf(circuitName) : input);
     // Without O_NONBLOCK, opening a FIFO would wait for a writer.
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    const int fd = input == "-" ? ::fcntl(STDIN_FILENO, F_DUPFD_CLOEXEC, 0)
+                                : ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) {
         reportFailure({path, 0, std::strerror(errno)});
         return DrawStatus::failed;

@@ -21,6 +21,9 @@ enum class DrawStatus {
 /// (the rest is counted on standard error). The file is read twice, first to
 /// check every line and frame the picture, so a bad line or an unknown net
 /// name writes nothing.
-DrawStatus drawCircuit(const std::string& circuitName, const std::vector<std::string>& nets);
+/// With `input`, draws that file instead ("-": standard input, which must
+/// then be a regular file).
+DrawStatus drawCircuit(const std::string& circuitName, const std::vector<std::string>& nets,
+                       const std::string& input = "");
 
 #endif  // VELMORA_DRAW_DRAW_COMMAND_H_

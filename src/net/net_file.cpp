@@ -1,6 +1,7 @@
 #include "net/net_file.h"
 
 #include <fcntl.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -17,8 +18,14 @@ std::string treePathOf(const std::string& circuitName) {
     return "./DATA/" + circuitName + "/" + circuitName + ".tre";
 }
 
+std::string pathLabel(const std::string& path, bool output) {
+    if (path != "-") return path;
+    return output ? "standard output" : "standard input";
+}
+
 int openNetFile(const std::string& netPath) {
-    const int fd = ::open(netPath.c_str(), O_RDONLY | O_CLOEXEC);
+    const int fd = netPath == "-" ? ::fcntl(STDIN_FILENO, F_DUPFD_CLOEXEC, 0)
+                                  : ::open(netPath.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd >= 0) return fd;
     const int error = errno;
     writeStandardOutput("no file : " + netPath + "\n");

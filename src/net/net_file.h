@@ -8,7 +8,11 @@ std::string netPathOf(const std::string& circuitName);
 /// "./DATA/<name>/<name>.tre".
 std::string treePathOf(const std::string& circuitName);
 
-/// Opens the net file for reading. When it cannot be opened, writes
+/// How messages name an input or output path: "-" is standard input (or
+/// output, with `output`).
+std::string pathLabel(const std::string& path, bool output = false);
+
+/// Opens the net file for reading ("-": a copy of standard input). When it cannot be opened, writes
 /// "no file : <path>" to standard output, and the reason to standard error
 /// unless it is that no such file exists, then returns -1.
 int openNetFile(const std::string& netPath);
