@@ -43,7 +43,8 @@ repeated option keeps its last value; -- ends them.
                       (Prim-Dijkstra, ALPHA from 0 to 1) or steiner
                       (rectilinear Steiner, minimal up to nine pins, branch
                       points numbered -(first pin of the net + j)); nets
-                      must be well formed
+                      must be well formed; memory: about that of two
+                      threads' batches, plus some 100 KB a thread
   --input FILE        read FILE ("-": standard input) instead of the net
                       file (the tree file for --draw and --report)
   --output FILE       write the tree to FILE ("-": standard output) instead

@@ -4,6 +4,7 @@
 
 #include <condition_variable>
 #include <cstring>
+#include <algorithm>
 #include <deque>
 #include <exception>
 #include <limits>
@@ -25,6 +26,14 @@ namespace {
 // between threads costs little and the few in flight stay small; a larger net
 // makes a batch of its own.
 constexpr std::size_t kBatchPins = std::size_t{1} << 14;
+
+// With many threads batches get smaller, so that the pins in flight (two
+// batches a thread) stay those of two threads: memory does not grow with
+// --jobs, and every thread still finds work.
+std::size_t batchPinsFor(unsigned jobs) {
+    constexpr std::size_t kLeastBatchPins = 512;
+    return std::max(kLeastBatchPins, kBatchPins * 2 / std::max(jobs, 2u));
+}
 
 struct NetInBatch {
     std::size_t nameBegin = 0;
@@ -215,7 +224,8 @@ class NetCollector {
           tree_(tree),
           counters_(counters),
           maxNetPins_(maxNetPins),
-          maxInFlightPins_(std::size_t{2} * jobs * kBatchPins),
+          batchPins_(batchPinsFor(jobs)),
+          maxInFlightPins_(std::size_t{2} * jobs * batchPins_),
           builders_(topology, jobs) {
         current_ = std::make_unique<Batch>();
     }
@@ -327,7 +337,7 @@ class NetCollector {
     void endNet() {
         net_.pinEnd = current_->pins();
         current_->nets.push_back(net_);
-        if (current_->pins() >= kBatchPins) submitCurrent();
+        if (current_->pins() >= batchPins_) submitCurrent();
     }
 
     void submitCurrent() {
@@ -375,6 +385,7 @@ class NetCollector {
     OutputBuffer& tree_;
     PinCounters& counters_;
     std::size_t maxNetPins_;
+    std::size_t batchPins_;
     std::size_t maxInFlightPins_;
     std::unique_ptr<Batch> current_;
     std::deque<std::unique_ptr<Batch>> inFlight_;
