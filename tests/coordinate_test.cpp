@@ -1,13 +1,18 @@
 #include "net/coordinate.h"
 
+#include "design/geometry.h"
+#include "net/first_word.h"
 #include "net/plain_decimal.h"
 #include "net/record_scanner.h"
+#include "tree/topology.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <random>
 #include <string>
 
@@ -159,9 +164,16 @@ std::string withJunkAfter(const std::string& word, std::mt19937_64& random) {
     return buffer;
 }
 
+// The word as the scanner hands it out of a line, junk after it; a word with
+// a space or line feed in it is no plain decimal.
 std::optional<double> plainValueInPlace(const std::string& word, std::mt19937_64& random) {
-    const std::string buffer = withJunkAfter(word, random);
-    const auto decimal = readPlainDecimal(std::string_view(buffer.data(), word.size()));
+    if (word.empty() || word.find_first_of(" \n\r") != std::string::npos) return std::nullopt;
+    const std::string buffer =
+        " " + withJunkAfter(word + " ", random) + "\n" + std::string(kScannerPadding, '\0');
+    RecordScanner scan(buffer.data() + 1);
+    const PaddedWord scanned = scan.word();
+    EXPECT_EQ(std::string_view(scanned), word);
+    const auto decimal = readPlainDecimal(scanned);
     return decimal ? std::optional<double>(decimal->value()) : std::nullopt;
 }
 
@@ -202,6 +214,39 @@ TEST(ParsePlainDecimal, LeavesEverythingButPlainDecimalsToStrtod) {
     for (const char* word : {"+1", " 1", "\t1", "0x1", "-0x1", "0X1", "inf", "-nan", ".", "-.", "-",
                              "", "a1", "12345678901234567890", "1e23", "1e-23"}) {
         EXPECT_FALSE(parsePlainDecimal(word)) << "'" << word << "'";
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// Every reader that takes a std::string_view, on exact-size heap copies: under
+// the sanitizers (make test-sanitize) a read past the end fails the run; here
+// the answers must equal those for the same word with room after it.
+TEST(WordReaders, SafeOnExactSizeBuffers) {
+    for (const std::string word :
+         {"", "-", "7", "-1.5", "0.0125", "12345678.12345678", "Sink", "Source", "NET", "ENDNET",
+          "sink", "\tSource", "1e300", "0x1p-4", "-2147483648", "214748.3647", "nan", "+.5",
+          "123456789012345678"}) {
+        const std::unique_ptr<char[]> exact(new char[std::max<std::size_t>(word.size(), 1)]);
+        std::memcpy(exact.get(), word.data(), word.size());
+        const std::string_view view(exact.get(), word.size());
+        const std::string roomy = word + std::string(64, '9');
+        const std::string_view padded(roomy.data(), word.size());
+        EXPECT_EQ(coordinateOf(view), coordinateOf(padded)) << word;
+        EXPECT_EQ(scaleWord(view), scaleWord(padded)) << word;
+        EXPECT_EQ(isWhollyANumber(view), isWhollyANumber(padded)) << word;
+        EXPECT_EQ(parsePlainDecimal(view).has_value(), parsePlainDecimal(padded).has_value())
+            << word;
+        const double a = parseReal(view), b = parseReal(padded);
+        EXPECT_TRUE(a == b || (std::isnan(a) && std::isnan(b))) << word;
+        EXPECT_EQ(keywordOf(view), keywordOf(padded)) << word;
+        EXPECT_EQ(classifyFirstWord(view).kind, classifyFirstWord(padded).kind) << word;
+        EXPECT_EQ(parseMicro(view), parseMicro(padded)) << word;
+        EXPECT_EQ(parseWhole(view), parseWhole(padded)) << word;
+        EXPECT_EQ(parseOrientation(view), parseOrientation(padded)) << word;
+        EXPECT_EQ(parseTopology(view).has_value(), parseTopology(padded).has_value()) << word;
     }
 }
 

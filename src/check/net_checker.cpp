@@ -91,7 +91,7 @@ class Checker {
     }
 
     // A plain decimal, read in place, is wholly a number without asking strtod.
-    void checkCoordinate(std::string_view word, char axis) {
+    void checkCoordinate(PaddedWord word, char axis) {
         const std::int64_t scaled = coordinateOf(word);
         if (scaled == kOutOfRange) {
             add(Fault::coordinateOutOfRange, axis);

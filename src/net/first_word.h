@@ -5,6 +5,8 @@
 #include <cstring>
 #include <string_view>
 
+#include "net/padded_word.h"
+
 /// The one place that knows the net file's keywords. A line's record is named
 /// by its first word, compared exactly and case-sensitively; only the space
 /// separates words, so a tab is part of a word.
@@ -14,7 +16,7 @@ enum class Keyword : std::uint8_t { none, net, endnet, source, sink };
 /// branches: they come in runs of random length, and a branch per pin
 /// mispredicts. Reads the word's first six bytes, which the record scanner's
 /// padding keeps readable even for a shorter word.
-inline unsigned pinKeywordOf(std::string_view word) {
+inline unsigned pinKeywordOf(PaddedWord word) {
     const auto firstFour = [](const char* p) {
         std::uint32_t bytes;
         std::memcpy(&bytes, p, sizeof bytes);

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "net/coordinate.h"
+#include "net/padded_word.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -27,8 +28,8 @@ struct PlainDecimal {
 };
 
 /// The word as a PlainDecimal; nothing for any other word (those go to the
-/// general rule). 16 bytes from the word's start must be readable.
-inline std::optional<PlainDecimal> readPlainDecimal(std::string_view word);
+/// general rule). Reads 16 bytes from the word's start.
+inline std::optional<PlainDecimal> readPlainDecimal(PaddedWord word);
 
 namespace plain_decimal_detail {
 
@@ -56,7 +57,7 @@ inline constexpr std::uint64_t kIntegerPowersOfTen[] = {1,      10,      100,   
 
 }  // namespace plain_decimal_detail
 
-inline std::optional<PlainDecimal> readPlainDecimal(std::string_view word) {
+inline std::optional<PlainDecimal> readPlainDecimal(PaddedWord word) {
 #if defined(__SSE2__)
     const char* p = word.data();
     const bool negative = !word.empty() && *p == '-';
@@ -107,10 +108,17 @@ inline double PlainDecimal::value() const {
 }
 
 /// The tree-file coordinate of `word` as `scaleWord` gives it, or kOutOfRange:
-/// plain decimals are read in place, the rest take the general rule. 16 bytes
-/// from the word's start must be readable.
-inline std::int64_t coordinateOf(std::string_view word) {
+/// plain decimals are read in place, the rest take the general rule.
+inline std::int64_t coordinateOf(PaddedWord word) {
     if (const auto decimal = readPlainDecimal(word)) return scaledOrOutOfRange(decimal->value());
+    const auto scaled = scaleWord(word);
+    return scaled ? *scaled : kOutOfRange;
+}
+
+/// The same for a word of any origin: a short one is read from a padded copy.
+inline std::int64_t coordinateOf(std::string_view word) {
+    const PaddedCopy copy(word);
+    if (copy.fits) return coordinateOf(copy.word());
     const auto scaled = scaleWord(word);
     return scaled ? *scaled : kOutOfRange;
 }

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <string_view>
 
+#include "net/padded_word.h"
+
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -48,8 +50,8 @@ class RecordScanner {
 #endif
     }
 
-    /// The next word of the line, or an empty view at its end.
-    std::string_view word() {
+    /// The next word of the line, or an empty word at its end.
+    PaddedWord word() {
         if (next_ == nullptr) return longLineWord();
         const int start = __builtin_ctzll(starts_ | lineEnd_);
         const int end = __builtin_ctzll(ends_ | lineEnd_);
@@ -75,7 +77,7 @@ class RecordScanner {
 #endif
 
     // Lines of 64 bytes or more: one word at a time.
-    std::string_view longLineWord() {
+    PaddedWord longLineWord() {
         while (*p_ == ' ') ++p_;
         const char* const start = p_;
         while (*p_ != ' ' && *p_ != '\n') ++p_;

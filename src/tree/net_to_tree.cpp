@@ -92,7 +92,7 @@ class Converter {
     }
 
   private:
-    void writeTreeLine(std::string_view name) {
+    void writeTreeLine(PaddedWord name) {
         // Usual names are copied in one fixed-size step, which the scanner's
         // padding keeps readable; a size-dependent copy mispredicts per net.
         if (name.size() > kScannerPadding) {
