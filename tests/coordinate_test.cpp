@@ -168,8 +168,9 @@ std::string withJunkAfter(const std::string& word, std::mt19937_64& random) {
 // a space or line feed in it is no plain decimal.
 std::optional<double> plainValueInPlace(const std::string& word, std::mt19937_64& random) {
     if (word.empty() || word.find_first_of(" \n\r") != std::string::npos) return std::nullopt;
-    const std::string buffer =
-        " " + withJunkAfter(word + " ", random) + "\n" + std::string(kScannerPadding, '\0');
+    std::string buffer(1, ' ');
+    buffer.append(withJunkAfter(word + " ", random)).append("\n");
+    buffer.append(kScannerPadding, '\0');
     RecordScanner scan(buffer.data() + 1);
     const PaddedWord scanned = scan.word();
     EXPECT_EQ(std::string_view(scanned), word);
