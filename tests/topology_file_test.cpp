@@ -231,6 +231,35 @@ TEST_P(MalformedNet, StopsAtItsLineAndKeepsTheOldTree) {
 }
 
 const std::string kHint = " (velmora --check c lists them all)";
+
+// --topology stops at the fault that --check lists first, at the same line.
+TEST(MalformedNet, StopsWhereTheCheckerFirstReports) {
+    for (const std::string net : {
+             "NET a\nSink k 1 1\nSource s 0 0\nSource t 0 0\nENDNET\n",
+             "NET a\nSource s 0 0\nSource t 0\nSink k 1 1e300\nENDNET\n",
+             "NET a\nSource s 0 0\nsink k 1 1\nSource t 1e300 0\n",
+             "Sink k 1 1\nNET a\nSource s 0 0\nENDNET\n",
+             "NET\nSink k 1 1\nNET b\nENDNET\n",
+             "NET a\nSource s abc 0\nSource t 0 0\nENDNET\n",
+         }) {
+        Circuit circuit(net);
+        const auto check = runVelmora(circuit.dir.path(), {"--check", "c"});
+        ASSERT_EQ(check.status, 3) << net;
+        std::string first = check.out.substr(0, check.out.find('\n'));
+        // A coordinate that is not wholly a number is no fault for --topology.
+        if (first.find("not wholly a number") != std::string::npos) {
+            const auto second = check.out.find('\n') + 1;
+            first = check.out.substr(second, check.out.find('\n', second) - second);
+        }
+        const auto topology = runVelmora(circuit.dir.path(), {"--topology", "mst", "c"});
+        EXPECT_EQ(topology.status, 2) << net;
+        // "./DATA/c/c.net:LINE: FAULT: CONSEQUENCE" against "velmora: ./DATA/c/c.net:LINE: FAULT
+        // (...)".
+        EXPECT_EQ(topology.err,
+                  "velmora: " + first.substr(0, first.find(": the conversion")) + kHint + "\n")
+            << net;
+    }
+}
 const std::string kGood = "NET a\nSource s 0 0\nSink k 1 1\nENDNET\n";
 
 INSTANTIATE_TEST_SUITE_P(
@@ -250,14 +279,16 @@ INSTANTIATE_TEST_SUITE_P(
                       "5: NET not closed by ENDNET" + kHint},
         MalformedCase{"StrayEndnet", kGood + "ENDNET\n", "5: ENDNET with no open net" + kHint},
         MalformedCase{"NetWithoutName", "NET\n", "1: NET without a name" + kHint},
-        MalformedCase{"ShortRecord", "NET a\nSource s 0\n",
+        MalformedCase{"ShortRecord", "NET a\nSource s 0\nENDNET\n",
                       "2: Source with fewer than four words" + kHint},
-        MalformedCase{"OtherCase", "NET a\nSource s 0 0\nsink k 1 1\n",
+        MalformedCase{"OtherCase", "NET a\nSource s 0 0\nsink k 1 1\nENDNET\n",
                       "3: keyword Sink in another letter case" + kHint},
-        MalformedCase{"TabIndented", "NET a\nSource s 0 0\n\tSink k 1 1\n",
+        MalformedCase{"TabIndented", "NET a\nSource s 0 0\n\tSink k 1 1\nENDNET\n",
                       "3: keyword Sink glued to more text by a tab" + kHint},
-        MalformedCase{"CoordinateOutOfRange", "NET a\nSource s 0 1e300\n",
-                      "2: coordinate out of range: '1e300'"}),
+        MalformedCase{"CoordinateOutOfRange", "NET a\nSource s 0 1e300\nENDNET\n",
+                      "2: y coordinate out of range" + kHint},
+        MalformedCase{"OpenNetBeforeItsFaults", "NET a\nSource s 0\n",
+                      "1: NET not closed by ENDNET" + kHint}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(TopologyFile, NetOverTheLimitFailsAtItsPin) {

@@ -5,6 +5,7 @@
 
 #include "check/pending_findings.h"
 #include "net/first_word.h"
+#include "net/net_grammar.h"
 #include "net/net_lines.h"
 #include "net/plain_decimal.h"
 
@@ -12,7 +13,8 @@ namespace {
 
 class Checker {
   public:
-    Checker(const std::function<void(const Finding&)>& report) : report_(report) {}
+    Checker(const std::function<void(const Finding&)>& report)
+        : report_(report), grammar_(pending_, Emit{this}) {}
 
     bool stopped() const { return pending_.error() != 0; }
 
@@ -23,15 +25,16 @@ class Checker {
         // A first word that the conversion ignores although the user surely
         // meant a keyword is a finding too.
         const FirstWord kind = classifyFirstWord(first);
+        const char detail = detailOf(kind.keyword);
         switch (kind.kind) {
             case FirstWord::Kind::keyword:
-                onRecord(kind.keyword, detailOf(kind.keyword), scan);
+                onRecord(kind.keyword, scan);
                 break;
             case FirstWord::Kind::otherCase:
-                add(Fault::keywordInOtherCase, detailOf(kind.keyword));
+                grammar_.add({line_, Fault::keywordInOtherCase, detail, 0});
                 break;
             case FirstWord::Kind::gluedByTab:
-                add(Fault::keywordGluedByTab, detailOf(kind.keyword));
+                grammar_.add({line_, Fault::keywordGluedByTab, detail, 0});
                 break;
             case FirstWord::Kind::other:
                 break;
@@ -39,53 +42,43 @@ class Checker {
         return std::nullopt;
     }
 
-    /// Closes a net left open at the end of the file.
-    void finish() {
-        if (inNet_) closeNet(false);
-    }
+    void finish() { grammar_.finish(); }
 
     std::uint64_t findings() const { return count_; }
     int error() const { return pending_.error(); }
 
   private:
-    void onRecord(Keyword keyword, char detail, RecordScanner& scan) {
+    struct Emit {
+        Checker* checker;
+        void operator()(const Finding& finding) const {
+            ++checker->count_;
+            checker->report_(finding);
+        }
+    };
+
+    void onRecord(Keyword keyword, RecordScanner& scan) {
         switch (keyword) {
             case Keyword::net:
-                if (inNet_) closeNet(false);
-                inNet_ = true;
-                netLine_ = line_;
-                netHasSource_ = false;
-                netNameMissing_ = scan.word().empty();
+                grammar_.net(line_, !scan.word().empty());
                 break;
             case Keyword::endnet:
-                if (inNet_) {
-                    closeNet(true);
-                } else {
-                    add(Fault::endnetWithoutNet);
-                }
+                grammar_.endnet(line_);
                 break;
             case Keyword::source:
             case Keyword::sink:
-                onPin(keyword == Keyword::source, detail, scan);
+                onPin(keyword, scan);
                 break;
             case Keyword::none:
                 break;
         }
     }
 
-    void onPin(bool isSource, char detail, RecordScanner& scan) {
-        if (!inNet_) {
-            add(isSource ? Fault::sourceOutsideNet : Fault::sinkOutsideNet);
-        } else if (isSource) {
-            if (netHasSource_) add(Fault::secondSource);
-            netHasSource_ = true;
-        } else if (!netHasSource_) {
-            add(Fault::sinkBeforeSource);
-        }
+    void onPin(Keyword keyword, RecordScanner& scan) {
+        grammar_.pin(line_, keyword == Keyword::source);
         scan.word();  // the pin's name
         const auto x = scan.word();
         const auto y = scan.word();
-        if (y.empty()) add(Fault::pinWithTooFewWords, detail);
+        if (y.empty()) grammar_.add({line_, Fault::pinWithTooFewWords, detailOf(keyword), 0});
         if (!x.empty()) checkCoordinate(x, 'x');
         if (!y.empty()) checkCoordinate(y, 'y');
     }
@@ -94,48 +87,18 @@ class Checker {
     void checkCoordinate(PaddedWord word, char axis) {
         const std::int64_t scaled = coordinateOf(word);
         if (scaled == kOutOfRange) {
-            add(Fault::coordinateOutOfRange, axis);
+            grammar_.add({line_, Fault::coordinateOutOfRange, axis, 0});
         } else if (!readPlainDecimal(word) && !isWhollyANumber(word)) {
-            add(Fault::coordinateNotANumber, axis, static_cast<std::int32_t>(scaled));
+            grammar_.add(
+                {line_, Fault::coordinateNotANumber, axis, static_cast<std::int32_t>(scaled)});
         }
-    }
-
-    // The findings of a NET line are known only when its net ends, so the
-    // findings inside the net wait for them.
-    void closeNet(bool closed) {
-        inNet_ = false;
-        if (netNameMissing_) emit({netLine_, Fault::netWithoutName, 'N', 0});
-        if (!closed) emit({netLine_, Fault::netNotClosed, 'N', 0});
-        if (!netHasSource_) emit({netLine_, Fault::netWithoutSource, 'N', 0});
-        // In a net without a source, its sinks are not reported one by one.
-        const bool keepSinks = netHasSource_;
-        pending_.release([&](const Finding& finding) {
-            if (keepSinks || finding.fault != Fault::sinkBeforeSource) emit(finding);
-        });
-    }
-
-    void add(Fault fault, char detail = 0, std::int32_t value = 0) {
-        const Finding finding{line_, fault, detail, value};
-        if (inNet_) {
-            pending_.add(finding);
-        } else {
-            emit(finding);
-        }
-    }
-
-    void emit(const Finding& finding) {
-        ++count_;
-        report_(finding);
     }
 
     const std::function<void(const Finding&)>& report_;
     PendingFindings pending_;
+    NetGrammar<PendingFindings, Emit> grammar_;
     std::uint64_t line_ = 0;
     std::uint64_t count_ = 0;
-    bool inNet_ = false;
-    std::uint64_t netLine_ = 0;
-    bool netHasSource_ = false;
-    bool netNameMissing_ = false;
 };
 
 }  // namespace

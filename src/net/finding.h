@@ -39,4 +39,7 @@ char detailOf(Keyword keyword);
 /// The message for a finding: what is wrong, then what the conversion makes of it.
 std::string messageOf(const Finding& finding);
 
+/// What is wrong, alone ("second Source in one net").
+std::string faultOf(const Finding& finding);
+
 #endif  // VELMORA_FINDING_H_

@@ -2,9 +2,9 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <condition_variable>
 #include <cstring>
-#include <algorithm>
 #include <deque>
 #include <exception>
 #include <limits>
@@ -17,6 +17,7 @@
 #include "net/finding.h"
 #include "net/first_word.h"
 #include "net/line_reader.h"
+#include "net/net_grammar.h"
 #include "net/net_lines.h"
 #include "net/plain_decimal.h"
 
@@ -237,41 +238,73 @@ class NetCollector {
         const auto word = scan.word();
         if (word.empty()) return std::nullopt;
         // Pins first, without a call: they are nearly every line.
-        if (const unsigned pinKind = pinKeywordOf(word); pinKind != 0)
-            return pin(pinKind == 2, scan);
+        if (const unsigned pinKind = pinKeywordOf(word); pinKind != 0) {
+            pin(pinKind == 2, scan);
+            return fault();
+        }
         const FirstWord first = classifyFirstWord(word);
         switch (first.kind) {
             case FirstWord::Kind::keyword:
                 return record(first.keyword, scan);
             case FirstWord::Kind::otherCase:
-                return fault(line_, Fault::keywordInOtherCase, first.keyword);
+                grammar_.add({line_, Fault::keywordInOtherCase, detailOf(first.keyword), 0});
+                break;
             case FirstWord::Kind::gluedByTab:
-                return fault(line_, Fault::keywordGluedByTab, first.keyword);
+                grammar_.add({line_, Fault::keywordGluedByTab, detailOf(first.keyword), 0});
+                break;
             case FirstWord::Kind::other:
                 break;
         }
-        return std::nullopt;
+        return fault();
     }
 
     /// Ends the file: an open net is a fault; the rest is written out.
     std::optional<ConversionFailure> finish() {
-        if (inNet_) return fault(netLine_, Fault::netNotClosed, Keyword::net);
+        grammar_.finish();
+        if (auto failure = fault()) return failure;
         submitCurrent();
         while (!inFlight_.empty()) retireOldest();
         return std::nullopt;
     }
 
   private:
+    // The grammar's first fault stops the run: the one --check lists first.
+    struct FirstFault {
+        std::optional<Finding> finding;
+        void add(const Finding& f) {
+            if (!finding && stops(f)) finding = f;
+        }
+        template <class Emit>
+        void release(Emit&& emit) {
+            if (finding) emit(*finding);
+            finding.reset();
+        }
+        // A coordinate that is not wholly a number is read as the conversion reads it.
+        static bool stops(const Finding& f) { return f.fault != Fault::coordinateNotANumber; }
+    };
+    struct Stop {
+        std::optional<Finding>* first;
+        void operator()(const Finding& f) const {
+            if (!*first && FirstFault::stops(f)) *first = f;
+        }
+    };
+
+    std::optional<ConversionFailure> fault() const {
+        if (limit_) return limit_;
+        if (!stop_) return std::nullopt;
+        return ConversionFailure{netPath_, stop_->line,
+                                 faultOf(*stop_) + " (velmora --check " +
+                                     std::string(circuitName_) + " lists them all)"};
+    }
+
     std::optional<ConversionFailure> record(Keyword keyword, RecordScanner& scan) {
         switch (keyword) {
             case Keyword::net: {
-                if (inNet_) return fault(netLine_, Fault::netNotClosed, Keyword::net);
                 const auto name = scan.word();
-                if (name.empty()) return fault(line_, Fault::netWithoutName, Keyword::net);
+                grammar_.net(line_, !name.empty());
+                if (auto failure = fault()) return failure;
                 inNet_ = true;
-                netLine_ = line_;
                 hasSource_ = false;
-                sinkBeforeSource_ = 0;
                 net_ = NetInBatch{};
                 net_.nameBegin = current_->names.size();
                 current_->names.append(name);
@@ -281,57 +314,56 @@ class NetCollector {
                 return std::nullopt;
             }
             case Keyword::endnet:
-                if (!inNet_) return fault(line_, Fault::endnetWithoutNet, Keyword::endnet);
-                if (!hasSource_) return fault(netLine_, Fault::netWithoutSource, Keyword::net);
-                if (sinkBeforeSource_ != 0) {
-                    return fault(sinkBeforeSource_, Fault::sinkBeforeSource, Keyword::sink);
+                grammar_.endnet(line_);
+                if (auto failure = fault()) return failure;
+                if (inNet_) {
+                    inNet_ = false;
+                    endNet();
                 }
-                inNet_ = false;
-                endNet();
                 return std::nullopt;
             case Keyword::source:
             case Keyword::sink:
-                return pin(keyword == Keyword::source, scan);
+                pin(keyword == Keyword::source, scan);
+                return fault();
             case Keyword::none:
                 break;
         }
         return std::nullopt;
     }
 
-    std::optional<ConversionFailure> pin(bool isSource, RecordScanner& scan) {
+    // A pin's faults go to the grammar; a net with any is never built, as the
+    // run stops at its end.
+    void pin(bool isSource, RecordScanner& scan) {
         const Keyword keyword = isSource ? Keyword::source : Keyword::sink;
-        if (!inNet_) {
-            return fault(line_, isSource ? Fault::sourceOutsideNet : Fault::sinkOutsideNet,
-                         keyword);
-        }
+        grammar_.pin(line_, isSource);
         scan.word();  // the pin's own name is not part of the tree
         const auto xWord = scan.word();
         const auto yWord = scan.word();
-        if (yWord.empty()) return fault(line_, Fault::pinWithTooFewWords, keyword);
+        if (yWord.empty()) grammar_.add({line_, Fault::pinWithTooFewWords, detailOf(keyword), 0});
         const std::int64_t x = coordinateOf(xWord);
-        if (x == kOutOfRange) return outOfRange(xWord);
         const std::int64_t y = coordinateOf(yWord);
-        if (y == kOutOfRange) return outOfRange(yWord);
-        if (isSource && hasSource_) return fault(line_, Fault::secondSource, keyword);
-        if (!isSource && !hasSource_ && sinkBeforeSource_ == 0) sinkBeforeSource_ = line_;
+        if (x == kOutOfRange) grammar_.add({line_, Fault::coordinateOutOfRange, 'x', 0});
+        if (y == kOutOfRange) grammar_.add({line_, Fault::coordinateOutOfRange, 'y', 0});
+        if (!inNet_ || pending_.finding || stop_) return;
         const std::size_t pinsInNet = current_->pins() - net_.pinBegin;
         if (pinsInNet == maxNetPins_) {
-            return ConversionFailure{
+            limit_ = ConversionFailure{
                 netPath_, line_,
                 "net too large for --topology (over " + std::to_string(maxNetPins_) + " pins)"};
+            return;
         }
         if (counters_.pinCount == std::numeric_limits<std::int32_t>::max()) {
-            return ConversionFailure{netPath_, line_,
-                                     "pin count out of range: more pins than can be numbered"};
+            limit_ = ConversionFailure{netPath_, line_,
+                                       "pin count out of range: more pins than can be numbered"};
+            return;
         }
-        if (isSource) {
+        if (isSource && !hasSource_) {
             hasSource_ = true;
             net_.source = static_cast<std::uint32_t>(pinsInNet);
             counters_.sourcePin = counters_.pinCount;
         }
         ++counters_.pinCount;
         current_->points.push_back({static_cast<std::int32_t>(x), static_cast<std::int32_t>(y)});
-        return std::nullopt;
     }
 
     void endNet() {
@@ -367,19 +399,6 @@ class NetCollector {
         inFlight_.pop_front();
     }
 
-    std::optional<ConversionFailure> fault(std::uint64_t line, Fault fault, Keyword keyword) const {
-        std::string reason = messageOf({line, fault, detailOf(keyword), 0});
-        // What is wrong, without what the star conversion would make of it.
-        reason.resize(std::min(reason.size(), reason.find(": the conversion")));
-        return ConversionFailure{
-            netPath_, line,
-            reason + " (velmora --check " + std::string(circuitName_) + " lists them all)"};
-    }
-
-    ConversionFailure outOfRange(std::string_view word) const {
-        return {netPath_, line_, "coordinate out of range: '" + std::string(word) + "'"};
-    }
-
     const std::string& netPath_;
     std::string_view circuitName_;
     OutputBuffer& tree_;
@@ -393,10 +412,12 @@ class NetCollector {
     std::size_t inFlightPins_ = 0;
     std::uint64_t line_ = 0;
     bool inNet_ = false;
-    std::uint64_t netLine_ = 0;
     bool hasSource_ = false;
-    std::uint64_t sinkBeforeSource_ = 0;
     NetInBatch net_;
+    FirstFault pending_;
+    std::optional<Finding> stop_;
+    NetGrammar<FirstFault, Stop> grammar_{pending_, Stop{&stop_}};
+    std::optional<ConversionFailure> limit_;  // a net too large, pins out of numbers
 };
 
 }  // namespace
