@@ -25,6 +25,7 @@ bool PendingFindings::spill() {
             return false;
         }
     }
+    errno = 0;
     if (std::fwrite(held_.data(), sizeof(Finding), held_.size(), spill_) != held_.size()) {
         error_ = errno != 0 ? errno : EIO;
         return false;
@@ -35,6 +36,7 @@ bool PendingFindings::spill() {
 }
 
 bool PendingFindings::rewindSpill() {
+    errno = 0;
     if (std::fflush(spill_) != 0 || std::fseek(spill_, 0, SEEK_SET) != 0) {
         error_ = errno != 0 ? errno : EIO;
         return false;
@@ -43,6 +45,7 @@ bool PendingFindings::rewindSpill() {
 }
 
 bool PendingFindings::readSpilled(Finding* into, std::size_t count) {
+    errno = 0;
     if (std::fread(into, sizeof(Finding), count, spill_) != count) {
         error_ = errno != 0 ? errno : EIO;
         return false;

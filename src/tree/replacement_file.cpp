@@ -83,8 +83,14 @@ std::string followLinks(std::string path, int& error) {
     for (int followed = 0; followed < kMaxLinks; ++followed) {
         struct stat status {};
         if (::lstat(path.c_str(), &status) != 0 || !S_ISLNK(status.st_mode)) return path;
+        // The link may change between lstat and readlink: a target that fills
+        // the buffer may have been cut short, so it is read again, larger.
         std::string target(static_cast<std::size_t>(status.st_size) + 1, '\0');
-        const ssize_t length = ::readlink(path.c_str(), target.data(), target.size());
+        ssize_t length;
+        while ((length = ::readlink(path.c_str(), target.data(), target.size())) >= 0 &&
+               static_cast<std::size_t>(length) == target.size()) {
+            target.resize(2 * target.size());
+        }
         if (length < 0) {
             error = errno;
             return path;

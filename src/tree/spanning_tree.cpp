@@ -1,6 +1,7 @@
 #include "tree/spanning_tree.h"
 
 #include <algorithm>
+#include <stdexcept>
 #include <limits>
 #include <map>
 #include <numeric>
@@ -174,8 +175,9 @@ std::vector<Edge> octantNeighbourGraph(Points points) {
 
 std::vector<Edge> sparseMinimumSpanningTree(Points points) {
     // Each candidate with its length packed into a sort key: the length
-    // (below 2^34) above the first point (below 2^24, as nets are at most
-    // that large here) keeps the sort's compares on the data it moves.
+    // (below 2^34) above the first point (below 2^24) keeps the sort's
+    // compares on the data it moves.
+    if (points.size() > kMaxSparsePoints) throw std::length_error("net too large for a spanning tree");
 #pragma pack(push, 4)
     struct Candidate {
         std::uint64_t key;
@@ -194,7 +196,7 @@ std::vector<Edge> sparseMinimumSpanningTree(Points points) {
     candidates.reserve(pairs.size());
     for (const Edge& e : pairs) {
         const auto length = static_cast<std::uint64_t>(distance(points[e.a], points[e.b]));
-        candidates.push_back({length << 24 | e.a, e.b});
+        candidates.push_back({length << kPointIndexBits | e.a, e.b});
     }
     pairs.clear();
     pairs.shrink_to_fit();
@@ -205,7 +207,7 @@ std::vector<Edge> sparseMinimumSpanningTree(Points points) {
     std::vector<Edge> tree;
     tree.reserve(points.empty() ? 0 : points.size() - 1);
     for (const Candidate& c : candidates) {
-        const auto first = static_cast<std::uint32_t>(c.key & 0xFFFFFF);
+        const auto first = static_cast<std::uint32_t>(c.key & (kMaxSparsePoints - 1));
         if (sets.unite(first, c.second)) {
             tree.push_back({first, c.second});
             if (tree.size() + 1 == points.size()) break;

@@ -26,7 +26,13 @@ std::vector<Edge> minimumSpanningTree(Points points);
 /// The same, by Prim's algorithm whatever the size (for tests and small sets).
 std::vector<Edge> denseMinimumSpanningTree(Points points);
 
-/// The same, by the sparse octant graph whatever the size.
+/// The most points the sparse spanning tree takes: it packs a point's index
+/// into 24 bits of a sort key. The topology conversion's net limit is this.
+inline constexpr unsigned kPointIndexBits = 24;
+inline constexpr std::size_t kMaxSparsePoints = std::size_t{1} << kPointIndexBits;
+
+/// The same, by the sparse octant graph whatever the size; throws
+/// std::length_error beyond kMaxSparsePoints points.
 std::vector<Edge> sparseMinimumSpanningTree(Points points);
 
 /// Candidate edges that hold a rectilinear minimum spanning tree of `points`:

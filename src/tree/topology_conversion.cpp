@@ -23,9 +23,10 @@
 
 namespace {
 
-// Batches hold whole nets, about this many pins of them, so that handing them
-// between threads costs little and the few in flight stay small; a larger net
-// makes a batch of its own.
+// Batches hold whole nets and are handed on once they hold this many pins, so
+// that handing them between threads costs little and the few in flight stay
+// small; a large net ends the batch it joined, and a batch that is one net of
+// more than this many pins keeps its tree, not its text, until it is written.
 constexpr std::size_t kBatchPins = std::size_t{1} << 14;
 
 // With many threads batches get smaller, so that the pins in flight (two
@@ -374,8 +375,8 @@ class NetCollector {
 
     void submitCurrent() {
         if (current_->nets.empty()) return;
-        // A net grown past the batch size goes alone, its batch's earlier nets
-        // first, so that the pins in flight stay few beside it.
+        // The oldest batches are written first until this one fits beside
+        // those still in flight, so that the pins held stay few.
         Batch& batch = *current_;
         while (!inFlight_.empty() && inFlightPins_ + batch.pins() > maxInFlightPins_) {
             retireOldest();

@@ -8,11 +8,13 @@
 
 #include "support/failure.h"
 #include "tree/net_to_tree.h"
+#include "tree/spanning_tree.h"
 #include "tree/topology.h"
 
 /// The most pins a net may have under a topology other than the star: its
-/// pins must be held while its tree is built.
-inline constexpr std::size_t kMaxTopologyNetPins = std::size_t{1} << 24;
+/// pins must be held while its tree is built, and the sparse spanning tree
+/// numbers them in 24 bits.
+inline constexpr std::size_t kMaxTopologyNetPins = kMaxSparsePoints;
 
 /// Converts the net file open at `netFd` into tree text written to `treeFd`,
 /// like the star conversion but with every net's tree built by `topology`:
