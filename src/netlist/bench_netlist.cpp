@@ -183,6 +183,11 @@ std::optional<std::string> parseLine(std::string_view line, Statement::Kind& kin
 }
 
 std::optional<NetlistError> parseBench(std::string_view text, Netlist& netlist) {
+    // Pieces of the text are kept as 32-bit offsets.
+    if (text.size() >= UINT32_MAX) {
+        return NetlistError{0, "netlist too large (over " + std::to_string(UINT32_MAX - 1) +
+                                   " bytes)"};
+    }
     netlist.text = text;
     netlist.statements.clear();
     netlist.inputs.clear();

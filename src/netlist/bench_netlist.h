@@ -117,7 +117,8 @@ std::optional<std::string> parseLine(std::string_view line, Statement::Kind& kin
 /// name = TYPE(in1, in2, ...), with '#' comments, blank lines, spaces or tabs
 /// between tokens, LF, CR LF or CR line ends, a UTF-8 byte-order mark at the
 /// start, and keywords and gate types in any letter case. Returns the first
-/// line that is not a statement.
+/// line that is not a statement, or, for a text of 4 GiB or more (kept by
+/// 32-bit offsets), an error at line 0.
 std::optional<NetlistError> parseBench(std::string_view text, Netlist& netlist);
 
 /// A netlist's gates by number, ready to simulate.
