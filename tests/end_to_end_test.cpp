@@ -334,7 +334,7 @@ INSTANTIATE_TEST_SUITE_P(
                     "velmora: unknown option '--topolgy' (did you mean '--topology'?)\nTry "
                     "'velmora --help'.\n"},
         CommandCase{"OptionEqualsValue", {"--jobs=2", "--topology=star", "c"}, 0, "", ""},
-        CommandCase{"RepeatedOptionKeepsTheLastValue",
+        CommandCase{"EveryValueOfARepeatedOptionIsChecked",
                     {"--jobs", "0x", "--jobs=1", "c"},
                     1,
                     "",
@@ -346,6 +346,11 @@ INSTANTIATE_TEST_SUITE_P(
                     "",
                     "velmora: --topology pd:ALPHA takes at most nine decimal places, not "
                     "'pd:0.1234567891'\nTry 'velmora --help'.\n"},
+        CommandCase{"RepeatedOptionKeepsTheLastValue",
+                    {"--topology", "mst", "--topology=star", "c"},
+                    0,
+                    "",
+                    ""},
         CommandCase{"FlagWithAValue",
                     {"--check=yes", "c"},
                     1,
