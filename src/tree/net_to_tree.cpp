@@ -7,6 +7,7 @@
 #include "net/net_lines.h"
 #include "net/plain_decimal.h"
 #include "net/record_scanner.h"
+#include "tree/tree_file.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -86,7 +87,8 @@ class Converter {
         if (keyword == Keyword::net) {
             writeTreeLine(scan.word());
         } else if (keyword == Keyword::endnet) {
-            tree_.commit(copyLiteral(tree_.reserve(OutputBuffer::kMaxReserve), "ENDTREE \t\n\n"));
+            char* out = copyLiteral(tree_.reserve(OutputBuffer::kMaxReserve), tree_file::kEndTree);
+            tree_.commit(copyLiteral(out, "\n\n"));
         }
         return std::nullopt;
     }
@@ -96,12 +98,12 @@ class Converter {
         // Usual names are copied in one fixed-size step, which the scanner's
         // padding keeps readable; a size-dependent copy mispredicts per net.
         if (name.size() > kScannerPadding) {
-            tree_.append("TREE\t");
+            tree_.append(tree_file::kTree);
             tree_.append(name);
             tree_.append("\n");
             return;
         }
-        char* out = copyLiteral(tree_.reserve(OutputBuffer::kMaxReserve), "TREE\t");
+        char* out = copyLiteral(tree_.reserve(OutputBuffer::kMaxReserve), tree_file::kTree);
         std::memcpy(out, name.data(), kScannerPadding);
         out += name.size();
         *out++ = '\n';
@@ -125,7 +127,7 @@ class Converter {
         static constexpr std::string_view kTypes[] = {"\tsink\t\0\0", "\tsource\t"};
 
         char* out = tree_.reserve(OutputBuffer::kMaxReserve);
-        out = copyLiteral(out, "Pin\t");
+        out = copyLiteral(out, tree_file::kPin);
         out = pinText_.write(out);
         std::memcpy(out, kTypes[isSource].data(), 8);
         out += 6 + 2 * isSource;
@@ -163,9 +165,7 @@ class Converter {
 }  // namespace
 
 void writeTreeHeader(std::string_view circuitName, OutputBuffer& tree) {
-    tree.append("Circuit\t");
-    tree.append(circuitName);
-    tree.append("\n#\tpinID\ttype\tx\ty\tparentID\n\n");
+    tree_file::writeHeader(circuitName, tree);
 }
 
 std::optional<ConversionFailure> convertNetToTree(LineReader& net, const std::string& netPath,

@@ -1,10 +1,10 @@
 #include "tree/spanning_tree.h"
 
 #include <algorithm>
-#include <stdexcept>
 #include <limits>
 #include <map>
 #include <numeric>
+#include <stdexcept>
 #include <utility>
 
 namespace {
@@ -177,7 +177,8 @@ std::vector<Edge> sparseMinimumSpanningTree(Points points) {
     // Each candidate with its length packed into a sort key: the length
     // (below 2^34) above the first point (below 2^24) keeps the sort's
     // compares on the data it moves.
-    if (points.size() > kMaxSparsePoints) throw std::length_error("net too large for a spanning tree");
+    if (points.size() > kMaxSparsePoints)
+        throw std::length_error("net too large for a spanning tree");
 #pragma pack(push, 4)
     struct Candidate {
         std::uint64_t key;

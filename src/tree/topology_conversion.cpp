@@ -20,6 +20,7 @@
 #include "net/net_grammar.h"
 #include "net/net_lines.h"
 #include "net/plain_decimal.h"
+#include "tree/tree_file.h"
 
 namespace {
 
@@ -77,41 +78,29 @@ void writeNet(Out& out, const Batch& batch, const NetInBatch& net, const Routing
         if (v < 0) return 0;
         return v < n ? net.firstNumber + v : -(net.firstNumber + (v - n));
     };
-    char line[160];
-    const auto emit = [&](std::int64_t number, const char* type, std::int32_t x, std::int32_t y,
-                          std::int64_t parent) {
-        char* p = line;
-        const auto text = [&](std::string_view s) {
-            std::memcpy(p, s.data(), s.size());
-            p += s.size();
-        };
-        text("Pin\t");
-        p = writeDecimal(p, static_cast<std::int32_t>(number));
-        *p++ = '\t';
-        text(type);
-        *p++ = '\t';
-        p = writeDecimal(p, x);
-        *p++ = '\t';
-        p = writeDecimal(p, y);
-        *p++ = '\t';
-        p = writeDecimal(p, static_cast<std::int32_t>(parent));
-        *p++ = '\n';
-        put(out, std::string_view(line, static_cast<std::size_t>(p - line)));
+    char line[tree_file::kMaxPinLine + kDecimalRoom];
+    const auto emit = [&](std::int64_t number, std::string_view type, std::int32_t x,
+                          std::int32_t y, std::int64_t parent) {
+        char* const end = tree_file::writePinLine(line, static_cast<std::int32_t>(number), type, x,
+                                                  y, static_cast<std::int32_t>(parent));
+        put(out, std::string_view(line, static_cast<std::size_t>(end - line)));
     };
-    put(out, "TREE\t");
+    put(out, tree_file::kTree);
     put(out, std::string_view(batch.names).substr(net.nameBegin, net.nameEnd - net.nameBegin));
     put(out, "\n");
     for (std::int64_t i = 0; i < n; ++i) {
         const std::size_t at = net.pinBegin + static_cast<std::size_t>(i);
-        emit(numberOf(i), i == net.source ? "source" : "sink", batch.points[at].x,
-             batch.points[at].y, numberOf(tree.parent[static_cast<std::size_t>(i)]));
+        emit(numberOf(i), i == net.source ? tree_file::kSource : tree_file::kSink,
+             batch.points[at].x, batch.points[at].y,
+             numberOf(tree.parent[static_cast<std::size_t>(i)]));
     }
     for (std::size_t b = 0; b < tree.branchPoints.size(); ++b) {
         const std::int64_t v = n + static_cast<std::int64_t>(b);
-        emit(numberOf(v), "steiner", tree.branchPoints[b].x, tree.branchPoints[b].y,
+        emit(numberOf(v), tree_file::kSteiner, tree.branchPoints[b].x, tree.branchPoints[b].y,
              numberOf(tree.parent[static_cast<std::size_t>(v)]));
     }
-    put(out, "ENDTREE \t\n\n");
+    put(out, tree_file::kEndTree);
+    put(out, "\n\n");
 }
 
 RoutingTree treeOf(const Topology& topology, const Batch& batch, const NetInBatch& net) {

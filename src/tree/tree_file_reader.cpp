@@ -7,6 +7,8 @@
 #include <cstring>
 #include <string_view>
 
+#include "tree/tree_file.h"
+
 namespace {
 
 constexpr std::size_t kBlockBytes = std::size_t{1} << 16;
@@ -66,12 +68,12 @@ bool TreeFileReader::nextLine(std::string& line) {
 
 std::optional<ConversionFailure> TreeFileReader::readHeader(std::string& circuitName) {
     std::string line;
-    if (!nextLine(line) || line.rfind("Circuit\t", 0) != 0) {
+    if (!nextLine(line) || line.rfind(tree_file::kCircuit, 0) != 0) {
         if (!failure_) fail("not a tree file: the first line must be 'Circuit<TAB>NAME'");
         return failure_;
     }
-    circuitName = line.substr(8);
-    if (!nextLine(line) || line != "#\tpinID\ttype\tx\ty\tparentID") {
+    circuitName = line.substr(std::string_view(tree_file::kCircuit).size());
+    if (!nextLine(line) || line != tree_file::kColumns) {
         if (!failure_) fail("not a tree file: the second line must be the column header");
         return failure_;
     }
@@ -96,14 +98,14 @@ bool TreeFileReader::parsePin(const std::string& line, TreeNode& node) {
         }
         rest.remove_prefix(tab + 1);
     }
-    if (count != 6 || !rest.empty() || fields[0] != "Pin") {
+    if (count != 6 || !rest.empty() || fields[0] != std::string_view(tree_file::kPin, 3)) {
         return fail("a Pin line needs six tab-separated fields: Pin ID TYPE X Y PARENT");
     }
-    if (fields[2] == "source") {
+    if (fields[2] == tree_file::kSource) {
         node.type = TreeNode::Type::source;
-    } else if (fields[2] == "sink") {
+    } else if (fields[2] == tree_file::kSink) {
         node.type = TreeNode::Type::sink;
-    } else if (fields[2] == "steiner") {
+    } else if (fields[2] == tree_file::kSteiner) {
         node.type = TreeNode::Type::steiner;
     } else {
         return fail("unknown pin type '" + std::string(fields[2]) + "'");
@@ -128,20 +130,22 @@ bool TreeFileReader::nextNet(std::string& name, std::vector<TreeNode>& nodes,
     } else {
         for (;;) {
             if (!nextLine(line)) return false;
-            if (line.rfind("TREE\t", 0) == 0) break;
-            if (line.empty() || line == "ENDTREE \t") continue;
-            if (line.rfind("Pin\t", 0) != 0) return fail("expected a TREE, Pin or ENDTREE line");
+            if (line.rfind(tree_file::kTree, 0) == 0) break;
+            if (line.empty() || line == tree_file::kEndTree) continue;
+            if (line.rfind(tree_file::kPin, 0) != 0) {
+                return fail("expected a TREE, Pin or ENDTREE line");
+            }
             TreeNode node;
             if (!parsePin(line, node)) return false;
             ++strayPins;
         }
-        name = line.substr(5);
+        name = line.substr(std::string_view(tree_file::kTree).size());
     }
     for (;;) {
         if (!nextLine(line)) return !failure_;
-        if (line == "ENDTREE \t") return true;
-        if (line.rfind("TREE\t", 0) == 0) {
-            pendingTree_ = line.substr(5);
+        if (line == tree_file::kEndTree) return true;
+        if (line.rfind(tree_file::kTree, 0) == 0) {
+            pendingTree_ = line.substr(std::string_view(tree_file::kTree).size());
             return true;
         }
         if (line.empty()) return fail("empty line inside a tree");
