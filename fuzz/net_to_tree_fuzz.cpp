@@ -43,9 +43,15 @@ Outcome model(const std::string& net) {
     std::int32_t pins = 1;
     std::int32_t source = 0;
     std::uint64_t lineNumber = 0;
-    for (std::size_t start = 0; start < net.size();) {
-        std::size_t end = net.find('\n', start);
-        if (end == std::string::npos) end = net.size();
+    // A byte-order mark at the start is skipped; a line ends at a line feed
+    // (a carriage return before it dropped) or at a carriage return alone.
+    const std::size_t first = net.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;
+    for (std::size_t start = first; start < net.size();) {
+        std::size_t end = start;
+        while (end < net.size() && net[end] != '\n' &&
+               !(net[end] == '\r' && end + 1 < net.size() && net[end + 1] != '\n')) {
+            ++end;
+        }
         std::string line = net.substr(start, end - start);
         start = end + 1;
         ++lineNumber;

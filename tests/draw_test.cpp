@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -257,6 +258,15 @@ TEST(Draw, RendersAtAnySpanAndAspectRatio) {
             const auto drawn = runVelmora(dir.path(), {"--draw", "c"}, options);
             ASSERT_EQ(drawn.status, 0) << drawn.err;
             const std::string where = std::to_string(w) + " by " + std::to_string(h);
+            // Browsers hold shape positions in 32-bit fixed point (Chromium:
+            // about 3.3e7); positions stay far below that.
+            for (const auto& e : parseXml(readFile(options.standardOutput))) {
+                for (const char* key : {"x", "y", "cx", "cy"}) {
+                    if (e.attributes.count(key) && e.name != "text") {
+                        EXPECT_LE(std::fabs(std::stod(e.attributes.at(key))), 2e6) << where;
+                    }
+                }
+            }
             const Rendered rendered = render(options.standardOutput);
             ASSERT_EQ(rendered.status, 0) << where << ": " << rendered.errors;
             EXPECT_EQ(rendered.errors, "") << where;
@@ -421,25 +431,34 @@ TEST(Draw, CoordinatesAtThe32BitLimitsStayExact) {
                   "Pin\t2\tsink\t2147483647\t-2147483648\t1\nENDTREE \t\n\n");
     const auto result = runVelmora(dir.path(), {"--draw", "c"});
     ASSERT_EQ(result.status, 0) << result.err;
+    // Positions are whole numbers with the decimal point moved, the same
+    // number of places for all: without the point, the exact offsets.
+    std::size_t places = std::string::npos;
+    const auto exact = [&](const std::string& text) {
+        const auto point = text.find('.');
+        const std::size_t here = point == std::string::npos ? 0 : text.size() - point - 1;
+        if (places == std::string::npos) places = here;
+        EXPECT_EQ(here, places) << text;
+        std::string digits = text;
+        if (point != std::string::npos) digits.erase(point, 1);
+        EXPECT_EQ(digits.find_first_not_of("0123456789"), std::string::npos)
+            << "not a whole number: " << text;
+        return std::stoll(digits);
+    };
     long long sourceX = 0, sourceY = 0, sinkX = 0, sinkY = 0;
     for (const auto& e : parseXml(result.out)) {
-        for (const char* key : {"x", "y", "cx", "cy"}) {
-            if (e.attributes.count(key) && e.name != "text") {
-                EXPECT_EQ(e.attributes.at(key).find_first_not_of("0123456789"), std::string::npos)
-                    << "not a whole number: " << e.attributes.at(key);
-            }
-        }
         if (e.name == "rect" && e.attributes.count("transform")) {
-            sourceX = std::stoll(e.attributes.at("x"));
-            sourceY = std::stoll(e.attributes.at("y"));
+            sourceX = exact(e.attributes.at("x"));
+            sourceY = exact(e.attributes.at("y"));
         }
         if (e.name == "circle") {
-            sinkX = std::stoll(e.attributes.at("cx"));
-            sinkY = std::stoll(e.attributes.at("cy"));
+            sinkX = exact(e.attributes.at("cx"));
+            sinkY = exact(e.attributes.at("cy"));
         }
     }
     EXPECT_EQ(sinkX - sourceX, 4294967295LL);
     EXPECT_EQ(sinkY - sourceY, 4294967295LL);  // y points up: the sink is lower
+    EXPECT_EQ(places, 4u);                     // a span of 4.3e9 in units of 10^4
     EXPECT_NE(result.out.find("wirelength 8589934590"), std::string::npos);
 }
 

@@ -150,6 +150,14 @@ SvgPicture::SvgPicture(const PictureFrame& frame, OutputBuffer& out) : frame_(fr
                                   static_cast<double>(std::max<std::uint64_t>(frame.nodes, 1)));
     marker_ = std::clamp(room / 8, pixel, 5 * pixel);
 
+    // Browsers keep shape positions in 32-bit fixed point (Chromium's limit is
+    // about 3.3e7): wide spans are written in units of 10^shift, which moves
+    // the decimal point of each exact integer and rounds nothing.
+    for (std::int64_t reach = extent; reach > 1000000; reach /= 10) ++shift_;
+    double unitsPerWritten = 1;
+    for (int i = 0; i < shift_; ++i) unitsPerWritten *= 10;
+    marker_ /= unitsPerWritten;
+
     const std::string size = std::to_string(std::lround(pictureWidth)) + "\" height=\"" +
                              std::to_string(std::lround(pictureHeight));
     out_.append("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n");
@@ -186,16 +194,26 @@ SvgPicture::SvgPicture(const PictureFrame& frame, OutputBuffer& out) : frame_(fr
 
     char transform[96];
     std::snprintf(transform, sizeof transform, "translate(%.6g %.6g) scale(%.9g)", kMargin,
-                  kTitleBand + kMargin, scale);
+                  kTitleBand + kMargin, scale * unitsPerWritten);
     out_.append(std::string("<g transform=\"") + transform + "\">\n");
 }
 
 std::string SvgPicture::svgX(std::int64_t x) const {
-    return std::to_string(x - frame_.minX);
+    return written(x - frame_.minX);
 }
 
 std::string SvgPicture::svgY(std::int64_t y) const {
-    return std::to_string(frame_.maxY - y);
+    return written(frame_.maxY - y);
+}
+
+// An offset of at least 0 in units of 10^shift_: its digits, the point put in.
+std::string SvgPicture::written(std::int64_t offset) const {
+    std::string digits = std::to_string(offset);
+    if (shift_ == 0) return digits;
+    const auto shift = static_cast<std::size_t>(shift_);
+    if (digits.size() <= shift) digits.insert(0, shift + 1 - digits.size(), '0');
+    digits.insert(digits.size() - shift, 1, '.');
+    return digits;
 }
 
 void SvgPicture::drawNet(std::string_view name, const std::vector<TreeNode>& nodes) {

@@ -6,16 +6,16 @@
 #include <string_view>
 #include <vector>
 
-#include "tree/tree_file_reader.h"
 #include "support/output_buffer.h"
+#include "tree/tree_file_reader.h"
 
 /// What the whole picture shows, known before its first net is drawn.
 struct PictureFrame {
     std::string circuitName;
     std::int64_t minX = 0, minY = 0, maxX = 0, maxY = 0;  ///< the drawn nodes' box
-    std::uint64_t nets = 0;       ///< drawn
-    std::uint64_t totalNets = 0;  ///< in the file
-    std::uint64_t pins = 0;  ///< real pins: sources and sinks
+    std::uint64_t nets = 0;                               ///< drawn
+    std::uint64_t totalNets = 0;                          ///< in the file
+    std::uint64_t pins = 0;                               ///< real pins: sources and sinks
     std::uint64_t nodes = 0;
     std::int64_t wirelength = 0;
 };
@@ -31,8 +31,9 @@ NetLength measureNet(const std::vector<TreeNode>& nodes);
 
 /// Writes an SVG picture: y pointing up, a margin, a title line, a scale bar
 /// in the file's units. Every position of a tree is the file's integer
-/// coordinate less the box's corner, so no number is rounded; a group scales
-/// them. Text and the scale bar are in pixels, readable at any span.
+/// coordinate less the box's corner, so no number is rounded (over spans of
+/// more than 10^6 units, with the decimal point moved); a group scales them.
+/// Text and the scale bar are in pixels, readable at any span.
 class SvgPicture {
   public:
     SvgPicture(const PictureFrame& frame, OutputBuffer& out);
@@ -47,10 +48,12 @@ class SvgPicture {
   private:
     std::string svgX(std::int64_t x) const;
     std::string svgY(std::int64_t y) const;
+    std::string written(std::int64_t offset) const;
 
     const PictureFrame& frame_;
     OutputBuffer& out_;
     double marker_ = 1;
+    int shift_ = 0;  // positions are written in units of 10^shift_
 };
 
 /// Text for XML: markup characters escaped, control characters and invalid
