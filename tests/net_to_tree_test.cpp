@@ -97,6 +97,10 @@ TEST(NetToTree, LoneCarriageReturnsAndAByteOrderMark) {
         PinCounters bomCounters;
         EXPECT_EQ(convert("\xEF\xBB\xBF" + lf, bomCounters, blockSize).tree, expected.tree)
             << "block size " << blockSize;
+        // Line ends among the first bytes, which are read ahead for the mark.
+        PinCounters leadingCounters;
+        EXPECT_EQ(convert("\r\n\r" + cr, leadingCounters, blockSize).tree, expected.tree)
+            << "block size " << blockSize;
     }
 }
 

@@ -149,10 +149,15 @@ bool LineReader::endLongLineAtCarriageReturn(std::string_view& lines) {
         return false;
     }
     char next = 0;
-    ssize_t got;
-    do {
-        got = ::read(fd_, &next, 1);
-    } while (got < 0 && errno == EINTR);
+    ssize_t got = 1;
+    if (!carry_.empty()) {
+        next = carry_.front();  // bytes read ahead come first
+        carry_.erase(0, 1);
+    } else {
+        do {
+            got = ::read(fd_, &next, 1);
+        } while (got < 0 && errno == EINTR);
+    }
     if (got < 0) {
         error_ = errno;
         return false;
