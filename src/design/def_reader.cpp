@@ -119,16 +119,22 @@ class DefReader {
         const std::uint32_t count = declaredCount("COMPONENTS");
         components_.reserve(count);
         placements_.reserve(count);
-        const std::string what = "COMPONENTS (no 'END COMPONENTS')";
+        forEachItem("COMPONENTS", "a component '- NAME MACRO'",
+                    [this](const std::string& what) { component(what); });
+    }
+
+    // The items of a section, each "- ... ;", up to "END SECTION".
+    template <class Item>
+    void forEachItem(const std::string& section, const std::string& item, Item read) {
+        const std::string what = section + " (no 'END " + section + "')";
         for (;;) {
             const std::string_view word = in_.expect(what);
             if (word == "END") {
-                if (in_.expect(what) != "COMPONENTS") in_.fail("'END COMPONENTS' expected");
+                if (in_.expect(what) != section) in_.fail("'END " + section + "' expected");
                 return;
             }
-            if (word != "-")
-                in_.fail(quoted(word) + " where a component '- NAME MACRO' should start");
-            component(what);
+            if (word != "-") in_.fail(quoted(word) + " where " + item + " should start");
+            read(what);
         }
     }
 
@@ -169,16 +175,7 @@ class DefReader {
 
     void pins() {
         topLevelPins_.reserve(declaredCount("PINS"));
-        const std::string what = "PINS (no 'END PINS')";
-        for (;;) {
-            const std::string_view word = in_.expect(what);
-            if (word == "END") {
-                if (in_.expect(what) != "PINS") in_.fail("'END PINS' expected");
-                return;
-            }
-            if (word != "-") in_.fail(quoted(word) + " where a pin '- NAME' should start");
-            pin(what);
-        }
+        forEachItem("PINS", "a pin '- NAME'", [this](const std::string& what) { pin(what); });
     }
 
     // The first shape of a top-level pin: LAYER or POLYGON points, or a VIA's.
@@ -251,16 +248,7 @@ class DefReader {
             units_ = *library_.databaseMicrons;
         }
         denominator_ = __int128{2} * *units_ * kMicro;
-        const std::string what = "NETS (no 'END NETS')";
-        for (;;) {
-            const std::string_view word = in_.expect(what);
-            if (word == "END") {
-                if (in_.expect(what) != "NETS") in_.fail("'END NETS' expected");
-                return;
-            }
-            if (word != "-") in_.fail(quoted(word) + " where a net '- NAME' should start");
-            net(what);
-        }
+        forEachItem("NETS", "a net '- NAME'", [this](const std::string& what) { net(what); });
     }
 
     void net(const std::string& what) {
