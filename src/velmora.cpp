@@ -7,7 +7,7 @@
 #include <string_view>
 #include <thread>
 
-#include "net/net_file.h"
+#include "circuit_files.h"
 #include "support/failure.h"
 #include "tree/replacement_file.h"
 #include "tree/tree_conversion.h"
@@ -51,7 +51,7 @@ ConversionStatus convertCircuit(const std::string& circuitName, const std::strin
     const std::string netPath = input.empty() ? netPathOf(circuitName) : input;
     const std::string treePath = output.empty() ? treePathOf(circuitName) : output;
 
-    const int netFd = openNetFile(netPath);
+    const int netFd = openNetFileOrSay(netPath);
     if (netFd < 0) return ConversionStatus::netFileMissing;
     std::optional<ConversionFailure> failure;
     if (treePath == "-") {

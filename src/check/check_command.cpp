@@ -5,15 +5,15 @@
 #include <cstring>
 
 #include "check/net_checker.h"
+#include "circuit_files.h"
 #include "net/line_reader.h"
-#include "net/net_file.h"
 #include "support/failure.h"
 #include "support/output_buffer.h"
 #include "support/standard_output.h"
 
 CheckStatus checkCircuit(const std::string& circuitName, const std::string& input) {
     const std::string netPath = pathLabel(input.empty() ? netPathOf(circuitName) : input);
-    const int netFd = openNetFile(input.empty() ? netPathOf(circuitName) : input);
+    const int netFd = openNetFileOrSay(input.empty() ? netPathOf(circuitName) : input);
     if (netFd < 0) return CheckStatus::failed;
 
     LineReader net(netFd);

@@ -15,11 +15,11 @@
 #include <system_error>
 #include <thread>
 
+#include "circuit_files.h"
 #include "design/bookshelf_reader.h"
 #include "design/cell_library.h"
 #include "design/def_reader.h"
 #include "design/design_error.h"
-#include "net/net_file.h"
 #include "support/failure.h"
 #include "support/output_buffer.h"
 #include "tree/replacement_file.h"

@@ -10,8 +10,8 @@
 #include <limits>
 #include <set>
 
+#include "circuit_files.h"
 #include "draw/svg_picture.h"
-#include "net/net_file.h"
 #include "support/failure.h"
 #include "support/standard_output.h"
 #include "tree/tree_figures.h"

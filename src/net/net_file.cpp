@@ -3,33 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
-
-#include "support/failure.h"
-#include "support/standard_output.h"
-
-std::string netPathOf(const std::string& circuitName) {
-    return "./DATA/" + circuitName + "/" + circuitName + ".net";
-}
-
-std::string treePathOf(const std::string& circuitName) {
-    return "./DATA/" + circuitName + "/" + circuitName + ".tre";
-}
-
-std::string pathLabel(const std::string& path, bool output) {
-    if (path != "-") return path;
-    return output ? "standard output" : "standard input";
-}
-
 int openNetFile(const std::string& netPath) {
-    const int fd = netPath == "-" ? ::fcntl(STDIN_FILENO, F_DUPFD_CLOEXEC, 0)
-                                  : ::open(netPath.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd >= 0) return fd;
-    const int error = errno;
-    writeStandardOutput("no file : " + netPath + "\n");
-    // "no file" says all when there is no such file; any other reason is news.
-    if (error != ENOENT) reportFailure({netPath, 0, std::strerror(error)});
-    return -1;
+    return netPath == "-" ? ::fcntl(STDIN_FILENO, F_DUPFD_CLOEXEC, 0)
+                          : ::open(netPath.c_str(), O_RDONLY | O_CLOEXEC);
 }

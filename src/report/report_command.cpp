@@ -9,7 +9,7 @@
 #include <cstring>
 #include <vector>
 
-#include "net/net_file.h"
+#include "circuit_files.h"
 #include "support/failure.h"
 #include "support/output_buffer.h"
 #include "support/standard_output.h"

@@ -1,0 +1,31 @@
+#include "circuit_files.h"
+
+#include <cerrno>
+#include <cstring>
+
+#include "net/net_file.h"
+#include "support/failure.h"
+#include "support/standard_output.h"
+
+std::string netPathOf(const std::string& circuitName) {
+    return "./DATA/" + circuitName + "/" + circuitName + ".net";
+}
+
+std::string treePathOf(const std::string& circuitName) {
+    return "./DATA/" + circuitName + "/" + circuitName + ".tre";
+}
+
+std::string pathLabel(const std::string& path, bool output) {
+    if (path != "-") return path;
+    return output ? "standard output" : "standard input";
+}
+
+int openNetFileOrSay(const std::string& netPath) {
+    const int fd = openNetFile(netPath);
+    if (fd >= 0) return fd;
+    const int error = errno;
+    writeStandardOutput("no file : " + netPath + "\n");
+    // "no file" says all when there is no such file; any other reason is news.
+    if (error != ENOENT) reportFailure({netPath, 0, std::strerror(error)});
+    return -1;
+}

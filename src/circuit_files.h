@@ -1,0 +1,23 @@
+#ifndef VELMORA_CIRCUIT_FILES_H_
+#define VELMORA_CIRCUIT_FILES_H_
+
+#include <string>
+
+/// Where a circuit's files are: the commands' rule, relative to the working
+/// directory. The readers and writers below take the paths they are given.
+/// "./DATA/<name>/<name>.net"
+std::string netPathOf(const std::string& circuitName);
+/// "./DATA/<name>/<name>.tre"
+std::string treePathOf(const std::string& circuitName);
+
+/// How messages name an input or output path: "-" is standard input (or
+/// output, with `output`).
+std::string pathLabel(const std::string& path, bool output = false);
+
+/// Opens the net file at `netPath` ("-": a copy of standard input). When it
+/// cannot be opened, says so as the conversion always has: "no file : PATH"
+/// on standard output, and the reason on standard error unless it is that
+/// there is no such file; then returns -1.
+int openNetFileOrSay(const std::string& netPath);
+
+#endif  // VELMORA_CIRCUIT_FILES_H_
