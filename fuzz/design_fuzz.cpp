@@ -28,7 +28,8 @@ const std::string& scratchFolder() {
         std::string pattern = std::filesystem::temp_directory_path() / "velmora-fuzz-XXXXXX";
         if (::mkdtemp(pattern.data()) == nullptr) std::abort();
         std::ofstream(pattern + "/d.aux") << "RowBasedPlacement : d.nodes d.nets d.pl\n";
-        std::ofstream(pattern + "/d.nodes") << "UCLA nodes 1.0\nNumNodes : 3\na 2 2\nb 4 1\nt 0 0 terminal\n";
+        std::ofstream(pattern + "/d.nodes")
+            << "UCLA nodes 1.0\nNumNodes : 3\na 2 2\nb 4 1\nt 0 0 terminal\n";
         std::ofstream(pattern + "/d.pl") << "UCLA pl 1.0\na 0 0 : N\nb 10.5 3 : FE\nt -1 7 : S\n";
         return pattern;
     }();
@@ -63,7 +64,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const auto first = input.find('\0');
     const auto second = first == std::string::npos ? first : input.find('\0', first + 1);
     const std::string lef = input.substr(0, first);
-    const std::string def = first == std::string::npos ? "" : input.substr(first + 1, second - first - 1);
+    const std::string def =
+        first == std::string::npos ? "" : input.substr(first + 1, second - first - 1);
     const std::string nets = second == std::string::npos ? "" : input.substr(second + 1);
 
     const int lefFd = memoryFileWith(lef);

@@ -109,10 +109,9 @@ Outcome parallelConverter(const std::string& net, std::size_t blockSize) {
     const int out = ::memfd_create("tree", 0);
     if (out < 0) std::abort();
     PinCounters counters;
-    int writeError = 0;
     const auto failure =
-        convertInParallel(in, kNetPath, "fuzz", out, counters, 2, writeError, blockSize);
-    if (writeError != 0) std::abort();
+        convertInParallel(in, kNetPath, "fuzz", {out, "fuzz.tre"}, counters, 2, blockSize);
+    if (failure && failure->file == "fuzz.tre") std::abort();  // a write failed
     Outcome outcome{readAll(out), !failure, failure ? failure->line : 0};
     ::close(in);
     ::close(out);

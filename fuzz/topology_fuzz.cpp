@@ -43,10 +43,9 @@ Run withTopology(const std::string& net, const char* kind, unsigned jobs) {
     const int in = memoryFileWith(net);
     const int out = ::memfd_create("tree", 0);
     PinCounters counters;
-    int writeError = 0;
-    const auto failure = convertWithTopology(in, "fuzz.net", "fuzz", out, counters,
-                                             *parseTopology(kind), jobs, writeError);
-    if (writeError != 0) std::abort();
+    const auto failure = convertWithTopology(in, "fuzz.net", "fuzz", {out, "fuzz.tre"}, counters,
+                                             *parseTopology(kind), jobs);
+    if (failure && failure->file == "fuzz.tre") std::abort();  // a write failed
     if (failure && (failure->line == 0 || failure->reason.empty())) std::abort();
     Run run{!failure, readAll(out)};
     ::close(in);

@@ -299,9 +299,8 @@ TEST(TopologyFile, NetOverTheLimitFailsAtItsPin) {
     for (const unsigned jobs : {1u, 3u}) {
         ::lseek(in, 0, SEEK_SET);
         PinCounters counters;
-        int writeError = 0;
-        const auto failure = convertWithTopology(in, "c.net", "c", out, counters,
-                                                 *parseTopology("mst"), jobs, writeError, 3);
+        const auto failure = convertWithTopology(in, "c.net", "c", {out, "c.tre"}, counters,
+                                                 *parseTopology("mst"), jobs, 3);
         ASSERT_TRUE(failure);
         EXPECT_EQ(failure->line, 5u);
         EXPECT_EQ(failure->reason, "net too large for --topology (over 3 pins)");

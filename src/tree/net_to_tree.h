@@ -10,6 +10,12 @@
 #include "support/failure.h"
 #include "support/output_buffer.h"
 
+/// Where tree text goes: a descriptor, and the path that names it in messages.
+struct TreeOutput {
+    int fd = -1;
+    std::string path;
+};
+
 /// The state that pin numbering carries from one record to the next.
 struct PinCounters {
     std::int32_t pinCount = 1;   ///< the number the next pin receives

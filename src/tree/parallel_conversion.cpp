@@ -130,11 +130,14 @@ class Pipeline {
 }  // namespace
 
 std::optional<ConversionFailure> convertInParallel(int netFd, const std::string& netPath,
-                                                   std::string_view circuitName, int treeFd,
-                                                   PinCounters& counters, unsigned jobs,
-                                                   int& writeError, std::size_t chunkBytes) {
+                                                   std::string_view circuitName,
+                                                   const TreeOutput& output, PinCounters& counters,
+                                                   unsigned jobs, std::size_t chunkBytes) {
     // Chunks' text goes out directly; only the header waits in the buffer.
-    OutputBuffer tree(treeFd, OutputBuffer::kMaxReserve);
+    OutputBuffer tree(output.fd, OutputBuffer::kMaxReserve);
+    const auto writeFailure = [&] {
+        return ConversionFailure{output.path, 0, std::strerror(tree.error())};
+    };
     writeTreeHeader(circuitName, tree);
 
     LineReader net(netFd, chunkBytes);
@@ -154,8 +157,7 @@ std::optional<ConversionFailure> convertInParallel(int netFd, const std::string&
     const auto writeOut = [&](std::string_view text) {
         tree.append(text);
         if (tree.error() != 0) {
-            writeError = tree.error();
-            failure = ConversionFailure{};
+            failure = writeFailure();
             return;
         }
         // Writeback started as the tree grows, while the other threads
@@ -164,7 +166,7 @@ std::optional<ConversionFailure> convertInParallel(int netFd, const std::string&
         // whole run from 0.63 s to 0.56 s on the benchmark input.
         written += text.size();
         if (written - startedWriteback >= kWritebackStep) {
-            ::sync_file_range(treeFd, static_cast<off_t>(startedWriteback),
+            ::sync_file_range(output.fd, static_cast<off_t>(startedWriteback),
                               static_cast<off_t>(written - startedWriteback),
                               SYNC_FILE_RANGE_WRITE);
             startedWriteback = written;
@@ -218,9 +220,6 @@ std::optional<ConversionFailure> convertInParallel(int netFd, const std::string&
     // Chunks still in flight must finish before they are freed.
     for (const auto& chunk : inFlight) pipeline.waitUntilDone(*chunk);
     if (failure) return failure;
-    if (!tree.flush()) {
-        writeError = tree.error();
-        return ConversionFailure{};
-    }
+    if (!tree.flush()) return writeFailure();
     return readerFailure(net, netPath, lineBefore);
 }

@@ -15,19 +15,18 @@
 /// four in flight ran 7% faster than 128 KiB with eight.
 inline constexpr std::size_t kDefaultChunkBytes = std::size_t{256} << 10;
 
-/// Converts the net file open at `netFd` into tree text written to `treeFd`,
+/// Converts the net file open at `netFd` into tree text written to `tree`,
 /// exactly as convertNetToTree does, with `jobs` threads (the caller's among
 /// them) converting chunks of lines side by side. Pin numbers are what make
 /// the conversion sequential; a cheap first pass over each chunk (tallyPins)
 /// gives every chunk its starting counters, and the chunks' text is written in
 /// order. At most a fixed number of chunks are in flight, so memory stays
-/// bounded. Returns the first failure in file order; a failed write is
-/// returned with an empty file name and its errno in `writeError`, for the
-/// caller to name the tree file. Throws std::bad_alloc when memory runs out.
+/// bounded. Returns the first failure in file order, a failed write named by
+/// the tree's path. Throws std::bad_alloc when memory runs out.
 std::optional<ConversionFailure> convertInParallel(int netFd, const std::string& netPath,
-                                                   std::string_view circuitName, int treeFd,
-                                                   PinCounters& counters, unsigned jobs,
-                                                   int& writeError,
+                                                   std::string_view circuitName,
+                                                   const TreeOutput& tree, PinCounters& counters,
+                                                   unsigned jobs,
                                                    std::size_t chunkBytes = kDefaultChunkBytes);
 
 #endif  // VELMORA_PARALLEL_CONVERSION_H_

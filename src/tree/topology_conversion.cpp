@@ -412,13 +412,11 @@ class NetCollector {
 
 }  // namespace
 
-std::optional<ConversionFailure> convertWithTopology(int netFd, const std::string& netPath,
-                                                     std::string_view circuitName, int treeFd,
-                                                     PinCounters& counters,
-                                                     const Topology& topology, unsigned jobs,
-                                                     int& writeError, std::size_t maxNetPins) {
+std::optional<ConversionFailure> convertWithTopology(
+    int netFd, const std::string& netPath, std::string_view circuitName, const TreeOutput& output,
+    PinCounters& counters, const Topology& topology, unsigned jobs, std::size_t maxNetPins) {
     LineReader net(netFd);
-    OutputBuffer tree(treeFd);
+    OutputBuffer tree(output.fd);
     writeTreeHeader(circuitName, tree);
     std::optional<ConversionFailure> failure;
     {
@@ -427,8 +425,7 @@ std::optional<ConversionFailure> convertWithTopology(int netFd, const std::strin
         if (!failure && tree.error() == 0) failure = collector.finish();
     }
     if (tree.error() != 0 || (!failure && !tree.flush())) {
-        writeError = tree.error();
-        return ConversionFailure{};
+        return ConversionFailure{output.path, 0, std::strerror(tree.error())};
     }
     return failure;
 }

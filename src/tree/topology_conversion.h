@@ -16,7 +16,7 @@
 /// numbers them in 24 bits.
 inline constexpr std::size_t kMaxTopologyNetPins = kMaxSparsePoints;
 
-/// Converts the net file open at `netFd` into tree text written to `treeFd`,
+/// Converts the net file open at `netFd` into tree text written to `tree`,
 /// like the star conversion but with every net's tree built by `topology`:
 /// real pins keep their numbers, types, coordinates and order, only their
 /// parents change, and branch points follow a net's pins. Branch point j (from
@@ -25,14 +25,12 @@ inline constexpr std::size_t kMaxTopologyNetPins = kMaxSparsePoints;
 /// The nets must be well formed: the first structural fault that --check
 /// reports stops the run, as does a net over kMaxTopologyNetPins pins. The
 /// reading thread collects whole nets into batches; `jobs` threads build and
-/// write out their trees, in file order. A failed write is returned with an
-/// empty file name and its errno in `writeError`. Throws std::bad_alloc when
-/// memory runs out.
+/// write out their trees, in file order. A failed write is named by the
+/// tree's path. Throws std::bad_alloc when memory runs out.
 std::optional<ConversionFailure> convertWithTopology(int netFd, const std::string& netPath,
-                                                     std::string_view circuitName, int treeFd,
-                                                     PinCounters& counters,
+                                                     std::string_view circuitName,
+                                                     const TreeOutput& tree, PinCounters& counters,
                                                      const Topology& topology, unsigned jobs,
-                                                     int& writeError,
                                                      std::size_t maxNetPins = kMaxTopologyNetPins);
 
 #endif  // VELMORA_TREE_TOPOLOGY_CONVERSION_H_

@@ -11,22 +11,18 @@ std::optional<ConversionFailure> convertNetFile(int netFd, const std::string& ne
                                                 const std::string& treePath,
                                                 std::string_view circuitName, unsigned jobs,
                                                 const Topology& topology, PinCounters& counters) {
-    std::optional<ConversionFailure> failure;
-    int writeError = 0;
+    const TreeOutput output{treeFd, treePath};
     if (topology.kind != Topology::Kind::star) {
-        failure = convertWithTopology(netFd, netPath, circuitName, treeFd, counters, topology, jobs,
-                                      writeError);
-    } else if (jobs <= 1) {
-        LineReader net(netFd);
-        OutputBuffer tree(treeFd);
-        failure = convertNetToTree(net, netPath, circuitName, tree, counters);
-        // A failed write stops the conversion, so it is the failure to report;
-        // after any other failure nothing more is written.
-        if (tree.error() != 0 || (!failure && !tree.flush())) writeError = tree.error();
-    } else {
-        failure =
-            convertInParallel(netFd, netPath, circuitName, treeFd, counters, jobs, writeError);
+        return convertWithTopology(netFd, netPath, circuitName, output, counters, topology, jobs);
     }
-    if (writeError != 0) return ConversionFailure{treePath, 0, std::strerror(writeError)};
+    if (jobs > 1) return convertInParallel(netFd, netPath, circuitName, output, counters, jobs);
+    LineReader net(netFd);
+    OutputBuffer tree(treeFd);
+    const auto failure = convertNetToTree(net, netPath, circuitName, tree, counters);
+    // A failed write stops the conversion, so it is the failure to report;
+    // after any other failure nothing more is written.
+    if (tree.error() != 0 || (!failure && !tree.flush())) {
+        return ConversionFailure{treePath, 0, std::strerror(tree.error())};
+    }
     return failure;
 }
