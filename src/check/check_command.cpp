@@ -37,8 +37,7 @@ CheckStatus checkCircuit(const std::string& circuitName, const std::string& inpu
         return CheckStatus::failed;
     }
     if (result.findings == 0) return CheckStatus::clean;
-    reportFailure(
-        {netPath, 0,
-         std::to_string(result.findings) + (result.findings == 1 ? " finding" : " findings")});
+    reportNote(netPath,
+               std::to_string(result.findings) + (result.findings == 1 ? " finding" : " findings"));
     return CheckStatus::findings;
 }

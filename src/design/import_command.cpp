@@ -146,7 +146,6 @@ ImportStatus importDesign(const ImportRequest& request, PinCounters& counters) {
         reportFailure(*failure);
         return ImportStatus::failed;
     }
-    const std::string summary = importSummary(request.design, import.counts());
-    std::fputs(summary.c_str(), stderr);
+    reportNote(request.design, importSummary(import.counts()));
     return ImportStatus::imported;
 }

@@ -58,8 +58,8 @@ void NetFileWriter::endNet() {
     out_.append("ENDNET\n");
 }
 
-std::string importSummary(std::string_view file, const ImportCounts& counts) {
-    std::string line = "velmora: " + std::string(file) + ": read " + std::to_string(counts.nets) +
+std::string importSummary(const ImportCounts& counts) {
+    std::string line = "read " + std::to_string(counts.nets) +
                        (counts.nets == 1 ? " net" : " nets") + " with " +
                        std::to_string(counts.pins) + (counts.pins == 1 ? " pin" : " pins");
     if (counts.netsWithoutDriver != 0) {
@@ -72,5 +72,5 @@ std::string importSummary(std::string_view file, const ImportCounts& counts) {
                 (counts.netsWithSeveralDrivers == 1 ? " net" : " nets") +
                 " with more than one driver (the first is the source)";
     }
-    return line + "\n";
+    return line;
 }

@@ -50,7 +50,7 @@ class NetFileWriter {
     ImportCounts counts_;
 };
 
-/// The one line an import prints on standard error: what it read from `file`.
-std::string importSummary(std::string_view file, const ImportCounts& counts);
+/// What an import read, for its one line on standard error.
+std::string importSummary(const ImportCounts& counts);
 
 #endif  // VELMORA_DESIGN_NET_FILE_WRITER_H_

@@ -175,21 +175,19 @@ DrawStatus drawCircuit(const std::string& circuitName, const std::vector<std::st
             names += left;
         }
         if (selection.leftOut() > selection.someLeftOut().size()) names += ", ...";
-        reportFailure({path, 0,
-                       "drew " + std::to_string(selection.drawn()) + " of " +
-                           std::to_string(selection.total()) + " nets; " +
-                           std::to_string(selection.leftOut()) +
-                           (selection.leftOut() == 1 ? " was" : " were") + " left out (" + names +
-                           "): a picture holds at most " + std::to_string(kMaxDrawnNets) +
-                           " nets and " + std::to_string(kMaxDrawnNodes) +
-                           " pins; choose nets with --net NETNAME"});
+        reportNote(path, "drew " + std::to_string(selection.drawn()) + " of " +
+                             std::to_string(selection.total()) + " nets; " +
+                             std::to_string(selection.leftOut()) +
+                             (selection.leftOut() == 1 ? " was" : " were") + " left out (" + names +
+                             "): a picture holds at most " + std::to_string(kMaxDrawnNets) +
+                             " nets and " + std::to_string(kMaxDrawnNodes) +
+                             " pins; choose nets with --net NETNAME");
     }
     if (parentsElsewhere > 0) {
-        reportFailure({path, 0,
-                       std::to_string(parentsElsewhere) +
-                           (parentsElsewhere == 1 ? " edge" : " edges") +
-                           " to parents outside their net not drawn (velmora --check " +
-                           circuitName + " says why)"});
+        reportNote(path, std::to_string(parentsElsewhere) +
+                             (parentsElsewhere == 1 ? " edge" : " edges") +
+                             " to parents outside their net not drawn (velmora --check " +
+                             circuitName + " says why)");
     }
     return DrawStatus::drawn;
 }

@@ -169,7 +169,7 @@ bool verify(const std::string& name, const Netlist& netlist, const Circuit& circ
                                             : " by the shape of their tree, ");
     }
     summary += agree;
-    reportFailure({name, 0, summary});
+    reportNote(name, summary);
     return true;
 }
 
@@ -253,7 +253,7 @@ TwoInputStatus rewriteNetlistFile(const std::string& file, bool verifyResult) {
             return TwoInputStatus::failed;
         }
         for (const auto& warning : rewriter.warnings()) {
-            reportFailure({name, warning.line, "warning: " + warning.reason});
+            reportNote(name, warning.line, "warning: " + warning.reason);
         }
         if (verifyResult && !verify(name, netlist, circuit, rewritten.finish(), local)) {
             return TwoInputStatus::notProved;

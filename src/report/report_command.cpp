@@ -129,16 +129,14 @@ ReportStatus reportCircuit(const ReportRequest& request) {
         return ReportStatus::failed;
     }
     if (summary.parentsElsewhere > 0) {
-        reportFailure({path, 0,
-                       std::to_string(summary.parentsElsewhere) +
-                           (summary.parentsElsewhere == 1 ? " edge" : " edges") +
-                           " to parents outside their net not measured (velmora --check " +
-                           request.circuitName + " says why)"});
+        reportNote(path, std::to_string(summary.parentsElsewhere) +
+                             (summary.parentsElsewhere == 1 ? " edge" : " edges") +
+                             " to parents outside their net not measured (velmora --check " +
+                             request.circuitName + " says why)");
     }
     if (strayPins > 0) {
-        reportFailure({path, 0,
-                       std::to_string(strayPins) + (strayPins == 1 ? " pin" : " pins") +
-                           " outside any tree not measured"});
+        reportNote(path, std::to_string(strayPins) + (strayPins == 1 ? " pin" : " pins") +
+                             " outside any tree not measured");
     }
     return ReportStatus::reported;
 }

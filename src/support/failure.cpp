@@ -38,3 +38,7 @@ void reportFailure(const ConversionFailure& failure) {
     writeEscaped(failure.reason);
     std::fputc('\n', stderr);
 }
+
+void reportNote(const std::string& file, std::uint64_t line, const std::string& text) {
+    reportFailure({file, line, text});  // the same line, for a different reason
+}

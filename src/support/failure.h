@@ -17,4 +17,11 @@ struct ConversionFailure {
 /// control characters escaped.
 void reportFailure(const ConversionFailure& failure);
 
+/// What a command tells on standard error that is no failure: a summary, a
+/// count, a warning. The same form: "velmora: FILE[:LINE]: TEXT".
+void reportNote(const std::string& file, std::uint64_t line, const std::string& text);
+inline void reportNote(const std::string& file, const std::string& text) {
+    reportNote(file, 0, text);
+}
+
 #endif  // VELMORA_FAILURE_H_
