@@ -5,22 +5,18 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <condition_variable>
 #include <cstdio>
 #include <cstring>
-#include <deque>
 #include <exception>
 #include <functional>
-#include <mutex>
 #include <optional>
-#include <system_error>
-#include <thread>
 #include <utility>
 
 #include "netlist/bench_netlist.h"
 #include "netlist/equivalence.h"
 #include "netlist/two_input_rewrite.h"
 #include "support/failure.h"
+#include "support/ordered_pipeline.h"
 #include "support/output_buffer.h"
 #include "support/standard_output.h"
 
@@ -80,69 +76,23 @@ constexpr std::size_t kBlockStatements = std::size_t{1} << 14;
 
 // Proves blocks on a thread of its own, in the order handed, at most two
 // waiting (so memory stays bounded); on the caller's thread when no thread
-// can be started.
-class BlockPipeline {
+// can be started. Throws again what proving threw.
+class BlockProofs {
   public:
-    explicit BlockPipeline(std::function<void(const RewriteBlock&)> prove)
-        : prove_(std::move(prove)) {
-        try {
-            worker_ = std::thread([this] { work(); });
-        } catch (const std::system_error&) {
-        }
-    }
-    ~BlockPipeline() { join(); }
+    explicit BlockProofs(std::function<void(RewriteBlock&)> prove)
+        : pipeline_(1, std::move(prove), false) {}
 
     void hand(RewriteBlock block) {
-        if (!worker_.joinable()) return prove_(block);
-        std::unique_lock lock(mutex_);
-        changed_.wait(lock, [&] { return queue_.size() < 2; });
-        queue_.push_back(std::move(block));
-        changed_.notify_all();
+        while (pipeline_.inFlight() > 2) pipeline_.retireOldest();
+        pipeline_.submit(std::make_unique<RewriteBlock>(std::move(block)));
     }
 
-    /// Waits for every block; throws again what the proving thread threw.
     void finish() {
-        join();
-        if (error_) std::rethrow_exception(std::exchange(error_, nullptr));
+        while (pipeline_.inFlight() > 0) pipeline_.retireOldest();
     }
 
   private:
-    void join() {
-        if (!worker_.joinable()) return;
-        {
-            std::lock_guard lock(mutex_);
-            closing_ = true;
-        }
-        changed_.notify_all();
-        worker_.join();
-    }
-
-    void work() {
-        for (;;) {
-            RewriteBlock block;
-            {
-                std::unique_lock lock(mutex_);
-                changed_.wait(lock, [&] { return closing_ || !queue_.empty(); });
-                if (queue_.empty()) return;
-                block = std::move(queue_.front());
-                queue_.pop_front();
-            }
-            changed_.notify_all();
-            try {
-                if (!error_) prove_(block);
-            } catch (...) {
-                error_ = std::current_exception();
-            }
-        }
-    }
-
-    std::function<void(const RewriteBlock&)> prove_;
-    std::thread worker_;
-    std::mutex mutex_;
-    std::condition_variable changed_;
-    std::deque<RewriteBlock> queue_;
-    bool closing_ = false;
-    std::exception_ptr error_;
+    OrderedPipeline<RewriteBlock> pipeline_;
 };
 
 std::string count(std::uint64_t n, const char* noun) {
@@ -203,7 +153,7 @@ TwoInputStatus rewriteNetlistFile(const std::string& file, bool verifyResult) {
         RewrittenCircuit rewritten(netlist, circuit);
         std::optional<ConversionFailure> wrong;
         ReadBackGate gate;
-        const auto proveBlock = [&](const RewriteBlock& block) {
+        const auto proveBlock = [&](RewriteBlock& block) {
             for (const auto& entry : block.entries) {
                 if (wrong) return;
                 const Statement& s = netlist.statements[entry.statement];
@@ -229,7 +179,7 @@ TwoInputStatus rewriteNetlistFile(const std::string& file, bool verifyResult) {
                 if (verifyResult) rewritten.add(entry.statement, gate);
             }
         };
-        BlockPipeline pipeline(proveBlock);
+        BlockProofs pipeline(proveBlock);
         RewriteBlock block;
         for (std::size_t i = 0; i < netlist.statements.size(); ++i) {
             const std::size_t before = block.text.size();

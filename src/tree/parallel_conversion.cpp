@@ -3,19 +3,15 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <condition_variable>
 #include <cstring>
-#include <deque>
 #include <memory>
-#include <mutex>
 #include <new>
-#include <system_error>
-#include <thread>
 #include <vector>
 
 #include "net/line_reader.h"
 #include "net/net_lines.h"
 #include "net/record_scanner.h"
+#include "support/ordered_pipeline.h"
 #include "support/output_buffer.h"
 
 namespace {
@@ -33,99 +29,16 @@ struct Chunk {
     PinCounters end;  // as the conversion of this chunk left them
     OutputBuffer tree{OutputBuffer::kInMemory, OutputBuffer::kMaxReserve};  // grows to fit
     std::optional<ConversionFailure> failure;
-    bool outOfMemory = false;
-    bool done = false;
 
     std::string_view lines() const { return {bytes.data() + kScannerLeadIn, size}; }
 };
 
-class Pipeline {
-  public:
-    /// Starts `jobs` - 1 threads; the caller's own thread is the last one.
-    Pipeline(const std::string& netPath, unsigned jobs) : netPath_(netPath) {
-        // A thread that cannot start (no room for its stack or its state)
-        // leaves fewer threads than asked for; with none, chunks convert on
-        // submit. The threads already running are kept either way.
-        try {
-            workers_.reserve(jobs);
-            for (unsigned i = 1; i < jobs; ++i) workers_.emplace_back([this] { work(); });
-        } catch (const std::exception&) {
-        }
-    }
-
-    ~Pipeline() {
-        {
-            std::lock_guard<std::mutex> lock(mutex_);
-            stopping_ = true;
-        }
-        workAvailable_.notify_all();
-        for (auto& worker : workers_) worker.join();
-    }
-
-    /// Queues a chunk; the caller keeps it alive until it is done.
-    void submit(Chunk* chunk) {
-        if (workers_.empty()) return convert(*chunk);
-        {
-            std::lock_guard<std::mutex> lock(mutex_);
-            queue_.push_back(chunk);
-        }
-        workAvailable_.notify_one();
-    }
-
-    /// Converts queued chunks meanwhile: the caller is one of the `jobs`.
-    void waitUntilDone(const Chunk& chunk) {
-        std::unique_lock<std::mutex> lock(mutex_);
-        while (!chunk.done) {
-            if (queue_.empty()) {
-                chunkDone_.wait(lock);
-                continue;
-            }
-            Chunk* next = queue_.front();
-            queue_.pop_front();
-            lock.unlock();
-            convert(*next);
-            lock.lock();
-        }
-    }
-
-  private:
-    void work() {
-        for (;;) {
-            Chunk* chunk = nullptr;
-            {
-                std::unique_lock<std::mutex> lock(mutex_);
-                workAvailable_.wait(lock, [&] { return stopping_ || !queue_.empty(); });
-                if (queue_.empty()) return;
-                chunk = queue_.front();
-                queue_.pop_front();
-            }
-            convert(*chunk);
-        }
-    }
-
-    void convert(Chunk& chunk) {
-        chunk.end = chunk.start;
-        try {
-            chunk.failure =
-                convertNetLines(chunk.lines(), chunk.lineBefore, netPath_, chunk.tree, chunk.end);
-        } catch (const std::bad_alloc&) {
-            chunk.outOfMemory = true;  // thrown again on the caller's thread
-        }
-        {
-            std::lock_guard<std::mutex> lock(mutex_);
-            chunk.done = true;
-        }
-        chunkDone_.notify_all();
-    }
-
-    const std::string& netPath_;
-    std::mutex mutex_;
-    std::condition_variable workAvailable_;
-    std::condition_variable chunkDone_;
-    std::deque<Chunk*> queue_;
-    bool stopping_ = false;
-    std::vector<std::thread> workers_;  // last: started once the rest is ready
-};
+// Converts one chunk, from the counters the tally gave it.
+void convertChunk(const std::string& netPath, Chunk& chunk) {
+    chunk.end = chunk.start;
+    chunk.failure =
+        convertNetLines(chunk.lines(), chunk.lineBefore, netPath, chunk.tree, chunk.end);
+}
 
 }  // namespace
 
@@ -141,10 +54,10 @@ std::optional<ConversionFailure> convertInParallel(int netFd, const std::string&
     writeTreeHeader(circuitName, tree);
 
     LineReader net(netFd, chunkBytes);
-    // The chunks outlive the pipeline, whose end waits for its threads.
-    std::deque<std::unique_ptr<Chunk>> inFlight;
     std::vector<std::unique_ptr<Chunk>> spare;
-    Pipeline pipeline(netPath, jobs);
+    // The reading thread converts too while it waits: it is one of the jobs.
+    OrderedPipeline<Chunk> pipeline(
+        jobs - 1, [&netPath](Chunk& chunk) { convertChunk(netPath, chunk); }, true);
     std::uint64_t lineBefore = 0;
     PinCounters running = counters;
     std::optional<ConversionFailure> failure;
@@ -175,21 +88,18 @@ std::optional<ConversionFailure> convertInParallel(int netFd, const std::string&
     // Writes out the oldest chunk once it is converted; its end state becomes
     // the counters handed back.
     const auto retireOldest = [&] {
-        Chunk& oldest = *inFlight.front();
-        pipeline.waitUntilDone(oldest);
-        if (oldest.outOfMemory) throw std::bad_alloc();
-        counters = oldest.end;
-        if (oldest.failure) {
-            failure = oldest.failure;
+        std::unique_ptr<Chunk> oldest = pipeline.retireOldest();  // throws what it threw
+        counters = oldest->end;
+        if (oldest->failure) {
+            failure = oldest->failure;
         } else {
-            writeOut(oldest.tree.contents());
+            writeOut(oldest->tree.contents());
         }
-        spare.push_back(std::move(inFlight.front()));
-        inFlight.pop_front();
+        spare.push_back(std::move(oldest));
     };
 
     while (!failure) {
-        if (inFlight.size() == kMaxChunksInFlight || (atEnd && !inFlight.empty())) {
+        if (pipeline.inFlight() == kMaxChunksInFlight || (atEnd && pipeline.inFlight() > 0)) {
             retireOldest();
             continue;
         }
@@ -209,16 +119,11 @@ std::optional<ConversionFailure> convertInParallel(int netFd, const std::string&
         chunk->start = running;
         chunk->tree.clear();
         chunk->failure.reset();
-        chunk->outOfMemory = false;
-        chunk->done = false;
         const PinTally tally = tallyPins(chunk->lines());
         lineBefore += tally.lines;
         running = countersAfter(running, tally);
-        pipeline.submit(chunk.get());
-        inFlight.push_back(std::move(chunk));
+        pipeline.submit(std::move(chunk));
     }
-    // Chunks still in flight must finish before they are freed.
-    for (const auto& chunk : inFlight) pipeline.waitUntilDone(*chunk);
     if (failure) return failure;
     if (!tree.flush()) return writeFailure();
     return readerFailure(net, netPath, lineBefore);

@@ -3,15 +3,10 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <condition_variable>
 #include <cstring>
-#include <deque>
-#include <exception>
 #include <limits>
 #include <memory>
-#include <mutex>
 #include <new>
-#include <thread>
 #include <vector>
 
 #include "net/finding.h"
@@ -20,6 +15,7 @@
 #include "net/net_grammar.h"
 #include "net/net_lines.h"
 #include "net/plain_decimal.h"
+#include "support/ordered_pipeline.h"
 #include "tree/tree_file.h"
 
 namespace {
@@ -55,8 +51,6 @@ struct Batch {
     // into memory (it goes straight to the file), its tree.
     std::string text;
     RoutingTree largeTree;
-    bool done = false;
-    std::exception_ptr error;
 
     std::size_t pins() const { return points.size(); }
 };
@@ -121,89 +115,6 @@ void buildBatch(const Topology& topology, Batch& batch) {
 
 // Worker threads that build batches; the reading thread submits them and
 // writes them out in order.
-class Builders {
-  public:
-    Builders(const Topology& topology, unsigned jobs) : topology_(topology) {
-        // With several jobs the reading thread only reads; the builders take
-        // every core.
-        // A thread that cannot start leaves fewer; with none, batches are
-        // built on the reading thread.
-        if (jobs > 1) {
-            try {
-                threads_.reserve(jobs);
-                for (unsigned i = 0; i < jobs; ++i) threads_.emplace_back([this] { work(); });
-            } catch (const std::exception&) {
-            }
-        }
-    }
-    ~Builders() {
-        {
-            std::lock_guard lock(mutex_);
-            closing_ = true;
-            queue_.clear();  // after a failure nothing more is built
-        }
-        wake_.notify_all();
-        for (auto& thread : threads_) thread.join();
-    }
-
-    bool parallel() const { return !threads_.empty(); }
-
-    void submit(Batch& batch) {
-        if (!parallel()) return build(batch);
-        {
-            std::lock_guard lock(mutex_);
-            queue_.push_back(&batch);
-        }
-        wake_.notify_one();
-    }
-
-    void waitFor(Batch& batch) {
-        std::unique_lock lock(mutex_);
-        done_.wait(lock, [&] { return batch.done; });
-    }
-
-  private:
-    void build(Batch& batch) {
-        try {
-            buildBatch(topology_, batch);
-        } catch (...) {
-            batch.error = std::current_exception();
-        }
-        batch.done = true;
-    }
-
-    void work() {
-        for (;;) {
-            Batch* batch = nullptr;
-            {
-                std::unique_lock lock(mutex_);
-                wake_.wait(lock, [&] { return closing_ || !queue_.empty(); });
-                if (queue_.empty()) return;
-                batch = queue_.front();
-                queue_.pop_front();
-            }
-            try {
-                buildBatch(topology_, *batch);
-            } catch (...) {
-                batch->error = std::current_exception();
-            }
-            {
-                std::lock_guard lock(mutex_);
-                batch->done = true;
-            }
-            done_.notify_all();
-        }
-    }
-
-    const Topology& topology_;
-    std::vector<std::thread> threads_;
-    std::mutex mutex_;
-    std::condition_variable wake_;
-    std::condition_variable done_;
-    std::deque<Batch*> queue_;
-    bool closing_ = false;
-};
-
 // Reads the net file's records into whole nets, refusing what is not well
 // formed, and hands full batches on.
 class NetCollector {
@@ -217,7 +128,11 @@ class NetCollector {
           maxNetPins_(maxNetPins),
           batchPins_(batchPinsFor(jobs)),
           maxInFlightPins_(std::size_t{2} * jobs * batchPins_),
-          builders_(topology, jobs) {
+          // With several jobs the reading thread only reads and the builders
+          // take every core; with one, batches are built as they are handed on.
+          builders_(
+              jobs > 1 ? jobs : 0, [&topology](Batch& batch) { buildBatch(topology, batch); },
+              false) {
         current_ = std::make_unique<Batch>();
     }
 
@@ -253,7 +168,7 @@ class NetCollector {
         grammar_.finish();
         if (auto failure = fault()) return failure;
         submitCurrent();
-        while (!inFlight_.empty()) retireOldest();
+        while (builders_.inFlight() > 0) retireOldest();
         return std::nullopt;
     }
 
@@ -366,27 +281,22 @@ class NetCollector {
         if (current_->nets.empty()) return;
         // The oldest batches are written first until this one fits beside
         // those still in flight, so that the pins held stay few.
-        Batch& batch = *current_;
-        while (!inFlight_.empty() && inFlightPins_ + batch.pins() > maxInFlightPins_) {
+        while (builders_.inFlight() > 0 && inFlightPins_ + current_->pins() > maxInFlightPins_) {
             retireOldest();
         }
-        inFlightPins_ += batch.pins();
-        inFlight_.push_back(std::move(current_));
-        builders_.submit(batch);
+        inFlightPins_ += current_->pins();
+        builders_.submit(std::move(current_));
         current_ = std::make_unique<Batch>();
     }
 
     void retireOldest() {
-        Batch& batch = *inFlight_.front();
-        builders_.waitFor(batch);
-        if (batch.error) std::rethrow_exception(batch.error);
-        if (batch.nets.size() == 1 && batch.text.empty()) {
-            writeNet(tree_, batch, batch.nets.front(), batch.largeTree);
+        const std::unique_ptr<Batch> batch = builders_.retireOldest();  // throws what it threw
+        if (batch->nets.size() == 1 && batch->text.empty()) {
+            writeNet(tree_, *batch, batch->nets.front(), batch->largeTree);
         } else {
-            tree_.append(batch.text);
+            tree_.append(batch->text);
         }
-        inFlightPins_ -= batch.pins();
-        inFlight_.pop_front();
+        inFlightPins_ -= batch->pins();
     }
 
     const std::string& netPath_;
@@ -397,8 +307,7 @@ class NetCollector {
     std::size_t batchPins_;
     std::size_t maxInFlightPins_;
     std::unique_ptr<Batch> current_;
-    std::deque<std::unique_ptr<Batch>> inFlight_;
-    Builders builders_;  // last, so that its threads stop before the batches go
+    OrderedPipeline<Batch> builders_;
     std::size_t inFlightPins_ = 0;
     std::uint64_t line_ = 0;
     bool inNet_ = false;
