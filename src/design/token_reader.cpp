@@ -7,6 +7,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "support/file_io.h"
+
 namespace {
 
 constexpr auto kSpace = [] {
@@ -42,21 +44,17 @@ bool TokenReader::fill() {
         }
         block_.resize(std::min(wordLimit_, 2 * block_.size()));
     }
-    for (;;) {
-        const ssize_t got = ::read(fd_, block_.data() + end_, block_.size() - end_);
-        if (got > 0) {
-            end_ += static_cast<std::size_t>(got);
-            return true;
-        }
-        if (got == 0) {
-            atEnd_ = true;
-            return false;
-        }
-        if (errno != EINTR) {
-            const int error = errno;
-            throw DesignError({path_, 0, std::strerror(error)});
-        }
+    const ssize_t got = readSome(fd_, block_.data() + end_, block_.size() - end_);
+    if (got < 0) {
+        const int error = errno;
+        throw DesignError({path_, 0, std::strerror(error)});
     }
+    if (got == 0) {
+        atEnd_ = true;
+        return false;
+    }
+    end_ += static_cast<std::size_t>(got);
+    return true;
 }
 
 int TokenReader::peekByte() {

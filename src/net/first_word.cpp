@@ -1,17 +1,10 @@
 #include "net/first_word.h"
 
+#include "support/file_io.h"
+
 namespace {
 
 constexpr Keyword kKeywords[] = {Keyword::net, Keyword::endnet, Keyword::source, Keyword::sink};
-
-bool equalIgnoringCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; };
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        if (lower(a[i]) != lower(b[i])) return false;
-    }
-    return true;
-}
 
 Keyword keywordIgnoringCase(std::string_view word) {
     for (const Keyword keyword : kKeywords) {

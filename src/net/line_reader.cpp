@@ -6,6 +6,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "support/file_io.h"
+
 LineReader::LineReader(int fd, std::size_t blockSize, std::size_t wordLimit)
     : fd_(fd),
       wordLimit_(wordLimit),
@@ -48,31 +50,27 @@ bool LineReader::readMore() {
         begin_ = 0;
     }
     if (!startChecked_ && !skipByteOrderMark()) return false;
-    for (;;) {
-        ssize_t got;
-        if (!carry_.empty()) {
-            got = static_cast<ssize_t>(std::min(carry_.size(), capacity() - end_));
-            std::memcpy(data() + end_, carry_.data(), static_cast<std::size_t>(got));
-            carry_.erase(0, static_cast<std::size_t>(got));
-        } else {
-            got = ::read(fd_, data() + end_, capacity() - end_);
-        }
-        if (got > 0) {
-            // A carriage return left last time waits for the byte after it.
-            const std::size_t from = end_ > 0 && data()[end_ - 1] == '\r' ? end_ - 1 : end_;
-            end_ += static_cast<std::size_t>(got);
-            endLinesAtLoneCarriageReturns(from);
-            return true;
-        }
-        if (got == 0) {
-            atEnd_ = true;
-            return true;
-        }
-        if (errno != EINTR) {
-            error_ = errno;
-            return false;
-        }
+    ssize_t got;
+    if (!carry_.empty()) {
+        got = static_cast<ssize_t>(std::min(carry_.size(), capacity() - end_));
+        std::memcpy(data() + end_, carry_.data(), static_cast<std::size_t>(got));
+        carry_.erase(0, static_cast<std::size_t>(got));
+    } else {
+        got = readSome(fd_, data() + end_, capacity() - end_);
     }
+    if (got < 0) {
+        error_ = errno;
+        return false;
+    }
+    if (got == 0) {
+        atEnd_ = true;
+        return true;
+    }
+    // A carriage return left last time waits for the byte after it.
+    const std::size_t from = end_ > 0 && data()[end_ - 1] == '\r' ? end_ - 1 : end_;
+    end_ += static_cast<std::size_t>(got);
+    endLinesAtLoneCarriageReturns(from);
+    return true;
 }
 
 // A carriage return that no line feed follows ends a line (files from old
@@ -96,10 +94,9 @@ bool LineReader::skipByteOrderMark() {
     char first[3];
     std::size_t have = 0;
     while (have < 3) {
-        const ssize_t got = ::read(fd_, first + have, 3 - have);
+        const ssize_t got = readSome(fd_, first + have, 3 - have);
         if (got == 0) break;
         if (got < 0) {
-            if (errno == EINTR) continue;
             error_ = errno;
             return false;
         }
@@ -154,9 +151,7 @@ bool LineReader::endLongLineAtCarriageReturn(std::string_view& lines) {
         next = carry_.front();  // bytes read ahead come first
         carry_.erase(0, 1);
     } else {
-        do {
-            got = ::read(fd_, &next, 1);
-        } while (got < 0 && errno == EINTR);
+        got = readSome(fd_, &next, 1);
     }
     if (got < 0) {
         error_ = errno;

@@ -1,4 +1,5 @@
 #include "netlist/bench_netlist.h"
+#include "support/file_io.h"
 
 #include <algorithm>
 #include <cctype>
@@ -14,14 +15,6 @@ std::string_view trim(std::string_view text) {
     while (!text.empty() && isBlank(text.front())) text.remove_prefix(1);
     while (!text.empty() && isBlank(text.back())) text.remove_suffix(1);
     return text;
-}
-
-bool equalsUpper(std::string_view text, std::string_view upper) {
-    if (text.size() != upper.size()) return false;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (std::toupper(static_cast<unsigned char>(text[i])) != upper[i]) return false;
-    }
-    return true;
 }
 
 std::optional<std::string> badName(std::string_view name) {
@@ -47,14 +40,14 @@ std::optional<std::string> parsePort(std::string_view body, Statement::Kind& kin
     const auto open = body.find('(');
     const auto keyword = trim(body.substr(0, open));
     if (open == std::string_view::npos ||
-        !(equalsUpper(keyword, "INPUT") || equalsUpper(keyword, "OUTPUT"))) {
+        !(equalIgnoringCase(keyword, "INPUT") || equalIgnoringCase(keyword, "OUTPUT"))) {
         return "not a statement: expected INPUT(name), OUTPUT(name) or name = TYPE(inputs)";
     }
     std::size_t close = 0;
     if (auto error = findClose(body, open, close)) return error;
     name = trim(body.substr(open + 1, close - open - 1));
     if (auto error = badName(name)) return error;
-    kind = equalsUpper(keyword, "INPUT") ? Statement::Kind::input : Statement::Kind::output;
+    kind = equalIgnoringCase(keyword, "INPUT") ? Statement::Kind::input : Statement::Kind::output;
     return std::nullopt;
 }
 
@@ -185,8 +178,8 @@ std::optional<std::string> parseLine(std::string_view line, Statement::Kind& kin
 std::optional<NetlistError> parseBench(std::string_view text, Netlist& netlist) {
     // Pieces of the text are kept as 32-bit offsets.
     if (text.size() >= UINT32_MAX) {
-        return NetlistError{0, "netlist too large (over " + std::to_string(UINT32_MAX - 1) +
-                                   " bytes)"};
+        return NetlistError{
+            0, "netlist too large (over " + std::to_string(UINT32_MAX - 1) + " bytes)"};
     }
     netlist.text = text;
     netlist.statements.clear();

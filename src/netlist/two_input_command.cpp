@@ -16,6 +16,7 @@
 #include "netlist/equivalence.h"
 #include "netlist/two_input_rewrite.h"
 #include "support/failure.h"
+#include "support/file_io.h"
 #include "support/ordered_pipeline.h"
 #include "support/output_buffer.h"
 #include "support/standard_output.h"
@@ -37,12 +38,9 @@ std::optional<std::string> readWhole(int fd, std::string& text) {
     }
     char block[1 << 16];
     for (;;) {
-        const ssize_t got = ::read(fd, block, sizeof block);
+        const ssize_t got = readSome(fd, block, sizeof block);
         if (got == 0) return std::nullopt;
-        if (got < 0) {
-            if (errno == EINTR) continue;
-            return std::string(std::strerror(errno));
-        }
+        if (got < 0) return std::string(std::strerror(errno));
         if (text.size() + static_cast<std::size_t>(got) > kMaxNetlistBytes)
             return "netlist too large (over " + std::to_string(kMaxNetlistBytes) + " bytes)";
         text.append(block, static_cast<std::size_t>(got));

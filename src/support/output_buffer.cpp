@@ -1,4 +1,5 @@
 #include "support/output_buffer.h"
+#include "support/file_io.h"
 
 #include <unistd.h>
 
@@ -46,19 +47,7 @@ void OutputBuffer::grow(std::size_t needed) {
 }
 
 void OutputBuffer::writeAll(const char* data, std::size_t size) {
-    writeAllTo(fd_, data, size, error_);
-    if (mirror_ >= 0) writeAllTo(mirror_, data, size, mirrorError_);
-}
-
-void OutputBuffer::writeAllTo(int fd, const char* data, std::size_t size, int& error) {
-    while (size > 0 && error == 0) {
-        const ssize_t written = ::write(fd, data, size);
-        if (written < 0 && errno == EINTR) continue;
-        if (written <= 0) {
-            error = written < 0 ? errno : EIO;  // a write of nothing would loop forever
-            return;
-        }
-        data += written;
-        size -= static_cast<std::size_t>(written);
-    }
+    // The first failure is kept; nothing more goes where a write failed.
+    if (error_ == 0) error_ = ::writeAll(fd_, {data, size});
+    if (mirror_ >= 0 && mirrorError_ == 0) mirrorError_ = ::writeAll(mirror_, {data, size});
 }

@@ -49,7 +49,6 @@ class OutputBuffer {
     void flushBlock();
     void grow(std::size_t needed);
     void writeAll(const char* data, std::size_t size);
-    static void writeAllTo(int fd, const char* data, std::size_t size, int& error);
 
     int fd_;
     int mirror_ = -1;

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "support/failure.h"
+#include "support/file_io.h"
 
 namespace {
 
@@ -21,14 +22,9 @@ void noteStandardOutputFailure(int error) {
 }
 
 bool writeStandardOutput(std::string_view text) {
-    while (standardOutputError == 0 && !text.empty()) {
-        const ssize_t written = ::write(STDOUT_FILENO, text.data(), text.size());
-        if (written < 0 && errno == EINTR) continue;
-        if (written <= 0) {
-            noteStandardOutputFailure(written < 0 ? errno : EIO);
-            break;
-        }
-        text.remove_prefix(static_cast<std::size_t>(written));
+    if (standardOutputError != 0) return false;
+    if (const int error = writeAll(STDOUT_FILENO, text); error != 0) {
+        noteStandardOutputFailure(error);
     }
     return standardOutputError == 0;
 }

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "support/file_io.h"
 #include "tree/tree_file.h"
 
 namespace {
@@ -53,10 +54,7 @@ bool TreeFileReader::nextLine(std::string& line) {
             ++line_;
             return true;  // a last line without its line feed
         }
-        ssize_t got;
-        do {
-            got = ::read(fd_, block_.data(), block_.size());
-        } while (got < 0 && errno == EINTR);
+        const ssize_t got = readSome(fd_, block_.data(), block_.size());
         if (got < 0) {
             line_ = 0;
             return fail(std::strerror(errno));
