@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "tree/tree_figures.h"
+
 namespace {
 
 // The node numbered `number`, or null; `sorted` holds (number, index) pairs.
@@ -70,8 +72,7 @@ NetLength measureSorted(const std::vector<TreeNode>& nodes,
             continue;
         }
         ++length.edges;
-        length.wirelength +=
-            std::llabs(std::int64_t{node.x} - up->x) + std::llabs(std::int64_t{node.y} - up->y);
+        length.wirelength += edgeLength(node, *up);
     }
     return length;
 }

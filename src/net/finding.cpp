@@ -2,17 +2,13 @@
 
 namespace {
 
+// The keyword a finding's detail letter stands for, as the net file spells it.
 std::string keywordOf(char detail) {
-    switch (detail) {
-        case 'N':
-            return "NET";
-        case 'E':
-            return "ENDNET";
-        case 'S':
-            return "Source";
-        default:
-            return "Sink";
-    }
+    const Keyword keyword = detail == 'N'   ? Keyword::net
+                            : detail == 'E' ? Keyword::endnet
+                            : detail == 'S' ? Keyword::source
+                                            : Keyword::sink;
+    return std::string(keywordText(keyword));
 }
 
 }  // namespace

@@ -119,8 +119,7 @@ class Converter {
         const std::int64_t y = coordinateOf(yWord);
         if (y == kOutOfRange) return outOfRange(yWord);
         if (pinCount_ == std::numeric_limits<std::int32_t>::max()) {
-            return ConversionFailure{netPath_, lineNumber_,
-                                     "pin count out of range: more pins than can be numbered"};
+            return pinNumbersExhausted(netPath_, lineNumber_);
         }
         const std::int32_t number = pinCount_++;
         sourcePin_ = isSource ? number : sourcePin_;
@@ -163,6 +162,10 @@ class Converter {
 };
 
 }  // namespace
+
+ConversionFailure pinNumbersExhausted(const std::string& netPath, std::uint64_t line) {
+    return {netPath, line, "pin count out of range: more pins than can be numbered"};
+}
 
 void writeTreeHeader(std::string_view circuitName, OutputBuffer& tree) {
     tree_file::writeHeader(circuitName, tree);

@@ -42,6 +42,9 @@ std::optional<ConversionFailure> convertNetLines(std::string_view lines, std::ui
                                                  const std::string& netPath, OutputBuffer& tree,
                                                  PinCounters& counters);
 
+/// The failure when pin numbers run out, at `line` of the net file.
+ConversionFailure pinNumbersExhausted(const std::string& netPath, std::uint64_t line);
+
 /// What a run of lines does to the pin counters, found without converting it.
 struct PinTally {
     std::uint64_t lines = 0;

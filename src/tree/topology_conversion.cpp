@@ -258,8 +258,7 @@ class NetCollector {
             return;
         }
         if (counters_.pinCount == std::numeric_limits<std::int32_t>::max()) {
-            limit_ = ConversionFailure{netPath_, line_,
-                                       "pin count out of range: more pins than can be numbered"};
+            limit_ = pinNumbersExhausted(netPath_, line_);
             return;
         }
         if (isSource && !hasSource_) {

@@ -10,11 +10,11 @@ namespace {
 constexpr std::size_t kRoot = std::numeric_limits<std::size_t>::max();
 constexpr std::size_t kOutside = kRoot - 1;
 
+}  // namespace
+
 std::int64_t edgeLength(const TreeNode& a, const TreeNode& b) {
     return std::llabs(std::int64_t{a.x} - b.x) + std::llabs(std::int64_t{a.y} - b.y);
 }
-
-}  // namespace
 
 std::optional<TreeFault> measureTree(const std::vector<TreeNode>& nodes,
                                      const ElmoreParameters* elmore, TreeFigures& figures) {

@@ -27,6 +27,9 @@ struct TreeFigures {
     std::uint64_t parentsElsewhere = 0;  ///< edges to parents outside the net, not counted
 };
 
+/// The rectilinear length of the edge between two nodes, |dx| + |dy|.
+std::int64_t edgeLength(const TreeNode& a, const TreeNode& b);
+
 /// A node that makes the tree no tree: the line and what is wrong.
 struct TreeFault {
     std::uint64_t line = 0;
