@@ -23,21 +23,7 @@ Cost costOf(Alpha alpha, std::int64_t pathToU, std::int64_t uToV) {
 std::vector<std::int32_t> sparsePrimDijkstraTree(Points points, std::uint32_t source, Alpha alpha) {
     const std::size_t n = points.size();
     // The octant graph as adjacency lists in one flat array.
-    const std::vector<Edge> graph = octantNeighbourGraph(points);
-    std::vector<std::uint32_t> start(n + 1, 0);
-    for (const Edge& e : graph) {
-        ++start[e.a + 1];
-        ++start[e.b + 1];
-    }
-    for (std::size_t i = 0; i < n; ++i) start[i + 1] += start[i];
-    std::vector<std::uint32_t> neighbours(start[n]);
-    {
-        std::vector<std::uint32_t> fill(start.begin(), start.end() - 1);
-        for (const Edge& e : graph) {
-            neighbours[fill[e.a]++] = e.b;
-            neighbours[fill[e.b]++] = e.a;
-        }
-    }
+    const auto [start, neighbours] = flatAdjacency(n, octantNeighbourGraph(points));
 
     std::vector<std::int32_t> parent(n, -1);
     std::vector<Cost> best(n, kNoCost);

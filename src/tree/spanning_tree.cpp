@@ -253,23 +253,26 @@ std::vector<std::int32_t> spanningTreeParents(Points points, std::uint32_t root)
     return parent;
 }
 
+FlatAdjacency flatAdjacency(std::size_t nodeCount, const std::vector<Edge>& edges) {
+    FlatAdjacency graph;
+    graph.start.assign(nodeCount + 1, 0);
+    for (const Edge& e : edges) {
+        ++graph.start[e.a + 1];
+        ++graph.start[e.b + 1];
+    }
+    std::partial_sum(graph.start.begin(), graph.start.end(), graph.start.begin());
+    graph.neighbours.resize(graph.start.back());
+    std::vector<std::uint32_t> fill(graph.start.begin(), graph.start.end() - 1);
+    for (const Edge& e : edges) {
+        graph.neighbours[fill[e.a]++] = e.b;
+        graph.neighbours[fill[e.b]++] = e.a;
+    }
+    return graph;
+}
+
 std::vector<std::int32_t> rootTree(std::uint32_t nodeCount, const std::vector<Edge>& edges,
                                    std::uint32_t root, std::vector<std::uint32_t>* order) {
-    // Adjacency in one flat array: offsets, then neighbours.
-    std::vector<std::uint32_t> start(nodeCount + 1, 0);
-    for (const Edge& e : edges) {
-        ++start[e.a + 1];
-        ++start[e.b + 1];
-    }
-    std::partial_sum(start.begin(), start.end(), start.begin());
-    std::vector<std::uint32_t> neighbours(start.back());
-    {
-        std::vector<std::uint32_t> fill(start.begin(), start.end() - 1);
-        for (const Edge& e : edges) {
-            neighbours[fill[e.a]++] = e.b;
-            neighbours[fill[e.b]++] = e.a;
-        }
-    }
+    const auto [start, neighbours] = flatAdjacency(nodeCount, edges);
     std::vector<std::int32_t> parent(nodeCount, -2);  // -2: not reached yet
     parent[root] = -1;
     std::vector<std::uint32_t> stack{root};

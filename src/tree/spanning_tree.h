@@ -12,6 +12,14 @@ struct Edge {
     std::uint32_t b = 0;
 };
 
+/// Undirected edges as adjacency lists in one flat array: node v's neighbours
+/// are neighbours[start[v]] to neighbours[start[v + 1] - 1], in edge order.
+struct FlatAdjacency {
+    std::vector<std::uint32_t> start;
+    std::vector<std::uint32_t> neighbours;
+};
+FlatAdjacency flatAdjacency(std::size_t nodeCount, const std::vector<Edge>& edges);
+
 /// A rectilinear minimum spanning tree of `points`, as its n - 1 edges. Small
 /// sets take Prim's algorithm (quadratic, no sorting); larger ones a sparse
 /// graph of each point's nearest neighbours in its eight octants, which holds
