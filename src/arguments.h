@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "tree/topology.h"
+#include "routing/topology.h"
 
 enum class Command {
     convert,

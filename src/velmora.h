@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-#include "tree/topology.h"
+#include "routing/topology.h"
 
 /// The number the next pin receives; 1 when the process starts, never reset.
 extern std::int32_t pinCount;

@@ -4,7 +4,7 @@
 #include "net/first_word.h"
 #include "net/plain_decimal.h"
 #include "net/record_scanner.h"
-#include "tree/topology.h"
+#include "routing/topology.h"
 
 #include <gtest/gtest.h>
 

@@ -49,18 +49,12 @@ TEST(TokenReader, CommentsQuotesAndLines) {
         "PROPERTY p \"a ; # \\\" b\" ;\n"
         "  \"two\nlines\" END# not a comment\n"
         "last";
-    const std::vector<Word> expected = {{"A", 1},
-                                        {"b", 1},
-                                        {";", 1},
-                                        {"PROPERTY", 2},
-                                        {"p", 2},
-                                        {"\"a ; # \\\" b\"", 2},
-                                        {";", 2},
-                                        {"\"two\nlines\"", 3},
-                                        {"END#", 4},
-                                        {"not", 4},
-                                        {"a", 4},
-                                        {"comment", 4},
+    const std::vector<Word> expected = {{"A", 1},    {"b", 1},
+                                        {";", 1},    {"PROPERTY", 2},
+                                        {"p", 2},    {"\"a ; # \\\" b\"", 2},
+                                        {";", 2},    {"\"two\nlines\"", 3},
+                                        {"END#", 4}, {"not", 4},
+                                        {"a", 4},    {"comment", 4},
                                         {"last", 5}};
     // The same words whether or not they cross the reader's block boundaries.
     for (const std::size_t limit : {std::size_t{16}, TokenReader::kDefaultWordLimit}) {
@@ -93,7 +87,8 @@ TEST(Geometry, ExactDecimals) {
     EXPECT_EQ(parseMicro("+3."), 3000000);
     EXPECT_EQ(parseMicro(".5"), 500000);
     EXPECT_EQ(parseMicro("0.000001"), 1);
-    for (const char* bad : {"", "-", ".", "1e3", "0.0000001", "1,5", "12a", "1000000000000", "--1"}) {
+    for (const char* bad :
+         {"", "-", ".", "1e3", "0.0000001", "1,5", "12a", "1000000000000", "--1"}) {
         EXPECT_EQ(parseMicro(bad), std::nullopt) << bad;
     }
     EXPECT_EQ(parseWhole("-120"), -120);
@@ -101,7 +96,7 @@ TEST(Geometry, ExactDecimals) {
 }
 
 TEST(Geometry, TreeCoordinatesTruncateTowardZero) {
-    EXPECT_EQ(treeCoordinate(58459355, 100000), 5845935);   // 584.59355
+    EXPECT_EQ(treeCoordinate(58459355, 100000), 5845935);  // 584.59355
     EXPECT_EQ(treeCoordinate(-58459355, 100000), -5845935);
     EXPECT_EQ(treeCoordinate(1, 20000), 0);  // half a tree unit
     EXPECT_EQ(treeCoordinate(__int128{214748} * 10000 + 3647, 10000), INT32_MAX);
@@ -110,9 +105,13 @@ TEST(Geometry, TreeCoordinatesTruncateTowardZero) {
 }
 
 TEST(Geometry, NetCoordinatesReadBackExactly) {
-    const std::vector<std::pair<std::int32_t, std::string>> table = {
-        {0, "0"},          {10000, "1"},         {-15, "-0.0015"},       {5845935, "584.59355"},
-        {-5845935, "-584.59355"}, {5845900, "584.59"}, {INT32_MAX, "214748.3647"}};
+    const std::vector<std::pair<std::int32_t, std::string>> table = {{0, "0"},
+                                                                     {10000, "1"},
+                                                                     {-15, "-0.0015"},
+                                                                     {5845935, "584.59355"},
+                                                                     {-5845935, "-584.59355"},
+                                                                     {5845900, "584.59"},
+                                                                     {INT32_MAX, "214748.3647"}};
     for (const auto& [tree, text] : table) {
         char out[kNetCoordinateRoom + 16];
         EXPECT_EQ(std::string(out, writeNetCoordinate(out, tree)), text);

@@ -177,9 +177,8 @@ TEST(Conversion, ExplicitPathsAndStreams) {
     RunOptions options;
     options.standardInput = work.netPath("chip").string();
     options.standardOutput = (work.root() / "piped.tre").string();
-    auto result = runVelmora(work.root(),
-                             {"--topology", "steiner", "--input", "-", "--output", "-", "chip"},
-                             options);
+    auto result = runVelmora(
+        work.root(), {"--topology", "steiner", "--input", "-", "--output", "-", "chip"}, options);
     EXPECT_EQ(result.status, 0) << result.err;
     EXPECT_EQ(readFile(work.root() / "piped.tre"), expected);
 

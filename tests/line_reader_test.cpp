@@ -66,18 +66,16 @@ TEST_P(WholeLines, HandsOutEveryLineUnchanged) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, WholeLines,
-    testing::Values(LinesCase{"Empty", "", ""},
-                    LinesCase{"LastLineWithoutLineFeedGetsOne", "ab\ncd", "ab\ncd\n"},
-                    LinesCase{"EmptyLinesKept", "\n\nx\n", "\n\nx\n"},
-                    LinesCase{"CarriageReturnsBeforeLineFeedsUntouched", "ab\r\ncd\r",
-                              "ab\r\ncd\r\n"},
-                    LinesCase{"LoneCarriageReturnsEndLines", "ab\rcd\r\n\rx\r",
-                              "ab\ncd\r\n\nx\r\n"},
-                    LinesCase{"ByteOrderMarkSkipped", "\xEF\xBB\xBFNET a\n\xEF\xBB\xBF\n",
-                              "NET a\n\xEF\xBB\xBF\n"},
-                    LinesCase{"LinesStraddleBlockEdges",
-                              "NET net1\nSource s1 1 2\nSink k1 3 4\nENDNET\n",
-                              "NET net1\nSource s1 1 2\nSink k1 3 4\nENDNET\n"}),
+    testing::Values(
+        LinesCase{"Empty", "", ""},
+        LinesCase{"LastLineWithoutLineFeedGetsOne", "ab\ncd", "ab\ncd\n"},
+        LinesCase{"EmptyLinesKept", "\n\nx\n", "\n\nx\n"},
+        LinesCase{"CarriageReturnsBeforeLineFeedsUntouched", "ab\r\ncd\r", "ab\r\ncd\r\n"},
+        LinesCase{"LoneCarriageReturnsEndLines", "ab\rcd\r\n\rx\r", "ab\ncd\r\n\nx\r\n"},
+        LinesCase{"ByteOrderMarkSkipped", "\xEF\xBB\xBFNET a\n\xEF\xBB\xBF\n",
+                  "NET a\n\xEF\xBB\xBF\n"},
+        LinesCase{"LinesStraddleBlockEdges", "NET net1\nSource s1 1 2\nSink k1 3 4\nENDNET\n",
+                  "NET net1\nSource s1 1 2\nSink k1 3 4\nENDNET\n"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 class LongLines : public testing::TestWithParam<LinesCase> {};

@@ -7,10 +7,10 @@
 #include <random>
 #include <vector>
 
-#include "tree/prim_dijkstra.h"
-#include "tree/spanning_tree.h"
-#include "tree/steiner_tree.h"
-#include "tree/topology.h"
+#include "routing/prim_dijkstra.h"
+#include "routing/spanning_tree.h"
+#include "routing/steiner_tree.h"
+#include "routing/topology.h"
 
 namespace {
 
@@ -256,8 +256,8 @@ TEST(Topology, ParsesKindsAndAlphas) {
         EXPECT_EQ(topology->alpha.numerator, numerator) << text;
         EXPECT_EQ(topology->alpha.denominator, denominator) << text;
     }
-    for (const char* bad : {"", "pd", "pd:", "pd:1.5", "pd:2", "pd:-0.1", "pd:.",
-                            "pd:0.1234567891", "pd:1e-1", "pd:10", "MST", "steiner "}) {
+    for (const char* bad : {"", "pd", "pd:", "pd:1.5", "pd:2", "pd:-0.1", "pd:.", "pd:0.1234567891",
+                            "pd:1e-1", "pd:10", "MST", "steiner "}) {
         EXPECT_FALSE(parseTopology(bad)) << bad;
     }
 }

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "netlist/trans_multi_to_two.h"
 #include "net/get_word.h"
+#include "netlist/trans_multi_to_two.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "routing/topology.h"
 #include "tree/net_to_tree.h"
-#include "tree/topology.h"
 
 /// What `--from-def` or `--from-bookshelf` asks for.
 struct ImportRequest {

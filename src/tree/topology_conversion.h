@@ -6,10 +6,10 @@
 #include <string>
 #include <string_view>
 
+#include "routing/spanning_tree.h"
+#include "routing/topology.h"
 #include "support/failure.h"
 #include "tree/net_to_tree.h"
-#include "tree/spanning_tree.h"
-#include "tree/topology.h"
 
 /// The most pins a net may have under a topology other than the star: its
 /// pins must be held while its tree is built, and the sparse spanning tree

@@ -5,9 +5,9 @@
 #include <string>
 #include <string_view>
 
+#include "routing/topology.h"
 #include "support/failure.h"
 #include "tree/net_to_tree.h"
-#include "tree/topology.h"
 
 /// Converts the net file open at `netFd` (named `netPath` in messages) into
 /// tree text written to `treeFd` (named `treePath`): stars on `jobs` threads,

@@ -1,10 +1,10 @@
-#ifndef VELMORA_TREE_PRIM_DIJKSTRA_H_
-#define VELMORA_TREE_PRIM_DIJKSTRA_H_
+#ifndef VELMORA_ROUTING_PRIM_DIJKSTRA_H_
+#define VELMORA_ROUTING_PRIM_DIJKSTRA_H_
 
 #include <cstdint>
 #include <vector>
 
-#include "tree/rectilinear.h"
+#include "routing/rectilinear.h"
 
 /// ALPHA of a Prim-Dijkstra tree as an exact fraction numerator/denominator,
 /// 0 <= numerator <= denominator.
@@ -35,4 +35,4 @@ std::vector<std::int32_t> sparsePrimDijkstraTree(Points points, std::uint32_t so
 /// The exact rule whatever the size (for tests).
 std::vector<std::int32_t> densePrimDijkstraTree(Points points, std::uint32_t source, Alpha alpha);
 
-#endif  // VELMORA_TREE_PRIM_DIJKSTRA_H_
+#endif  // VELMORA_ROUTING_PRIM_DIJKSTRA_H_

@@ -1,7 +1,7 @@
-#include "tree/topology.h"
+#include "routing/topology.h"
 
-#include "tree/spanning_tree.h"
-#include "tree/steiner_tree.h"
+#include "routing/spanning_tree.h"
+#include "routing/steiner_tree.h"
 
 namespace {
 

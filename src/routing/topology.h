@@ -1,13 +1,13 @@
-#ifndef VELMORA_TREE_TOPOLOGY_H_
-#define VELMORA_TREE_TOPOLOGY_H_
+#ifndef VELMORA_ROUTING_TOPOLOGY_H_
+#define VELMORA_ROUTING_TOPOLOGY_H_
 
 #include <cstdint>
 #include <optional>
 #include <string_view>
 #include <vector>
 
-#include "tree/prim_dijkstra.h"
-#include "tree/rectilinear.h"
+#include "routing/prim_dijkstra.h"
+#include "routing/rectilinear.h"
 
 /// The shape of every net's tree in the tree file.
 struct Topology {
@@ -23,4 +23,4 @@ std::optional<Topology> parseTopology(std::string_view text);
 /// The tree of one net's `pins` rooted at pin `source`, for any kind but star.
 RoutingTree buildRoutingTree(Topology topology, Points pins, std::uint32_t source);
 
-#endif  // VELMORA_TREE_TOPOLOGY_H_
+#endif  // VELMORA_ROUTING_TOPOLOGY_H_

@@ -1,10 +1,10 @@
-#include "tree/steiner_tree.h"
+#include "routing/steiner_tree.h"
 
 #include <algorithm>
 #include <limits>
 #include <numeric>
 
-#include "tree/spanning_tree.h"
+#include "routing/spanning_tree.h"
 
 namespace {
 

@@ -1,10 +1,10 @@
-#ifndef VELMORA_TREE_STEINER_TREE_H_
-#define VELMORA_TREE_STEINER_TREE_H_
+#ifndef VELMORA_ROUTING_STEINER_TREE_H_
+#define VELMORA_ROUTING_STEINER_TREE_H_
 
 #include <cstdint>
 #include <vector>
 
-#include "tree/rectilinear.h"
+#include "routing/rectilinear.h"
 
 /// Nets with at most this many distinct pin locations get a provably minimal
 /// Steiner tree.
@@ -37,4 +37,4 @@ RoutingTree heuristicSteinerTree(Points pins, std::uint32_t source);
 /// Edge substitution whatever the size (for tests).
 RoutingTree substitutionSteinerTree(Points pins, std::uint32_t source);
 
-#endif  // VELMORA_TREE_STEINER_TREE_H_
+#endif  // VELMORA_ROUTING_STEINER_TREE_H_

@@ -1,10 +1,10 @@
-#ifndef VELMORA_TREE_SPANNING_TREE_H_
-#define VELMORA_TREE_SPANNING_TREE_H_
+#ifndef VELMORA_ROUTING_SPANNING_TREE_H_
+#define VELMORA_ROUTING_SPANNING_TREE_H_
 
 #include <cstdint>
 #include <vector>
 
-#include "tree/rectilinear.h"
+#include "routing/rectilinear.h"
 
 /// An edge between two nodes, by index.
 struct Edge {
@@ -58,4 +58,4 @@ std::vector<std::int32_t> spanningTreeParents(Points points, std::uint32_t root)
 std::vector<std::int32_t> rootTree(std::uint32_t nodeCount, const std::vector<Edge>& edges,
                                    std::uint32_t root, std::vector<std::uint32_t>* order = nullptr);
 
-#endif  // VELMORA_TREE_SPANNING_TREE_H_
+#endif  // VELMORA_ROUTING_SPANNING_TREE_H_

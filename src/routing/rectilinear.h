@@ -1,5 +1,5 @@
-#ifndef VELMORA_TREE_RECTILINEAR_H_
-#define VELMORA_TREE_RECTILINEAR_H_
+#ifndef VELMORA_ROUTING_RECTILINEAR_H_
+#define VELMORA_ROUTING_RECTILINEAR_H_
 
 #include <cstdint>
 #include <cstdlib>
@@ -33,4 +33,4 @@ struct RoutingTree {
 /// The total rectilinear length of the tree's edges.
 std::int64_t wirelength(Points pins, const RoutingTree& tree);
 
-#endif  // VELMORA_TREE_RECTILINEAR_H_
+#endif  // VELMORA_ROUTING_RECTILINEAR_H_

@@ -1,4 +1,4 @@
-#include "tree/spanning_tree.h"
+#include "routing/spanning_tree.h"
 
 #include <algorithm>
 #include <limits>

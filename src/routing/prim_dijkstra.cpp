@@ -1,11 +1,11 @@
-#include "tree/prim_dijkstra.h"
+#include "routing/prim_dijkstra.h"
 
 #include <functional>
 #include <limits>
 #include <queue>
 #include <tuple>
 
-#include "tree/spanning_tree.h"
+#include "routing/spanning_tree.h"
 
 namespace {
 
