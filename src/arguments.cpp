@@ -187,19 +187,19 @@ class Parser {
     bool option(const std::string& word, std::size_t& i) {
         const std::size_t equals = word.rfind("--", 0) == 0 ? word.find('=') : std::string::npos;
         const std::string name = word.substr(0, equals);
-        const OptionSpec* spec = findOption(name);
-        if (spec == nullptr) {
+        const OptionSpec* known = findOption(name);
+        if (known == nullptr) {
             fail(unknownOption(word));
             return false;
         }
         std::optional<std::string> value;
         if (equals != std::string::npos) {
-            if (!spec->takesValue) {
+            if (!known->takesValue) {
                 fail(name + " takes no value");
                 return false;
             }
             value = word.substr(equals + 1);
-        } else if (spec->takesValue && i + 1 < words_.size()) {
+        } else if (known->takesValue && i + 1 < words_.size()) {
             value = words_[++i];
         }
         given_.push_back(name);
