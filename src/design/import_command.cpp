@@ -103,11 +103,21 @@ class Import {
             return ConversionFailure{netPath, 0,
                                      std::string("cannot start a thread: ") + error.what()};
         }
-        const auto failure =
-            convertNetFile(ends[0], netPath, treeFd, treePath, request_.circuitName, request_.jobs,
-                           request_.topology, counters_);
-        ::close(ends[0]);  // before the join: a reader blocked on a full pipe goes on
-        reader.join();
+        // Closing the pipe before the join lets a reader blocked on it go on,
+        // also when the conversion throws (running out of memory).
+        const auto stopReader = [&] {
+            ::close(ends[0]);
+            reader.join();
+        };
+        std::optional<ConversionFailure> failure;
+        try {
+            failure = convertNetFile(ends[0], netPath, treeFd, treePath, request_.circuitName,
+                                     request_.jobs, request_.topology, counters_);
+        } catch (...) {
+            stopReader();
+            throw;
+        }
+        stopReader();
         if (readerFailure) std::rethrow_exception(readerFailure);
         if (netError != 0) return ConversionFailure{netPath, 0, std::strerror(netError)};
         return failure;

@@ -3,6 +3,7 @@
 
 #include <sys/mman.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdlib>
 #include <cstring>
@@ -21,6 +22,12 @@ class LargeTable {
     LargeTable() = default;
     explicit LargeTable(std::size_t size) : size_(size) {
         constexpr std::size_t kHugePage = std::size_t{2} << 20;
+        if (size * sizeof(T) < kHugePage) {  // small: no page of its own
+            void* memory = std::calloc(std::max<std::size_t>(size, 1), sizeof(T));
+            if (memory == nullptr) throw std::bad_alloc();
+            data_.reset(static_cast<T*>(memory));
+            return;
+        }
         const std::size_t bytes = (size * sizeof(T) + kHugePage - 1) / kHugePage * kHugePage;
         void* memory = std::aligned_alloc(kHugePage, bytes);
         if (memory == nullptr) throw std::bad_alloc();
