@@ -20,7 +20,8 @@ Net file: one record per line, words separated by spaces.
   Source name x y     the net's source pin
   Sink name x y       a sink pin
   ENDNET              the net ends
-  Other lines are ignored. Coordinates are real numbers.
+  Other lines are ignored. Coordinates are real numbers. Lines end with LF,
+  CR LF or CR; a UTF-8 byte-order mark at the start is skipped.
 
 Tree file: tab-separated, every pin numbered from 1 in file order.
   Circuit NAME, a column header and an empty line, then per net:
