@@ -1,10 +1,12 @@
 // The routing-tree algorithms against plain references written here.
 #include <gtest/gtest.h>
+#include <sys/mman.h>
 
 #include <algorithm>
 #include <cstdint>
 #include <limits>
 #include <random>
+#include <stdexcept>
 #include <vector>
 
 #include "routing/prim_dijkstra.h"
@@ -260,6 +262,36 @@ TEST(Topology, ParsesKindsAndAlphas) {
                             "pd:1e-1", "pd:10", "MST", "steiner "}) {
         EXPECT_FALSE(parseTopology(bad)) << bad;
     }
+}
+
+}  // namespace
+
+namespace {
+
+// A net too large for the 24-bit index is refused before a point of it is
+// read: the memory behind it is mapped, never touched.
+class Untouched {
+  public:
+    explicit Untouched(std::size_t bytes)
+        : bytes_(bytes),
+          memory_(::mmap(nullptr, bytes, PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1,
+                         0)) {}
+    ~Untouched() {
+        if (memory_ != MAP_FAILED) ::munmap(memory_, bytes_);
+    }
+    const void* data() const { return memory_ == MAP_FAILED ? nullptr : memory_; }
+
+  private:
+    std::size_t bytes_;
+    void* memory_;
+};
+
+TEST(Limits, NetsTooLargeForTheSparseSpanningTreeAreRefusedUnread) {
+    const Untouched points((kMaxSparsePoints + 1) * sizeof(Point));
+    if (points.data() == nullptr) GTEST_SKIP() << "no room to map";
+    EXPECT_THROW(sparseMinimumSpanningTree(
+                     Points(static_cast<const Point*>(points.data()), kMaxSparsePoints + 1)),
+                 std::length_error);
 }
 
 }  // namespace

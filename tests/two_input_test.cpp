@@ -1,6 +1,7 @@
 // `velmora --two-input [--verify] FILE` on the shipped benchmark netlists and
 // on small fixtures: exact text, warnings, errors and exit statuses.
 #include <gtest/gtest.h>
+#include <sys/mman.h>
 
 #include <filesystem>
 #include <string>
@@ -262,6 +263,26 @@ TEST(TwoInputCommand, UsageAndUnreadableFiles) {
     result = runVelmora(dir.path(), {"--two-input", "."});
     EXPECT_EQ(result.status, 2);
     EXPECT_EQ(result.err, "velmora: .: Is a directory\n");
+}
+
+}  // namespace
+
+namespace {
+
+// A text beyond the parser's 32-bit offsets is refused before a byte of it is
+// read: the memory behind it is mapped, never touched.
+TEST(NetlistLimits, TextsBeyondThirtyTwoBitOffsetsAreRefusedUnread) {
+    const std::size_t size = std::size_t{1} << 32;
+    void* const memory =
+        ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    if (memory == MAP_FAILED) GTEST_SKIP() << "no room to map";
+    Netlist netlist;
+    const auto error =
+        parseBench(std::string_view(static_cast<const char*>(memory), size), netlist);
+    ::munmap(memory, size);
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->line, 0u);
+    EXPECT_EQ(error->reason, "netlist too large (over 4294967294 bytes)");
 }
 
 }  // namespace
