@@ -68,7 +68,6 @@ class OrderedPipeline {
 
     /// Items submitted and not yet retired.
     std::size_t inFlight() const { return slots_.size(); }
-    const Item& oldest() const { return *slots_.front()->item; }
 
     /// Waits for the oldest item, working on queued ones meanwhile if the
     /// caller helps, and hands it back; throws again what its work threw.

@@ -37,9 +37,9 @@ class OutputBuffer {
     int error() const { return error_; }
 
     /// Also writes everything, as it goes out, to `fd` (a pipe to a reader
-    /// working alongside). Its failures are kept apart, in `mirrorError`.
+    /// working alongside). Its failures are kept apart: after one, nothing
+    /// more goes there, and the file itself is still written.
     void mirrorTo(int fd) { mirror_ = fd; }
-    int mirrorError() const { return mirrorError_; }
 
     /// What is buffered: everything, for a buffer kept in memory.
     std::string_view contents() const { return {block_.get(), used_}; }

@@ -32,11 +32,7 @@ class ReplacementFile {
     ReplacementFile& operator=(const ReplacementFile&) = delete;
 
     /// The temporary file to write to, or -1 when it could not be created.
-    /// A temporary file is open for reading too.
     int fd() const { return fd_; }
-
-    /// True for a FIFO or character device written in place.
-    bool inPlace() const { return inPlace_; }
 
     /// Closes the temporary file and renames it over the target (or closes
     /// the file written in place). Returns false (see `failure`) and removes
