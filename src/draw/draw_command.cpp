@@ -95,9 +95,8 @@ std::optional<ConversionFailure> frame(int fd, const std::string& path, PictureF
             picture.minY = std::min<std::int64_t>(picture.minY, node.y);
             picture.maxY = std::max<std::int64_t>(picture.maxY, node.y);
         }
-        const NetLength length = measureNet(nodes);
-        picture.wirelength += length.wirelength;
-        parentsElsewhere += length.parentsElsewhere;
+        picture.wirelength += figures.wirelength;
+        parentsElsewhere += figures.parentsElsewhere;
     }
     if (reader.failure()) return reader.failure();
     if (picture.nodes == 0) picture.minX = picture.minY = picture.maxX = picture.maxY = 0;

@@ -60,28 +60,20 @@ std::int64_t roundLength(double limit) {
 
 namespace {
 
-// measureNet with the nodes already sorted by number.
-NetLength measureSorted(const std::vector<TreeNode>& nodes,
-                        const std::vector<std::pair<std::int32_t, std::size_t>>& sorted) {
-    NetLength length;
+// The length of a net's edges to parents in the net, the nodes sorted by number.
+std::int64_t wirelengthOf(const std::vector<TreeNode>& nodes,
+                          const std::vector<std::pair<std::int32_t, std::size_t>>& sorted) {
+    std::int64_t wirelength = 0;
     for (const TreeNode& node : nodes) {
         if (node.parent == 0) continue;
-        const TreeNode* up = find(nodes, sorted, node.parent);
-        if (up == nullptr) {
-            ++length.parentsElsewhere;
-            continue;
+        if (const TreeNode* up = find(nodes, sorted, node.parent)) {
+            wirelength += edgeLength(node, *up);
         }
-        ++length.edges;
-        length.wirelength += edgeLength(node, *up);
     }
-    return length;
+    return wirelength;
 }
 
 }  // namespace
-
-NetLength measureNet(const std::vector<TreeNode>& nodes) {
-    return measureSorted(nodes, byNumber(nodes));
-}
 
 std::string xmlText(std::string_view text) {
     std::string out;
@@ -219,7 +211,7 @@ std::string SvgPicture::written(std::int64_t offset) const {
 
 void SvgPicture::drawNet(std::string_view name, const std::vector<TreeNode>& nodes) {
     const auto sorted = byNumber(nodes);
-    const NetLength length = measureSorted(nodes, sorted);
+    const std::int64_t wirelength = wirelengthOf(nodes, sorted);
     std::uint64_t pins = 0;
     for (const TreeNode& node : nodes) pins += node.type != TreeNode::Type::steiner;
     const unsigned hue = hueOf(name);
@@ -228,7 +220,7 @@ void SvgPicture::drawNet(std::string_view name, const std::vector<TreeNode>& nod
     out_.append("<g fill=\"" + colour + "\" stroke=\"" + colour + "\" stroke-width=\"" +
                 decimal(marker_ / 3) + "\">\n<title>" + xmlText(name) + ": " +
                 std::to_string(pins) + (pins == 1 ? " pin" : " pins") + ", wirelength " +
-                std::to_string(length.wirelength) + "</title>\n");
+                std::to_string(wirelength) + "</title>\n");
     for (const TreeNode& node : nodes) {
         const TreeNode* up = node.parent == 0 ? nullptr : find(nodes, sorted, node.parent);
         if (up == nullptr) continue;

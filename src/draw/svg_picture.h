@@ -20,15 +20,6 @@ struct PictureFrame {
     std::int64_t wirelength = 0;
 };
 
-/// The rectilinear length of a net's edges, and how many of its nodes' parents
-/// are not in the net (a star's sinks before their source), which are not drawn.
-struct NetLength {
-    std::int64_t wirelength = 0;
-    std::uint64_t edges = 0;
-    std::uint64_t parentsElsewhere = 0;
-};
-NetLength measureNet(const std::vector<TreeNode>& nodes);
-
 /// Writes an SVG picture: y pointing up, a margin, a title line, a scale bar
 /// in the file's units. Every position of a tree is the file's integer
 /// coordinate less the box's corner, so no number is rounded (over spans of
