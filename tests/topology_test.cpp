@@ -3,6 +3,7 @@
 #include <sys/mman.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <limits>
 #include <random>
@@ -151,6 +152,29 @@ TEST(SteinerTree, NineDistinctPinsOnAWiderGrid) {
         const RoutingTree tree = steinerTree(pins, 0);
         expectValidTree(pins, 0, tree);
         EXPECT_LE(wirelength(pins, tree), wirelength(pins, heuristicSteinerTree(pins, 0)));
+    }
+}
+
+// The tables against the subset programme they were made from, on every
+// size up to the exact limit: small spans make ties, duplicates and
+// collinear pins common, the full range needs 64-bit lengths.
+TEST(SteinerTree, TablesGiveTheSubsetProgrammesLengthOnEverySize) {
+    std::mt19937_64 random(29);
+    for (std::size_t size = 2; size <= kExactSteinerLimit; ++size) {
+        for (int round = 0; round < 1500; ++round) {
+            const std::int32_t span = std::array<std::int32_t, 4>{3, 6, 1000, 0}[round % 4];
+            auto pins = randomNet(random, size, span);
+            if (round % 10 == 1) {
+                for (Point& p : pins) p.x = pins[0].x;  // all on one line
+            }
+            if (round % 10 == 2) pins[size - 1] = pins[0];
+            const auto source = static_cast<std::uint32_t>(random() % size);
+            const RoutingTree tree = exactSteinerTree(pins, source);
+            expectValidTree(pins, source, tree);
+            ASSERT_EQ(wirelength(pins, tree),
+                      wirelength(pins, subsetProgrammeSteinerTree(pins, source)))
+                << size << " pins, round " << round;
+        }
     }
 }
 

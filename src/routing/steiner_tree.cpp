@@ -1,10 +1,14 @@
 #include "routing/steiner_tree.h"
 
 #include <algorithm>
+#include <array>
 #include <limits>
 #include <numeric>
+#include <optional>
 
+#include "routing/small_net_tables.h"
 #include "routing/spanning_tree.h"
+#include "routing/steiner_table_format.h"
 
 namespace {
 
@@ -226,9 +230,77 @@ std::vector<std::pair<std::size_t, std::size_t>> subsetProgramme(
     return edges;
 }
 
+// A shortest tree by lookup, within the tables' sizes: the locations' order
+// on their rank grid picks a few candidate trees, and the gaps between
+// neighbouring ranks give their lengths. Ranks are by x then y and by y then
+// x, so distinct locations never share one; where gaps are zero, nodes that
+// land on one point become one node.
+std::optional<RoutingTree> tableTree(Points pins, std::uint32_t source,
+                                     const Locations& locations) {
+    const SmallNetTables& tables = SmallNetTables::builtIn();
+    const auto k = static_cast<unsigned>(locations.terminal.size());
+    if (k < steiner_table::kFirstPins || k > tables.maxPins()) return std::nullopt;
+    const auto at = [&](unsigned t) { return pins[locations.terminal[t]]; };
+    std::array<std::uint8_t, 9> byX;
+    std::array<std::uint8_t, 9> byY;
+    std::iota(byX.begin(), byX.begin() + k, std::uint8_t{0});
+    std::iota(byY.begin(), byY.begin() + k, std::uint8_t{0});
+    std::sort(byX.begin(), byX.begin() + k, [&](unsigned a, unsigned b) {
+        return at(a).x != at(b).x ? at(a).x < at(b).x : at(a).y < at(b).y;
+    });
+    std::sort(byY.begin(), byY.begin() + k, [&](unsigned a, unsigned b) {
+        return at(a).y != at(b).y ? at(a).y < at(b).y : at(a).x < at(b).x;
+    });
+    std::array<std::uint8_t, 9> rowOfLocation;
+    for (unsigned r = 0; r < k; ++r) rowOfLocation[byY[r]] = static_cast<std::uint8_t>(r);
+    RankOrder order{k, {}};
+    std::array<std::int64_t, 8> columnGaps;
+    std::array<std::int64_t, 8> rowGaps;
+    for (unsigned c = 0; c < k; ++c) order.rows[c] = rowOfLocation[byX[c]];
+    for (unsigned g = 0; g + 1 < k; ++g) {
+        columnGaps[g] = std::int64_t{at(byX[g + 1]).x} - at(byX[g]).x;
+        rowGaps[g] = std::int64_t{at(byY[g + 1]).y} - at(byY[g]).y;
+    }
+    thread_local std::vector<std::pair<GridNode, GridNode>> gridEdges;
+    if (!tables.shortestTree(order, std::span(columnGaps).first(k - 1),
+                             std::span(rowGaps).first(k - 1), gridEdges)) {
+        return std::nullopt;
+    }
+    std::vector<Point> branchPoints;
+    const auto nodeOf = [&](GridNode g) {
+        const Point p{at(byX[columnOf(g)]).x, at(byY[rowOf(g)]).y};
+        for (std::uint32_t t = 0; t < k; ++t) {
+            if (at(t) == p) return t;
+        }
+        for (std::uint32_t b = 0; b < branchPoints.size(); ++b) {
+            if (branchPoints[b] == p) return k + b;
+        }
+        branchPoints.push_back(p);
+        return static_cast<std::uint32_t>(k + branchPoints.size() - 1);
+    };
+    // Nodes merged where gaps are zero could close a cycle of zero length:
+    // such an edge is left out.
+    std::array<std::uint32_t, 32> group;
+    std::iota(group.begin(), group.end(), 0u);
+    const auto find = [&](std::uint32_t v) {
+        while (group[v] != v) v = group[v] = group[group[v]];
+        return v;
+    };
+    std::vector<Edge> edges;
+    for (const auto& [a, b] : gridEdges) {
+        const std::uint32_t u = nodeOf(a);
+        const std::uint32_t v = nodeOf(b);
+        if (find(u) == find(v)) continue;
+        group[find(u)] = find(v);
+        edges.push_back({u, v});
+    }
+    return assemble(pins, source, locations, std::move(branchPoints), edges);
+}
+
 // Dreyfus and Wagner's dynamic programme over subsets of the locations, on
 // the Hanan grid, where a minimum rectilinear Steiner tree always lies.
-RoutingTree exactTree(Points pins, std::uint32_t source, const Locations& locations) {
+RoutingTree exactTree(Points pins, std::uint32_t source, const Locations& locations,
+                      bool lookUp = true) {
     const std::size_t k = locations.terminal.size();
     if (k <= 2) {
         std::vector<Edge> edges;
@@ -248,6 +320,9 @@ RoutingTree exactTree(Points pins, std::uint32_t source, const Locations& locati
             }
         }
         return assemble(pins, source, locations, {centre}, {{0, 3}, {1, 3}, {2, 3}});
+    }
+    if (lookUp) {
+        if (auto tree = tableTree(pins, source, locations)) return std::move(*tree);
     }
     std::vector<std::int64_t> xs;
     std::vector<std::int64_t> ys;
@@ -559,6 +634,10 @@ RoutingTree substitutionTree(Points pins, std::uint32_t source, const Locations&
 
 RoutingTree exactSteinerTree(Points pins, std::uint32_t source) {
     return exactTree(pins, source, locationsOf(pins, source));
+}
+
+RoutingTree subsetProgrammeSteinerTree(Points pins, std::uint32_t source) {
+    return exactTree(pins, source, locationsOf(pins, source), false);
 }
 
 RoutingTree heuristicSteinerTree(Points pins, std::uint32_t source) {
