@@ -47,6 +47,16 @@ inline unsigned pinKeywordAt(const char* line) {
     return 0;
 }
 
+/// True when the first word of the line at `line` is exactly "NET", found as
+/// pinKeywordAt finds pins: where a conversion of its own may start.
+inline bool netKeywordAt(const char* line) {
+    const char* p = line;
+    while (*p == ' ') ++p;
+    const char* q = p + 3;
+    return std::memcmp(p, "NET", 3) == 0 &&
+           (*q == ' ' || *q == '\n' || (*q == '\r' && q[1] == '\n'));
+}
+
 /// The record that a first word names exactly, or none.
 inline Keyword keywordOf(std::string_view word) {
     if (word == "NET") return Keyword::net;

@@ -134,7 +134,7 @@ bool SmallNetTables::shortestTree(const RankOrder& order, std::span<const std::i
             length +=
                 std::llabs(x[columnOf(a)] - x[columnOf(b)]) + std::llabs(y[rowOf(a)] - y[rowOf(b)]);
         }
-        if (t == 0 || length < bestLength) {
+        if (t == 0 || length < bestLength || (length == bestLength && tree.nodes < best.nodes)) {
             best = tree;
             bestLength = length;
         }

@@ -30,8 +30,9 @@ class SmallNetTables {
 
     /// The edges, between nodes of the order's own rank grid, of a tree of
     /// least length for these gaps (n - 1 between columns, n - 1 between
-    /// rows), for kFirstPins .. maxPins() pins. Ties go to the first tree of
-    /// the record. False where the tables do not hold the order.
+    /// rows), for kFirstPins .. maxPins() pins. Of trees as short, the one with
+    /// fewest branch points, then the first in the record. False where the tables do not hold the
+    /// order.
     bool shortestTree(const RankOrder& order, std::span<const std::int64_t> columnGaps,
                       std::span<const std::int64_t> rowGaps,
                       std::vector<std::pair<GridNode, GridNode>>& edges) const;

@@ -16,6 +16,7 @@
 #include "net/net_lines.h"
 #include "net/plain_decimal.h"
 #include "support/ordered_pipeline.h"
+#include "tree/parallel_conversion.h"
 #include "tree/tree_file.h"
 
 namespace {
@@ -318,16 +319,204 @@ class NetCollector {
     std::optional<ConversionFailure> limit_;  // a net too large, pins out of numbers
 };
 
+// The start of the last line of `lines` whose record is NET, or npos. The
+// grammar starts afresh at a NET line whatever came before (an open net is
+// closed there, as at the end of the file), so the text before one converts
+// on its own. The word must be exactly the keyword, as the scanner splits it.
+std::size_t lastNetLine(std::string_view lines) {
+    std::size_t end = lines.size();  // the end of the line looked at
+    while (end > 0) {
+        const std::size_t feed = end >= 2 ? lines.rfind('\n', end - 2) : std::string_view::npos;
+        const std::size_t start = feed == std::string_view::npos ? 0 : feed + 1;
+        if (netKeywordAt(lines.data() + start)) return start;
+        end = start;
+    }
+    return std::string_view::npos;
+}
+
+// The first NET line of `lines`, or npos.
+std::size_t firstNetLine(std::string_view lines) {
+    for (std::size_t start = 0; start < lines.size();) {
+        if (netKeywordAt(lines.data() + start)) return start;
+        const std::size_t feed = lines.find('\n', start);
+        start = feed == std::string_view::npos ? lines.size() : feed + 1;
+    }
+    return std::string_view::npos;
+}
+
+// Whole nets of the file, converted on their own.
+struct Chunk {
+    std::vector<char> bytes;  // lead-in, the lines, padding for the scanner
+    std::size_t size = 0;
+    std::uint64_t lineBefore = 0;
+    PinCounters start;
+    PinCounters end;  // as the conversion of this chunk left them
+    OutputBuffer tree{OutputBuffer::kInMemory, OutputBuffer::kMaxReserve};
+    std::optional<ConversionFailure> failure;
+
+    std::string_view lines() const { return {bytes.data() + kScannerLeadIn, size}; }
+};
+
+struct ChunkJob {
+    const std::string& netPath;
+    std::string_view circuitName;
+    const Topology& topology;
+    std::size_t maxNetPins;
+
+    void operator()(Chunk& chunk) const {
+        chunk.end = chunk.start;
+        NetCollector collector(netPath, circuitName, topology, 1, chunk.tree, chunk.end,
+                               maxNetPins);
+        std::uint64_t number = chunk.lineBefore;
+        chunk.failure = scanLineRun(chunk.lines(), number, collector);
+        if (!chunk.failure) chunk.failure = collector.finish();
+    }
+};
+
+// Text held back until the NET line that ends it: the lines of a net that
+// runs past the block it started in, with room for the scanner around them.
+class Carry {
+  public:
+    Carry() { bytes_.push_back('\n'); }
+    std::size_t size() const { return bytes_.size() - kScannerLeadIn; }
+    void append(std::string_view text) { bytes_.insert(bytes_.end(), text.begin(), text.end()); }
+    void clear() { bytes_.resize(kScannerLeadIn); }
+    std::string_view text() const { return {bytes_.data() + kScannerLeadIn, size()}; }
+    // The text with the scanner's padding after it, until the next change.
+    std::string_view padded() {
+        const std::size_t size = this->size();
+        bytes_.resize(kScannerLeadIn + size + kScannerPadding, '\0');
+        bytes_.resize(kScannerLeadIn + size);
+        return {bytes_.data() + kScannerLeadIn, size};
+    }
+
+  private:
+    std::vector<char> bytes_;
+};
+
+// A net whose text outgrows this is read as the one-thread conversion reads
+// nets, into compact points, instead of being held as text.
+constexpr std::size_t kMostCarriedBytes = std::size_t{8} << 20;
+
+// Reads the net file in blocks on the calling thread and converts chunks of
+// whole nets on `jobs` threads (the caller's among them), writing their text
+// in file order; pin numbers come from a count of each chunk's pins, as in
+// the star's parallel conversion.
+std::optional<ConversionFailure> convertChunksInParallel(int netFd, const std::string& netPath,
+                                                         std::string_view circuitName,
+                                                         OutputBuffer& tree, PinCounters& counters,
+                                                         const Topology& topology, unsigned jobs,
+                                                         std::size_t maxNetPins) {
+    // Two chunks a thread in flight, smaller as threads grow, so that the
+    // text held stays about that of four default chunks.
+    const std::size_t inFlight = std::size_t{jobs} + 2;
+    const std::size_t chunkBytes =
+        std::max<std::size_t>(std::size_t{64} << 10, kDefaultChunkBytes * 4 / inFlight);
+    LineReader net(netFd, chunkBytes);
+    OrderedPipeline<Chunk> pipeline(jobs - 1, ChunkJob{netPath, circuitName, topology, maxNetPins},
+                                    true);
+    std::vector<std::unique_ptr<Chunk>> spare;
+    std::optional<ConversionFailure> failure;
+    std::uint64_t lineBefore = 0;
+    PinCounters running = counters;
+    Carry carry;
+
+    const auto retireOldest = [&] {
+        std::unique_ptr<Chunk> oldest = pipeline.retireOldest();  // throws what it threw
+        counters = oldest->end;
+        if (oldest->failure) {
+            failure = oldest->failure;
+        } else {
+            tree.append(oldest->tree.contents());
+        }
+        spare.push_back(std::move(oldest));
+    };
+    const auto submit = [&](std::string_view lines) {
+        if (lines.empty()) return;
+        while (pipeline.inFlight() >= inFlight && !failure) retireOldest();
+        auto chunk = spare.empty() ? std::make_unique<Chunk>() : std::move(spare.back());
+        if (!spare.empty()) spare.pop_back();
+        chunk->bytes.resize(kScannerLeadIn + lines.size() + kScannerPadding);
+        chunk->bytes[0] = '\n';
+        std::memcpy(chunk->bytes.data() + kScannerLeadIn, lines.data(), lines.size());
+        chunk->size = lines.size();
+        chunk->lineBefore = lineBefore;
+        chunk->start = running;
+        chunk->tree.clear();
+        chunk->failure.reset();
+        const PinTally tally = tallyPins(lines);
+        lineBefore += tally.lines;
+        running = countersAfter(running, tally);
+        pipeline.submit(std::move(chunk));
+    };
+    // A net too large to hold as text: everything before it is written out,
+    // then it is read line by line up to the next NET line (or the end),
+    // which the chunks take up again.
+    const auto readLargeNet = [&]() -> bool {
+        while (pipeline.inFlight() > 0 && !failure) retireOldest();
+        if (failure) return false;
+        NetCollector collector(netPath, circuitName, topology, jobs, tree, counters, maxNetPins);
+        failure = scanLineRun(carry.padded(), lineBefore, collector);
+        carry.clear();
+        std::string_view lines;
+        bool atEnd = false;
+        while (!failure && !collector.stopped()) {
+            if (!net.nextLines(lines)) {
+                atEnd = true;
+                break;
+            }
+            const std::size_t cut = firstNetLine(lines);
+            failure = scanLineRun(lines.substr(0, cut), lineBefore, collector);
+            if (cut != std::string_view::npos) {
+                if (!failure) carry.append(lines.substr(cut));
+                break;
+            }
+        }
+        if (!failure && !collector.stopped()) failure = collector.finish();
+        running = counters;
+        return !atEnd;
+    };
+
+    std::string_view lines;
+    while (!failure && tree.error() == 0) {
+        if (!net.nextLines(lines)) {
+            submit(carry.text());
+            carry.clear();
+            break;
+        }
+        const std::size_t cut = lastNetLine(lines);
+        if (cut == std::string_view::npos) {
+            carry.append(lines);
+            if (carry.size() > kMostCarriedBytes && !readLargeNet()) break;
+            continue;
+        }
+        if (carry.size() == 0) {
+            submit(lines.substr(0, cut));
+        } else {
+            carry.append(lines.substr(0, cut));
+            submit(carry.text());
+            carry.clear();
+        }
+        carry.append(lines.substr(cut));
+    }
+    while (pipeline.inFlight() > 0 && !failure) retireOldest();
+    if (failure) return failure;
+    return readerFailure(net, netPath, lineBefore);
+}
+
 }  // namespace
 
 std::optional<ConversionFailure> convertWithTopology(
     int netFd, const std::string& netPath, std::string_view circuitName, const TreeOutput& output,
     PinCounters& counters, const Topology& topology, unsigned jobs, std::size_t maxNetPins) {
-    LineReader net(netFd);
     OutputBuffer tree(output.fd);
     writeTreeHeader(circuitName, tree);
     std::optional<ConversionFailure> failure;
-    {
+    if (jobs > 1) {
+        failure = convertChunksInParallel(netFd, netPath, circuitName, tree, counters, topology,
+                                          jobs, maxNetPins);
+    } else {
+        LineReader net(netFd);
         NetCollector collector(netPath, circuitName, topology, jobs, tree, counters, maxNetPins);
         failure = scanNetLines(net, netPath, collector);
         if (!failure && tree.error() == 0) failure = collector.finish();
