@@ -124,6 +124,8 @@ class NetCollector {
                  unsigned jobs, OutputBuffer& tree, PinCounters& counters, std::size_t maxNetPins)
         : netPath_(netPath),
           circuitName_(circuitName),
+          topology_(topology),
+          buildsInline_(jobs <= 1),
           tree_(tree),
           counters_(counters),
           maxNetPins_(maxNetPins),
@@ -279,6 +281,17 @@ class NetCollector {
 
     void submitCurrent() {
         if (current_->nets.empty()) return;
+        if (buildsInline_) {
+            // One thread: each tree goes straight out, and the batch is
+            // emptied for the next nets, keeping what it allocated.
+            for (const NetInBatch& net : current_->nets) {
+                writeNet(tree_, *current_, net, treeOf(topology_, *current_, net));
+            }
+            current_->names.clear();
+            current_->nets.clear();
+            current_->points.clear();
+            return;
+        }
         // The oldest batches are written first until this one fits beside
         // those still in flight, so that the pins held stay few.
         while (builders_.inFlight() > 0 && inFlightPins_ + current_->pins() > maxInFlightPins_) {
@@ -301,6 +314,8 @@ class NetCollector {
 
     const std::string& netPath_;
     std::string_view circuitName_;
+    const Topology& topology_;
+    bool buildsInline_;
     OutputBuffer& tree_;
     PinCounters& counters_;
     std::size_t maxNetPins_;
@@ -431,23 +446,28 @@ std::optional<ConversionFailure> convertChunksInParallel(int netFd, const std::s
         }
         spare.push_back(std::move(oldest));
     };
+    // Submits the carried text and then `lines` as one chunk.
     const auto submit = [&](std::string_view lines) {
-        if (lines.empty()) return;
+        const std::string_view held = carry.text();
+        if (held.empty() && lines.empty()) return;
         while (pipeline.inFlight() >= inFlight && !failure) retireOldest();
         auto chunk = spare.empty() ? std::make_unique<Chunk>() : std::move(spare.back());
         if (!spare.empty()) spare.pop_back();
-        chunk->bytes.resize(kScannerLeadIn + lines.size() + kScannerPadding);
+        const std::size_t size = held.size() + lines.size();
+        chunk->bytes.resize(kScannerLeadIn + size + kScannerPadding);
         chunk->bytes[0] = '\n';
-        std::memcpy(chunk->bytes.data() + kScannerLeadIn, lines.data(), lines.size());
-        chunk->size = lines.size();
+        std::memcpy(chunk->bytes.data() + kScannerLeadIn, held.data(), held.size());
+        std::memcpy(chunk->bytes.data() + kScannerLeadIn + held.size(), lines.data(), lines.size());
+        chunk->size = size;
         chunk->lineBefore = lineBefore;
         chunk->start = running;
         chunk->tree.clear();
         chunk->failure.reset();
-        const PinTally tally = tallyPins(lines);
+        const PinTally tally = tallyPins(chunk->lines());
         lineBefore += tally.lines;
         running = countersAfter(running, tally);
         pipeline.submit(std::move(chunk));
+        carry.clear();
     };
     // A net too large to hold as text: everything before it is written out,
     // then it is read line by line up to the next NET line (or the end),
@@ -480,8 +500,7 @@ std::optional<ConversionFailure> convertChunksInParallel(int netFd, const std::s
     std::string_view lines;
     while (!failure && tree.error() == 0) {
         if (!net.nextLines(lines)) {
-            submit(carry.text());
-            carry.clear();
+            submit({});
             break;
         }
         const std::size_t cut = lastNetLine(lines);
@@ -490,13 +509,7 @@ std::optional<ConversionFailure> convertChunksInParallel(int netFd, const std::s
             if (carry.size() > kMostCarriedBytes && !readLargeNet()) break;
             continue;
         }
-        if (carry.size() == 0) {
-            submit(lines.substr(0, cut));
-        } else {
-            carry.append(lines.substr(0, cut));
-            submit(carry.text());
-            carry.clear();
-        }
+        submit(lines.substr(0, cut));
         carry.append(lines.substr(cut));
     }
     while (pipeline.inFlight() > 0 && !failure) retireOldest();
