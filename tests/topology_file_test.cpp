@@ -168,6 +168,89 @@ TEST(TopologyFile, EveryKindGivesValidTreesWithTheStarsPinsOnEveryJobs) {
     EXPECT_LE(length["pd:0.4"], length["pd:1"]);
 }
 
+// Nets of a file spread over many chunks, with `sinks[i]` sinks in net i.
+std::vector<std::string> netTexts(const std::vector<int>& sinks, std::uint64_t seed) {
+    std::mt19937_64 random(seed);
+    std::vector<std::string> nets;
+    for (std::size_t net = 0; net < sinks.size(); ++net) {
+        std::string text = "NET n" + std::to_string(net) + "\n";
+        for (int pin = 0; pin <= sinks[net]; ++pin) {
+            text += pin == 0 ? "Source p " : "Sink p ";
+            text += std::to_string(random() % 4000) + " " + std::to_string(random() % 4000) + "\n";
+        }
+        nets.push_back(text + "ENDNET\n");
+    }
+    return nets;
+}
+
+std::string joined(const std::vector<std::string>& parts) {
+    std::string all;
+    for (const std::string& part : parts) all += part;
+    return all;
+}
+
+// One thread and several give the same trees, and stop at the same fault
+// with the same message, wherever the fault falls among the chunks: the
+// parallel reading cuts the file before NET lines, where the checks start
+// afresh.
+void expectJobsAgree(const std::string& net, const std::vector<std::string>& kinds,
+                     const std::string& jobs, const std::string& what) {
+    Circuit circuit(net);
+    for (const std::string& kind : kinds) {
+        const auto one = runVelmora(circuit.dir.path(), {"--topology", kind, "--jobs", "1", "c"});
+        const std::string tree = one.status == 0 ? readFile(circuit.treePath()) : "";
+        const auto several =
+            runVelmora(circuit.dir.path(), {"--topology", kind, "--jobs", jobs, "c"});
+        EXPECT_EQ(several.status, one.status) << what << ", " << kind;
+        EXPECT_EQ(several.err, one.err) << what << ", " << kind;
+        if (one.status == 0) {
+            EXPECT_EQ(readFile(circuit.treePath()), tree) << what << ", " << kind;
+        }
+    }
+}
+
+TEST(TopologyFile, ChunksOfWholeNetsAgreeWithOneThread) {
+    std::mt19937_64 random(11);
+    std::vector<int> sinks(3000);
+    for (int& n : sinks) n = static_cast<int>(random() % 30);
+    sinks[1500] = 40000;  // a net over several chunks
+    const std::vector<std::string> nets = netTexts(sinks, 5);
+    ASSERT_GT(joined(nets).size(), std::size_t{1} << 20);
+    expectJobsAgree(joined(nets), {"mst", "steiner"}, "3", "well formed");
+
+    struct Variant {
+        const char* what;
+        std::size_t net;
+        std::string from, to;  // the first `from` in the net becomes `to`
+    };
+    for (const Variant& v : std::vector<Variant>{
+             {"not closed", 2000, "ENDNET\n", ""},
+             {"not closed before the large net", 1499, "ENDNET\n", ""},
+             {"stray ENDNET", 2500, "ENDNET\n", "ENDNET\nENDNET\n"},
+             {"sink before source", 2200, "Source", "Sink"},
+             {"open at the end", 2999, "ENDNET\n", ""},
+             {"second source in the large net", 1500, "Sink", "Source"},
+         }) {
+        std::vector<std::string> changed = nets;
+        std::string& text = changed[v.net];
+        text.replace(text.find(v.from), v.from.size(), v.to);
+        expectJobsAgree(joined(changed), {"mst"}, "3", v.what);
+    }
+}
+
+// A net too large to hold as text is read pin by pin, and the chunks take up
+// the nets after it.
+TEST(TopologyFile, ANetOfMegabytesAmongSmallOnes) {
+    std::vector<int> sinks(400, 5);
+    sinks[100] = 700000;
+    const std::vector<std::string> nets = netTexts(sinks, 9);
+    ASSERT_GT(nets[100].size(), std::size_t{9} << 20);
+    expectJobsAgree(joined(nets), {"mst"}, "2", "well formed");
+    std::vector<std::string> open = nets;
+    open[300].erase(open[300].find("ENDNET\n"));
+    expectJobsAgree(joined(open), {"mst"}, "2", "a net after it not closed");
+}
+
 // A file with lone carriage returns and a byte-order mark gives the trees of
 // its twin with line feeds, on one thread and on several.
 TEST(TopologyFile, CarriageReturnsAndAByteOrderMarkGiveTheSameTrees) {
