@@ -6,7 +6,7 @@ CMAKE ?= cmake
 JOBS ?= $(shell nproc)
 FUZZ_SECONDS ?= 60
 
-.PHONY: all build demo test test-sanitize fuzz bench clean
+.PHONY: all build demo test test-sanitize fuzz bench tables clean
 
 all: build
 
@@ -50,6 +50,15 @@ fuzz:
 	  grep -E '^(stat::number_of_executed_units|Done)' $(FUZZ_DIR)/$$target.log; \
 	  if [ $$status -ne 0 ]; then tail -n 40 $(FUZZ_DIR)/$$target.log; exit 1; fi; \
 	done
+
+# Regenerates the Steiner trees' tables of optimal topologies for 4 to 9 pins
+# from the exact vector-valued programme (about 20 minutes on two cores) and
+# packs them where the build takes them from.
+tables: $(BUILD_DIR)/CMakeCache.txt
+	$(CMAKE) --build $(BUILD_DIR) -j $(JOBS) --target generate_steiner_tables
+	$(BUILD_DIR)/generate_steiner_tables 9 $(BUILD_DIR)/steiner_tables.bin
+	cd $(BUILD_DIR) && $(CMAKE) -E tar cJf $(CURDIR)/src/routing/steiner_tables.tar.xz \
+	  --mtime=2026-12-15 --format=gnutar steiner_tables.bin
 
 bench:
 	bench/run.sh

@@ -2,7 +2,7 @@
 // valid trees over the star's pins (same lines but for the parents, branch
 // points added after a net's pins) or stop with a clean error; a file that
 // the checker calls clean and the star converts must convert. Steiner trees
-// are never longer than spanning trees.
+// are never longer than spanning trees. One thread and two agree.
 #include <unistd.h>
 
 #include <cstdint>
@@ -23,6 +23,7 @@ namespace {
 struct Run {
     bool ok = false;
     std::string tree;
+    std::string failure;  // line and reason
 };
 
 Run star(const std::string& net) {
@@ -33,7 +34,7 @@ Run star(const std::string& net) {
     OutputBuffer tree(out);
     const auto failure = convertNetToTree(reader, "fuzz.net", "fuzz", tree, counters);
     if (!tree.flush()) std::abort();
-    Run run{!failure, readAll(out)};
+    Run run{!failure, readAll(out), ""};
     ::close(in);
     ::close(out);
     return run;
@@ -47,7 +48,8 @@ Run withTopology(const std::string& net, const char* kind, unsigned jobs) {
                                              *parseTopology(kind), jobs);
     if (failure && failure->file == "fuzz.tre") std::abort();  // a write failed
     if (failure && (failure->line == 0 || failure->reason.empty())) std::abort();
-    Run run{!failure, readAll(out)};
+    Run run{!failure, readAll(out),
+            failure ? std::to_string(failure->line) + ": " + failure->reason : ""};
     ::close(in);
     ::close(out);
     return run;
@@ -159,6 +161,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string net(reinterpret_cast<const char*>(data) + 1, size - 1);
     const Run starred = star(net);
     const Run built = withTopology(net, kind, jobs);
+    // One thread and two give the same bytes, or stop at the same line.
+    const Run other = withTopology(net, kind, 3 - jobs);
+    if (other.ok != built.ok || other.failure != built.failure) std::abort();
+    if (built.ok && other.tree != built.tree) std::abort();
     if (!built.ok) {
         if (starred.ok && checkerIsClean(net)) std::abort();
         return 0;

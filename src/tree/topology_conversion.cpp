@@ -456,8 +456,10 @@ std::optional<ConversionFailure> convertChunksInParallel(int netFd, const std::s
         const std::size_t size = held.size() + lines.size();
         chunk->bytes.resize(kScannerLeadIn + size + kScannerPadding);
         chunk->bytes[0] = '\n';
-        std::memcpy(chunk->bytes.data() + kScannerLeadIn, held.data(), held.size());
-        std::memcpy(chunk->bytes.data() + kScannerLeadIn + held.size(), lines.data(), lines.size());
+        // std::copy, as either part may be empty, with no data at all.
+        std::copy(held.begin(), held.end(), chunk->bytes.begin() + kScannerLeadIn);
+        std::copy(lines.begin(), lines.end(),
+                  chunk->bytes.begin() + static_cast<std::ptrdiff_t>(kScannerLeadIn + held.size()));
         chunk->size = size;
         chunk->lineBefore = lineBefore;
         chunk->start = running;
