@@ -74,7 +74,7 @@ for kind in mst steiner; do
     one=$(peak_kib "$velmora" --jobs 1 --topology "$kind" placed)
     all=$(peak_kib "$velmora" --jobs "$(nproc)" --topology "$kind" placed)
     awk -v k="$kind" -v a="$one" -v b="$all" -v n="$(nproc)" 'BEGIN {
-        printf "| %s | %.1f MiB | %.1f MiB | %.1f MiB |\n", k, a / 1024, b / 1024, n > 1 ? (b - a) / (n - 1) / 1024 : 0 }'
+        printf "| %s | %.1f MiB | %.1f MiB | %.1f MiB |\n", k, a / 1024, b / 1024, (n > 1 ? (b - a) / (n - 1) / 1024 : 0) }'
 done
 
 echo
