@@ -23,10 +23,12 @@ inline constexpr std::size_t kMaxTopologyNetPins = kMaxSparsePoints;
 /// 0) of a net whose first pin is number F is numbered -(F + j).
 ///
 /// The nets must be well formed: the first structural fault that --check
-/// reports stops the run, as does a net over kMaxTopologyNetPins pins. The
-/// reading thread collects whole nets into batches; `jobs` threads build and
-/// write out their trees, in file order. A failed write is named by the
-/// tree's path. Throws std::bad_alloc when memory runs out.
+/// reports stops the run, as does a net over kMaxTopologyNetPins pins. With
+/// `jobs` > 1 the file is cut into chunks of whole nets (before NET lines,
+/// where the checks start afresh), which `jobs` threads parse, build and
+/// format side by side, written in file order; the same bytes and the same
+/// first fault as one thread. A failed write is named by the tree's path.
+/// Throws std::bad_alloc when memory runs out.
 std::optional<ConversionFailure> convertWithTopology(int netFd, const std::string& netPath,
                                                      std::string_view circuitName,
                                                      const TreeOutput& tree, PinCounters& counters,
