@@ -18,6 +18,7 @@
 namespace fs = std::filesystem;
 using testing_support::listDirectory;
 using testing_support::readFile;
+using testing_support::RunOptions;
 using testing_support::runVelmora;
 using testing_support::TempDir;
 using testing_support::writeFile;
@@ -249,6 +250,30 @@ TEST(TopologyFile, ANetOfMegabytesAmongSmallOnes) {
     std::vector<std::string> open = nets;
     open[300].erase(open[300].find("ENDNET\n"));
     expectJobsAgree(joined(open), {"mst"}, "2", "a net after it not closed");
+}
+
+// A tree file that cannot grow fails the run, named by the tree's path, on
+// one thread and several, for chunks and for a net too large to hold as text;
+// the old tree stays and no temporary file is left.
+TEST(TopologyFile, AFullDiskFailsEveryPath) {
+    std::vector<int> sinks(3000, 6);
+    const std::string chunks = joined(netTexts(sinks, 3));
+    const std::string large = joined(netTexts({300000}, 4));
+    for (const std::string* net : {&chunks, &large}) {
+        for (const std::string jobs : {"1", "2"}) {
+            Circuit circuit(*net);
+            writeFile(circuit.treePath(), "old tree\n");
+            RunOptions options;
+            options.fileSizeLimit = 64 * 1024;
+            const auto result =
+                runVelmora(circuit.dir.path(), {"--topology", "mst", "--jobs", jobs, "c"}, options);
+            EXPECT_EQ(result.status, 2) << jobs;
+            EXPECT_EQ(result.err, "velmora: ./DATA/c/c.tre: File too large\n") << jobs;
+            EXPECT_EQ(readFile(circuit.treePath()), "old tree\n");
+            EXPECT_EQ(listDirectory(circuit.dir.path() / "DATA/c"),
+                      (std::vector<std::string>{"c.net", "c.tre"}));
+        }
+    }
 }
 
 // A file with lone carriage returns and a byte-order mark gives the trees of

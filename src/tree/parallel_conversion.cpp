@@ -1,6 +1,5 @@
 #include "tree/parallel_conversion.h"
 
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -13,6 +12,7 @@
 #include "net/record_scanner.h"
 #include "support/ordered_pipeline.h"
 #include "support/output_buffer.h"
+#include "support/writeback.h"
 
 namespace {
 
@@ -62,9 +62,7 @@ std::optional<ConversionFailure> convertInParallel(int netFd, const std::string&
     PinCounters running = counters;
     std::optional<ConversionFailure> failure;
     bool atEnd = false;
-    std::size_t written = 0;
-    std::size_t startedWriteback = 0;
-    constexpr std::size_t kWritebackStep = std::size_t{8} << 20;
+    Writeback writeback(output.fd);
 
     // Appends a chunk's text to the tree file.
     const auto writeOut = [&](std::string_view text) {
@@ -73,17 +71,7 @@ std::optional<ConversionFailure> convertInParallel(int netFd, const std::string&
             failure = writeFailure();
             return;
         }
-        // Writeback started as the tree grows, while the other threads
-        // convert, instead of all of it at the rename over an old tree (ext4
-        // forces it there): the rename went from 0.24 s to 0.15 s and the
-        // whole run from 0.63 s to 0.56 s on the benchmark input.
-        written += text.size();
-        if (written - startedWriteback >= kWritebackStep) {
-            ::sync_file_range(output.fd, static_cast<off_t>(startedWriteback),
-                              static_cast<off_t>(written - startedWriteback),
-                              SYNC_FILE_RANGE_WRITE);
-            startedWriteback = written;
-        }
+        writeback.wrote(text.size());
     };
     // Writes out the oldest chunk once it is converted; its end state becomes
     // the counters handed back.

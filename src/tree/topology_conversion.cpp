@@ -16,6 +16,7 @@
 #include "net/net_lines.h"
 #include "net/plain_decimal.h"
 #include "support/ordered_pipeline.h"
+#include "support/writeback.h"
 #include "tree/parallel_conversion.h"
 #include "tree/tree_file.h"
 
@@ -396,6 +397,8 @@ class Carry {
     std::size_t size() const { return bytes_.size() - kScannerLeadIn; }
     void append(std::string_view text) { bytes_.insert(bytes_.end(), text.begin(), text.end()); }
     void clear() { bytes_.resize(kScannerLeadIn); }
+    // Empties it and gives back what a large net made it hold.
+    void release() { std::vector<char>(kScannerLeadIn, '\n').swap(bytes_); }
     std::string_view text() const { return {bytes_.data() + kScannerLeadIn, size()}; }
     // The text with the scanner's padding after it, until the next change.
     std::string_view padded() {
@@ -411,17 +414,22 @@ class Carry {
 
 // A net whose text outgrows this is read as the one-thread conversion reads
 // nets, into compact points, instead of being held as text.
-constexpr std::size_t kMostCarriedBytes = std::size_t{8} << 20;
+constexpr std::size_t kMostCarriedBytes = std::size_t{4} << 20;
 
 // Reads the net file in blocks on the calling thread and converts chunks of
 // whole nets on `jobs` threads (the caller's among them), writing their text
 // in file order; pin numbers come from a count of each chunk's pins, as in
 // the star's parallel conversion.
-std::optional<ConversionFailure> convertChunksInParallel(int netFd, const std::string& netPath,
-                                                         std::string_view circuitName,
-                                                         OutputBuffer& tree, PinCounters& counters,
-                                                         const Topology& topology, unsigned jobs,
-                                                         std::size_t maxNetPins) {
+std::optional<ConversionFailure> convertChunksInParallel(
+    int netFd, const std::string& netPath, std::string_view circuitName, const TreeOutput& output,
+    PinCounters& counters, const Topology& topology, unsigned jobs, std::size_t maxNetPins) {
+    // Chunks' text goes out directly; only the header waits in the buffer.
+    OutputBuffer tree(output.fd, OutputBuffer::kMaxReserve);
+    const auto writeFailure = [&](const OutputBuffer& buffer) {
+        return ConversionFailure{output.path, 0, std::strerror(buffer.error())};
+    };
+    writeTreeHeader(circuitName, tree);
+    Writeback writeback(output.fd);
     // Two chunks a thread in flight, smaller as threads grow, so that the
     // text held stays about that of four default chunks.
     const std::size_t inFlight = std::size_t{jobs} + 2;
@@ -443,6 +451,8 @@ std::optional<ConversionFailure> convertChunksInParallel(int netFd, const std::s
             failure = oldest->failure;
         } else {
             tree.append(oldest->tree.contents());
+            if (tree.error() != 0) failure = writeFailure(tree);
+            writeback.wrote(oldest->tree.contents().size());
         }
         spare.push_back(std::move(oldest));
     };
@@ -477,9 +487,16 @@ std::optional<ConversionFailure> convertChunksInParallel(int netFd, const std::s
     const auto readLargeNet = [&]() -> bool {
         while (pipeline.inFlight() > 0 && !failure) retireOldest();
         if (failure) return false;
-        NetCollector collector(netPath, circuitName, topology, jobs, tree, counters, maxNetPins);
+        if (!tree.flush()) {
+            failure = writeFailure(tree);
+            return false;
+        }
+        // Its pin lines are written one by one: through a buffer of its own.
+        OutputBuffer largeTree(output.fd);
+        NetCollector collector(netPath, circuitName, topology, jobs, largeTree, counters,
+                               maxNetPins);
         failure = scanLineRun(carry.padded(), lineBefore, collector);
-        carry.clear();
+        carry.release();
         std::string_view lines;
         bool atEnd = false;
         while (!failure && !collector.stopped()) {
@@ -495,12 +512,15 @@ std::optional<ConversionFailure> convertChunksInParallel(int netFd, const std::s
             }
         }
         if (!failure && !collector.stopped()) failure = collector.finish();
+        if (largeTree.error() != 0 || (!failure && !largeTree.flush())) {
+            failure = writeFailure(largeTree);
+        }
         running = counters;
         return !atEnd;
     };
 
     std::string_view lines;
-    while (!failure && tree.error() == 0) {
+    while (!failure) {
         if (!net.nextLines(lines)) {
             submit({});
             break;
@@ -516,6 +536,7 @@ std::optional<ConversionFailure> convertChunksInParallel(int netFd, const std::s
     }
     while (pipeline.inFlight() > 0 && !failure) retireOldest();
     if (failure) return failure;
+    if (!tree.flush()) return writeFailure(tree);
     return readerFailure(net, netPath, lineBefore);
 }
 
@@ -524,13 +545,14 @@ std::optional<ConversionFailure> convertChunksInParallel(int netFd, const std::s
 std::optional<ConversionFailure> convertWithTopology(
     int netFd, const std::string& netPath, std::string_view circuitName, const TreeOutput& output,
     PinCounters& counters, const Topology& topology, unsigned jobs, std::size_t maxNetPins) {
+    if (jobs > 1) {
+        return convertChunksInParallel(netFd, netPath, circuitName, output, counters, topology,
+                                       jobs, maxNetPins);
+    }
     OutputBuffer tree(output.fd);
     writeTreeHeader(circuitName, tree);
     std::optional<ConversionFailure> failure;
-    if (jobs > 1) {
-        failure = convertChunksInParallel(netFd, netPath, circuitName, tree, counters, topology,
-                                          jobs, maxNetPins);
-    } else {
+    {
         LineReader net(netFd);
         NetCollector collector(netPath, circuitName, topology, jobs, tree, counters, maxNetPins);
         failure = scanNetLines(net, netPath, collector);
