@@ -562,29 +562,58 @@ RoutingTree substitutionTree(Points pins, std::uint32_t source, const Locations&
             }
         }
     };
-    std::vector<Move> moves;
-    constexpr int kMaxRounds = 4;  // later rounds found almost nothing (measured)
-    for (int round = 0; round < kMaxRounds; ++round) {
-        moves.clear();
-        const auto nodes = static_cast<std::uint32_t>(at.size());
-        for (std::uint32_t p = 0; p < nodes; ++p) {
-            walkFrom(p);
-            Move best{0, 0, 0, 0, {}, {}};
-            // Every edge (a, b), a nearer p, b below it, a not p.
-            for (std::uint32_t b = 0; b < nodes; ++b) {
-                const std::uint32_t a = up[b];
-                if (b == p || a == p || a == kNone) continue;
+    // A node's best move, found in one walk from it: every edge (a, b), a
+    // nearer p, is met as the walk goes from a to b, when the longest edge on
+    // the path from p to a is known. The best is the largest gain, of the
+    // smallest b among equal ones (as a scan of b in order would keep), over
+    // the edges whose point s is not on a pin. Nodes are marked with the walk
+    // that reached them, so no array is cleared per walk.
+    std::vector<std::uint32_t> reached;
+    std::uint32_t walk = 0;
+    const auto bestMoveFrom = [&](std::uint32_t p) {
+        if (++walk == 0) {  // the marks wrapped: start them again
+            std::fill(reached.begin(), reached.end(), 0);
+            walk = 1;
+        }
+        reached.resize(at.size(), 0);
+        longest.resize(at.size());
+        reached[p] = walk;
+        longest[p] = Longest{};
+        stack.assign(1, p);
+        Move best{0, 0, 0, 0, {}, {}};
+        while (!stack.empty()) {
+            const std::uint32_t a = stack.back();
+            stack.pop_back();
+            for (const std::uint32_t b : next[a]) {
+                if (reached[b] == walk) continue;
+                reached[b] = walk;
+                const std::int64_t length = distance(at[a], at[b]);
+                longest[b] = length > longest[a].length ? Longest{length, a, b} : longest[a];
+                stack.push_back(b);
+                if (a == p) continue;
                 const Point s{
                     std::clamp(at[p].x, std::min(at[a].x, at[b].x), std::max(at[a].x, at[b].x)),
                     std::clamp(at[p].y, std::min(at[a].y, at[b].y), std::max(at[a].y, at[b].y))};
                 const std::int64_t gain = longest[a].length - distance(at[p], s);
-                if (gain <= best.gain) continue;
+                if (gain < best.gain || (gain == best.gain && (gain == 0 || b > best.b))) {
+                    continue;
+                }
                 if (!(s == at[a]) && !(s == at[b]) && !(s == at[p]) &&
                     std::binary_search(taken.begin(), taken.end(), s, less)) {
                     continue;  // a branch point never sits on a pin
                 }
                 best = {gain, p, a, b, s, longest[a]};
             }
+        }
+        return best;
+    };
+    std::vector<Move> moves;
+    constexpr int kMaxRounds = 4;  // later rounds found almost nothing (measured)
+    for (int round = 0; round < kMaxRounds; ++round) {
+        moves.clear();
+        const auto nodes = static_cast<std::uint32_t>(at.size());
+        for (std::uint32_t p = 0; p < nodes; ++p) {
+            const Move best = bestMoveFrom(p);
             if (best.gain > 0) moves.push_back(best);
         }
         if (moves.empty()) break;
