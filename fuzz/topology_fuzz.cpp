@@ -5,6 +5,7 @@
 // are never longer than spanning trees. One thread and two agree.
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <map>
@@ -40,12 +41,14 @@ Run star(const std::string& net) {
     return run;
 }
 
-Run withTopology(const std::string& net, const char* kind, unsigned jobs) {
+Run withTopology(const std::string& net, const char* kind, unsigned jobs,
+                 std::size_t blockBytes = 0) {
     const int in = memoryFileWith(net);
     const int out = ::memfd_create("tree", 0);
     PinCounters counters;
-    const auto failure = convertWithTopology(in, "fuzz.net", "fuzz", {out, "fuzz.tre"}, counters,
-                                             *parseTopology(kind), jobs);
+    const auto failure =
+        convertWithTopology(in, "fuzz.net", "fuzz", {out, "fuzz.tre"}, counters,
+                            *parseTopology(kind), jobs, kMaxTopologyNetPins, blockBytes);
     if (failure && failure->file == "fuzz.tre") std::abort();  // a write failed
     if (failure && (failure->line == 0 || failure->reason.empty())) std::abort();
     Run run{!failure, readAll(out),
@@ -161,8 +164,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string net(reinterpret_cast<const char*>(data) + 1, size - 1);
     const Run starred = star(net);
     const Run built = withTopology(net, kind, jobs);
-    // One thread and two give the same bytes, or stop at the same line.
-    const Run other = withTopology(net, kind, 3 - jobs);
+    // One thread and two give the same bytes, or stop at the same line, also
+    // when the file comes in many small blocks (many chunks, nets carried).
+    // Only where every line fits a block: a longer line is read as its digest,
+    // which may differ from the whole line in what a first word glued by
+    // tabs shows.
+    const std::size_t smallBlock = 16 + data[0] % 7 * 24;
+    std::size_t longestLine = 0;
+    for (std::size_t start = 0; start < net.size();) {
+        const std::size_t end = std::min(net.find_first_of("\r\n", start), net.size());
+        longestLine = std::max(longestLine, end - start);
+        start = end + 1;
+    }
+    const Run other =
+        withTopology(net, kind, 3 - jobs, longestLine + 2 < smallBlock ? smallBlock : 0);
     if (other.ok != built.ok || other.failure != built.failure) std::abort();
     if (built.ok && other.tree != built.tree) std::abort();
     if (!built.ok) {

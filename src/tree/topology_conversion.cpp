@@ -422,7 +422,8 @@ constexpr std::size_t kMostCarriedBytes = std::size_t{4} << 20;
 // the star's parallel conversion.
 std::optional<ConversionFailure> convertChunksInParallel(
     int netFd, const std::string& netPath, std::string_view circuitName, const TreeOutput& output,
-    PinCounters& counters, const Topology& topology, unsigned jobs, std::size_t maxNetPins) {
+    PinCounters& counters, const Topology& topology, unsigned jobs, std::size_t maxNetPins,
+    std::size_t blockBytes) {
     // Chunks' text goes out directly; only the header waits in the buffer.
     OutputBuffer tree(output.fd, OutputBuffer::kMaxReserve);
     const auto writeFailure = [&](const OutputBuffer& buffer) {
@@ -434,7 +435,9 @@ std::optional<ConversionFailure> convertChunksInParallel(
     // text held stays about that of four default chunks.
     const std::size_t inFlight = std::size_t{jobs} + 2;
     const std::size_t chunkBytes =
-        std::max<std::size_t>(std::size_t{64} << 10, kDefaultChunkBytes * 4 / inFlight);
+        blockBytes != 0
+            ? blockBytes
+            : std::max<std::size_t>(std::size_t{64} << 10, kDefaultChunkBytes * 4 / inFlight);
     LineReader net(netFd, chunkBytes);
     OrderedPipeline<Chunk> pipeline(jobs - 1, ChunkJob{netPath, circuitName, topology, maxNetPins},
                                     true);
@@ -544,16 +547,17 @@ std::optional<ConversionFailure> convertChunksInParallel(
 
 std::optional<ConversionFailure> convertWithTopology(
     int netFd, const std::string& netPath, std::string_view circuitName, const TreeOutput& output,
-    PinCounters& counters, const Topology& topology, unsigned jobs, std::size_t maxNetPins) {
+    PinCounters& counters, const Topology& topology, unsigned jobs, std::size_t maxNetPins,
+    std::size_t blockBytes) {
     if (jobs > 1) {
         return convertChunksInParallel(netFd, netPath, circuitName, output, counters, topology,
-                                       jobs, maxNetPins);
+                                       jobs, maxNetPins, blockBytes);
     }
     OutputBuffer tree(output.fd);
     writeTreeHeader(circuitName, tree);
     std::optional<ConversionFailure> failure;
     {
-        LineReader net(netFd);
+        LineReader net(netFd, blockBytes != 0 ? blockBytes : LineReader::kDefaultBlockSize);
         NetCollector collector(netPath, circuitName, topology, jobs, tree, counters, maxNetPins);
         failure = scanNetLines(net, netPath, collector);
         if (!failure && tree.error() == 0) failure = collector.finish();

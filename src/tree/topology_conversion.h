@@ -29,10 +29,15 @@ inline constexpr std::size_t kMaxTopologyNetPins = kMaxSparsePoints;
 /// format side by side, written in file order; the same bytes and the same
 /// first fault as one thread. A failed write is named by the tree's path.
 /// Throws std::bad_alloc when memory runs out.
+///
+/// `blockBytes`, if not 0, is the size of the blocks read (and of the chunks,
+/// with several jobs) in place of the defaults: for tests, which make many
+/// blocks of a small file.
 std::optional<ConversionFailure> convertWithTopology(int netFd, const std::string& netPath,
                                                      std::string_view circuitName,
                                                      const TreeOutput& tree, PinCounters& counters,
                                                      const Topology& topology, unsigned jobs,
-                                                     std::size_t maxNetPins = kMaxTopologyNetPins);
+                                                     std::size_t maxNetPins = kMaxTopologyNetPins,
+                                                     std::size_t blockBytes = 0);
 
 #endif  // VELMORA_TREE_TOPOLOGY_CONVERSION_H_
