@@ -13,6 +13,7 @@
 #include "support/ordered_pipeline.h"
 #include "support/output_buffer.h"
 #include "support/writeback.h"
+#include "tree/line_chunk.h"
 
 namespace {
 
@@ -21,20 +22,8 @@ namespace {
 // becomes a whole Pin line), under 3 MiB for usual net files.
 constexpr std::size_t kMaxChunksInFlight = 4;
 
-struct Chunk {
-    std::vector<char> bytes;  // lead-in, the lines, padding for the scanner
-    std::size_t size = 0;
-    std::uint64_t lineBefore = 0;
-    PinCounters start;
-    PinCounters end;  // as the conversion of this chunk left them
-    OutputBuffer tree{OutputBuffer::kInMemory, OutputBuffer::kMaxReserve};  // grows to fit
-    std::optional<ConversionFailure> failure;
-
-    std::string_view lines() const { return {bytes.data() + kScannerLeadIn, size}; }
-};
-
 // Converts one chunk, from the counters the tally gave it.
-void convertChunk(const std::string& netPath, Chunk& chunk) {
+void convertChunk(const std::string& netPath, LineChunk& chunk) {
     chunk.end = chunk.start;
     chunk.failure =
         convertNetLines(chunk.lines(), chunk.lineBefore, netPath, chunk.tree, chunk.end);
@@ -54,10 +43,10 @@ std::optional<ConversionFailure> convertInParallel(int netFd, const std::string&
     writeTreeHeader(circuitName, tree);
 
     LineReader net(netFd, chunkBytes);
-    std::vector<std::unique_ptr<Chunk>> spare;
+    std::vector<std::unique_ptr<LineChunk>> spare;
     // The reading thread converts too while it waits: it is one of the jobs.
-    OrderedPipeline<Chunk> pipeline(
-        jobs - 1, [&netPath](Chunk& chunk) { convertChunk(netPath, chunk); }, true);
+    OrderedPipeline<LineChunk> pipeline(
+        jobs - 1, [&netPath](LineChunk& chunk) { convertChunk(netPath, chunk); }, true);
     std::uint64_t lineBefore = 0;
     PinCounters running = counters;
     std::optional<ConversionFailure> failure;
@@ -76,7 +65,7 @@ std::optional<ConversionFailure> convertInParallel(int netFd, const std::string&
     // Writes out the oldest chunk once it is converted; its end state becomes
     // the counters handed back.
     const auto retireOldest = [&] {
-        std::unique_ptr<Chunk> oldest = pipeline.retireOldest();  // throws what it threw
+        std::unique_ptr<LineChunk> oldest = pipeline.retireOldest();  // throws what it threw
         counters = oldest->end;
         if (oldest->failure) {
             failure = oldest->failure;
@@ -97,19 +86,9 @@ std::optional<ConversionFailure> convertInParallel(int netFd, const std::string&
             atEnd = true;
             continue;
         }
-        auto chunk = spare.empty() ? std::make_unique<Chunk>() : std::move(spare.back());
+        auto chunk = spare.empty() ? std::make_unique<LineChunk>() : std::move(spare.back());
         if (!spare.empty()) spare.pop_back();
-        chunk->bytes.resize(kScannerLeadIn + lines.size() + kScannerPadding);
-        std::memcpy(chunk->bytes.data(), lines.data() - kScannerLeadIn,
-                    kScannerLeadIn + lines.size());
-        chunk->size = lines.size();
-        chunk->lineBefore = lineBefore;
-        chunk->start = running;
-        chunk->tree.clear();
-        chunk->failure.reset();
-        const PinTally tally = tallyPins(chunk->lines());
-        lineBefore += tally.lines;
-        running = countersAfter(running, tally);
+        chunk->take(lines, {}, lineBefore, running);
         pipeline.submit(std::move(chunk));
     }
     if (failure) return failure;

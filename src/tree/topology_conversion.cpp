@@ -17,6 +17,7 @@
 #include "net/plain_decimal.h"
 #include "support/ordered_pipeline.h"
 #include "support/writeback.h"
+#include "tree/line_chunk.h"
 #include "tree/parallel_conversion.h"
 #include "tree/tree_file.h"
 
@@ -360,26 +361,13 @@ std::size_t firstNetLine(std::string_view lines) {
     return std::string_view::npos;
 }
 
-// Whole nets of the file, converted on their own.
-struct Chunk {
-    std::vector<char> bytes;  // lead-in, the lines, padding for the scanner
-    std::size_t size = 0;
-    std::uint64_t lineBefore = 0;
-    PinCounters start;
-    PinCounters end;  // as the conversion of this chunk left them
-    OutputBuffer tree{OutputBuffer::kInMemory, OutputBuffer::kMaxReserve};
-    std::optional<ConversionFailure> failure;
-
-    std::string_view lines() const { return {bytes.data() + kScannerLeadIn, size}; }
-};
-
 struct ChunkJob {
     const std::string& netPath;
     std::string_view circuitName;
     const Topology& topology;
     std::size_t maxNetPins;
 
-    void operator()(Chunk& chunk) const {
+    void operator()(LineChunk& chunk) const {
         chunk.end = chunk.start;
         NetCollector collector(netPath, circuitName, topology, 1, chunk.tree, chunk.end,
                                maxNetPins);
@@ -439,16 +427,16 @@ std::optional<ConversionFailure> convertChunksInParallel(
             ? blockBytes
             : std::max<std::size_t>(std::size_t{64} << 10, kDefaultChunkBytes * 4 / inFlight);
     LineReader net(netFd, chunkBytes);
-    OrderedPipeline<Chunk> pipeline(jobs - 1, ChunkJob{netPath, circuitName, topology, maxNetPins},
-                                    true);
-    std::vector<std::unique_ptr<Chunk>> spare;
+    OrderedPipeline<LineChunk> pipeline(jobs - 1,
+                                        ChunkJob{netPath, circuitName, topology, maxNetPins}, true);
+    std::vector<std::unique_ptr<LineChunk>> spare;
     std::optional<ConversionFailure> failure;
     std::uint64_t lineBefore = 0;
     PinCounters running = counters;
     Carry carry;
 
     const auto retireOldest = [&] {
-        std::unique_ptr<Chunk> oldest = pipeline.retireOldest();  // throws what it threw
+        std::unique_ptr<LineChunk> oldest = pipeline.retireOldest();  // throws what it threw
         counters = oldest->end;
         if (oldest->failure) {
             failure = oldest->failure;
@@ -464,23 +452,9 @@ std::optional<ConversionFailure> convertChunksInParallel(
         const std::string_view held = carry.text();
         if (held.empty() && lines.empty()) return;
         while (pipeline.inFlight() >= inFlight && !failure) retireOldest();
-        auto chunk = spare.empty() ? std::make_unique<Chunk>() : std::move(spare.back());
+        auto chunk = spare.empty() ? std::make_unique<LineChunk>() : std::move(spare.back());
         if (!spare.empty()) spare.pop_back();
-        const std::size_t size = held.size() + lines.size();
-        chunk->bytes.resize(kScannerLeadIn + size + kScannerPadding);
-        chunk->bytes[0] = '\n';
-        // std::copy, as either part may be empty, with no data at all.
-        std::copy(held.begin(), held.end(), chunk->bytes.begin() + kScannerLeadIn);
-        std::copy(lines.begin(), lines.end(),
-                  chunk->bytes.begin() + static_cast<std::ptrdiff_t>(kScannerLeadIn + held.size()));
-        chunk->size = size;
-        chunk->lineBefore = lineBefore;
-        chunk->start = running;
-        chunk->tree.clear();
-        chunk->failure.reset();
-        const PinTally tally = tallyPins(chunk->lines());
-        lineBefore += tally.lines;
-        running = countersAfter(running, tally);
+        chunk->take(held, lines, lineBefore, running);
         pipeline.submit(std::move(chunk));
         carry.clear();
     };
