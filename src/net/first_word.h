@@ -31,6 +31,13 @@ inline unsigned pinKeywordOf(PaddedWord word) {
     return isSink | (isSource << 1);
 }
 
+/// True where a first word found without splitting the line ends: at a
+/// space or the line feed, a carriage return right before the line feed
+/// belonging to the line end.
+inline bool wordEndsAt(const char* q) {
+    return *q == ' ' || *q == '\n' || (*q == '\r' && q[1] == '\n');
+}
+
 /// pinKeywordOf for the first word of the line at `line`, found without
 /// splitting the line: the word ends at a space or the line feed, and a
 /// carriage return right before the line feed belongs to the line end. For
@@ -39,11 +46,8 @@ inline unsigned pinKeywordOf(PaddedWord word) {
 inline unsigned pinKeywordAt(const char* line) {
     const char* p = line;
     while (*p == ' ') ++p;
-    const auto endsWord = [](const char* q) {
-        return *q == ' ' || *q == '\n' || (*q == '\r' && q[1] == '\n');
-    };
-    if (std::memcmp(p, "Sink", 4) == 0 && endsWord(p + 4)) return 1;
-    if (std::memcmp(p, "Source", 6) == 0 && endsWord(p + 6)) return 2;
+    if (std::memcmp(p, "Sink", 4) == 0 && wordEndsAt(p + 4)) return 1;
+    if (std::memcmp(p, "Source", 6) == 0 && wordEndsAt(p + 6)) return 2;
     return 0;
 }
 
@@ -52,9 +56,7 @@ inline unsigned pinKeywordAt(const char* line) {
 inline bool netKeywordAt(const char* line) {
     const char* p = line;
     while (*p == ' ') ++p;
-    const char* q = p + 3;
-    return std::memcmp(p, "NET", 3) == 0 &&
-           (*q == ' ' || *q == '\n' || (*q == '\r' && q[1] == '\n'));
+    return std::memcmp(p, "NET", 3) == 0 && wordEndsAt(p + 3);
 }
 
 /// The record that a first word names exactly, or none.
