@@ -86,8 +86,9 @@ class ParetoProgramme {
                 if ((part & low) == 0) continue;
                 const unsigned rest = subset ^ part;
                 for (unsigned v = 0; v < points_; ++v) {
-                    const std::vector<std::uint32_t> a = set(part, v);
-                    const std::vector<std::uint32_t> b = set(rest, v);
+                    // Other subsets' sets: offering to this one leaves them as they are.
+                    const std::vector<std::uint32_t>& a = set(part, v);
+                    const std::vector<std::uint32_t>& b = set(rest, v);
                     for (const std::uint32_t i : a) {
                         for (const std::uint32_t j : b) {
                             const GapVector length =
@@ -114,7 +115,8 @@ class ParetoProgramme {
     }
 
     void step(unsigned subset, unsigned from, unsigned to, unsigned gap) {
-        const std::vector<std::uint32_t> source = set(subset, from);
+        // Another point's set: offering to `to` leaves it as it is.
+        const std::vector<std::uint32_t>& source = set(subset, from);
         for (const std::uint32_t i : source) {
             offer(subset, to,
                   Entry{pools_[subset][i].length + unit(gap), Entry::Kind::step, 0, i, 0,
