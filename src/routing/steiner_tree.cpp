@@ -544,67 +544,57 @@ RoutingTree substitutionTree(Points pins, std::uint32_t source, const Locations&
     std::vector<std::uint32_t> up;
     std::vector<Longest> longest;  // the longest edge on the path from p
     std::vector<std::uint32_t> stack;
-    // Walks the tree from p, filling `up` and `longest`.
-    const auto walkFrom = [&](std::uint32_t p) {
-        up.assign(at.size(), kNone);
-        longest.assign(at.size(), Longest{});
-        up[p] = p;
-        stack.assign(1, p);
-        while (!stack.empty()) {
-            const std::uint32_t v = stack.back();
-            stack.pop_back();
-            for (const std::uint32_t w : next[v]) {
-                if (up[w] != kNone) continue;
-                up[w] = v;
-                const std::int64_t length = distance(at[v], at[w]);
-                longest[w] = length > longest[v].length ? Longest{length, v, w} : longest[v];
-                stack.push_back(w);
-            }
-        }
-    };
-    // A node's best move, found in one walk from it: every edge (a, b), a
-    // nearer p, is met as the walk goes from a to b, when the longest edge on
-    // the path from p to a is known. The best is the largest gain, of the
-    // smallest b among equal ones (as a scan of b in order would keep), over
-    // the edges whose point s is not on a pin. Nodes are marked with the walk
-    // that reached them, so no array is cleared per walk.
+    // Walks the tree from p, setting every node's `up` and `longest`, and
+    // hands each edge (a, b), a nearer p, to `onEdge` as the walk meets it,
+    // when the longest edge on the path from p to a is known. Nodes are
+    // marked with the walk that reached them, so no array is cleared per walk
+    // (every node is in the tree, so every node is reached).
     std::vector<std::uint32_t> reached;
     std::uint32_t walk = 0;
-    const auto bestMoveFrom = [&](std::uint32_t p) {
+    const auto walkFrom = [&](std::uint32_t p, auto&& onEdge) {
         if (++walk == 0) {  // the marks wrapped: start them again
             std::fill(reached.begin(), reached.end(), 0);
             walk = 1;
         }
         reached.resize(at.size(), 0);
+        up.resize(at.size());
         longest.resize(at.size());
         reached[p] = walk;
+        up[p] = p;
         longest[p] = Longest{};
         stack.assign(1, p);
-        Move best{0, 0, 0, 0, {}, {}};
         while (!stack.empty()) {
             const std::uint32_t a = stack.back();
             stack.pop_back();
             for (const std::uint32_t b : next[a]) {
                 if (reached[b] == walk) continue;
                 reached[b] = walk;
+                up[b] = a;
                 const std::int64_t length = distance(at[a], at[b]);
                 longest[b] = length > longest[a].length ? Longest{length, a, b} : longest[a];
                 stack.push_back(b);
-                if (a == p) continue;
-                const Point s{
-                    std::clamp(at[p].x, std::min(at[a].x, at[b].x), std::max(at[a].x, at[b].x)),
-                    std::clamp(at[p].y, std::min(at[a].y, at[b].y), std::max(at[a].y, at[b].y))};
-                const std::int64_t gain = longest[a].length - distance(at[p], s);
-                if (gain < best.gain || (gain == best.gain && (gain == 0 || b > best.b))) {
-                    continue;
-                }
-                if (!(s == at[a]) && !(s == at[b]) && !(s == at[p]) &&
-                    std::binary_search(taken.begin(), taken.end(), s, less)) {
-                    continue;  // a branch point never sits on a pin
-                }
-                best = {gain, p, a, b, s, longest[a]};
+                onEdge(a, b);
             }
         }
+    };
+    // A node's best move, found in one walk from it: the largest gain, of
+    // the smallest b among equal ones (as a scan of b in order would keep),
+    // over the edges (a, b), a not p, whose point s is not on a pin.
+    const auto bestMoveFrom = [&](std::uint32_t p) {
+        Move best{0, 0, 0, 0, {}, {}};
+        walkFrom(p, [&](std::uint32_t a, std::uint32_t b) {
+            if (a == p) return;
+            const Point s{
+                std::clamp(at[p].x, std::min(at[a].x, at[b].x), std::max(at[a].x, at[b].x)),
+                std::clamp(at[p].y, std::min(at[a].y, at[b].y), std::max(at[a].y, at[b].y))};
+            const std::int64_t gain = longest[a].length - distance(at[p], s);
+            if (gain < best.gain || (gain == best.gain && (gain == 0 || b > best.b))) return;
+            if (!(s == at[a]) && !(s == at[b]) && !(s == at[p]) &&
+                std::binary_search(taken.begin(), taken.end(), s, less)) {
+                return;  // a branch point never sits on a pin
+            }
+            best = {gain, p, a, b, s, longest[a]};
+        });
         return best;
     };
     std::vector<Move> moves;
@@ -623,7 +613,7 @@ RoutingTree substitutionTree(Points pins, std::uint32_t source, const Locations&
             // Still a move: both edges there, and the dropped one on the
             // path from p to a, so that the tree stays whole.
             if (!linked(move.a, move.b) || !linked(move.drop.a, move.drop.b)) continue;
-            walkFrom(move.p);
+            walkFrom(move.p, [](std::uint32_t, std::uint32_t) {});
             bool onPath = false;
             for (std::uint32_t v = move.a; v != move.p && !onPath; v = up[v]) {
                 onPath = (v == move.drop.a && up[v] == move.drop.b) ||
