@@ -21,7 +21,7 @@ using testing_support::writeFile;
 
 namespace {
 
-const std::string kHeader = "Circuit\tc\n#\tpinID\ttype\tx\ty\tparentID\n\n";
+const std::string& kHeader = testing_support::kTreeHeaderOfC;
 
 const std::string kDemoTree =
     "Circuit\tdemo\n#\tpinID\ttype\tx\ty\tparentID\n\n"

@@ -16,7 +16,7 @@ using testing_support::readFile;
 using testing_support::TempDir;
 using testing_support::writeFile;
 
-const std::string kHeader = "Circuit\tc\n#\tpinID\ttype\tx\ty\tparentID\n\n";
+const std::string& kHeader = testing_support::kTreeHeaderOfC;
 
 struct Converted {
     std::optional<ConversionFailure> failure;

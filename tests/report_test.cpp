@@ -17,7 +17,7 @@ using testing_support::writeFile;
 
 namespace {
 
-const std::string kHeader = "Circuit\tc\n#\tpinID\ttype\tx\ty\tparentID\n\n";
+const std::string& kHeader = testing_support::kTreeHeaderOfC;
 
 // Four trees worked out by hand, with R = 1, C = 1, CSINK = 2, RDRIVER = 3.
 const std::string kTrees = kHeader +

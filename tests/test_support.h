@@ -24,6 +24,10 @@ class TempDir {
     std::filesystem::path path_;
 };
 
+/// The header of the tree file of a circuit named "c", spelled out as the
+/// tests expect it.
+inline const std::string kTreeHeaderOfC = "Circuit\tc\n#\tpinID\ttype\tx\ty\tparentID\n\n";
+
 std::string readFile(const std::filesystem::path& path);
 void writeFile(const std::filesystem::path& path, const std::string& content);
 
