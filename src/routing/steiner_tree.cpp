@@ -505,146 +505,270 @@ RoutingTree heuristicTree(Points pins, std::uint32_t source, const Locations& lo
 // saves length. Each round finds every node's best such move (quadratic) and
 // makes them, the largest saving first, while each still holds. It comes
 // within about half a percent of the minimum on nine pins (measured).
-RoutingTree substitutionTree(Points pins, std::uint32_t source, const Locations& locations) {
-    const auto k = static_cast<std::uint32_t>(locations.terminal.size());
-    std::vector<Point> at(k);
-    for (std::uint32_t t = 0; t < k; ++t) at[t] = pins[locations.terminal[t]];
-    std::vector<std::vector<std::uint32_t>> next(k);
-    for (const Edge& e : minimumSpanningTree(at)) {
-        next[e.a].push_back(e.b);
-        next[e.b].push_back(e.a);
+class EdgeSubstitution {
+  public:
+    explicit EdgeSubstitution(std::vector<Point> points) : at_(std::move(points)) {
+        next_.resize(at_.size());
+        for (const Edge& e : minimumSpanningTree(at_)) link(e.a, e.b);
+        taken_ = at_;
+        std::sort(taken_.begin(), taken_.end(), less);
     }
-    std::vector<Point> taken(at);
-    const auto less = [](const Point& a, const Point& b) {
-        return a.x != b.x ? a.x < b.x : a.y < b.y;
-    };
-    std::sort(taken.begin(), taken.end(), less);
-    const auto linked = [&](std::uint32_t a, std::uint32_t b) {
-        return std::find(next[a].begin(), next[a].end(), b) != next[a].end();
-    };
-    const auto unlink = [&](std::uint32_t a, std::uint32_t b) {
-        next[a].erase(std::find(next[a].begin(), next[a].end(), b));
-        next[b].erase(std::find(next[b].begin(), next[b].end(), a));
-    };
-    const auto link = [&](std::uint32_t a, std::uint32_t b) {
-        next[a].push_back(b);
-        next[b].push_back(a);
-    };
-    struct Longest {
-        std::int64_t length = -1;
-        std::uint32_t a = 0;
-        std::uint32_t b = 0;
-    };
+
+    // Rounds of moves while they save length; later rounds than these found
+    // almost nothing (measured).
+    void run() {
+        constexpr int kMaxRounds = 4;
+        for (int round = 0; round < kMaxRounds; ++round) {
+            findMoves();
+            if (moves_.empty()) break;
+            std::stable_sort(moves_.begin(), moves_.end(),
+                             [](const Move& x, const Move& y) { return x.gain > y.gain; });
+            for (const Move& move : moves_) makeIfStillValid(move);
+        }
+    }
+
+    const std::vector<Point>& points() const { return at_; }
+    std::vector<Edge> edges() const {
+        std::vector<Edge> all;
+        for (std::uint32_t v = 0; v < at_.size(); ++v) {
+            for (const std::uint32_t w : next_[v]) {
+                if (v < w) all.push_back({v, w});
+            }
+        }
+        return all;
+    }
+
+  private:
     struct Move {
         std::int64_t gain;
         std::uint32_t p, a, b;
         Point s;
-        Longest drop;
+        Edge drop;  // the longest edge on the path from p to a
     };
-    std::vector<std::uint32_t> up;
-    std::vector<Longest> longest;  // the longest edge on the path from p
-    std::vector<std::uint32_t> stack;
-    // Walks the tree from p, setting every node's `up` and `longest`, and
-    // hands each edge (a, b), a nearer p, to `onEdge` as the walk meets it,
-    // when the longest edge on the path from p to a is known. Nodes are
-    // marked with the walk that reached them, so no array is cleared per walk
-    // (every node is in the tree, so every node is reached).
-    std::vector<std::uint32_t> reached;
-    std::uint32_t walk = 0;
-    const auto walkFrom = [&](std::uint32_t p, auto&& onEdge) {
-        if (++walk == 0) {  // the marks wrapped: start them again
-            std::fill(reached.begin(), reached.end(), 0);
-            walk = 1;
+
+    static bool less(const Point& a, const Point& b) { return a.x != b.x ? a.x < b.x : a.y < b.y; }
+
+    bool linked(std::uint32_t a, std::uint32_t b) const {
+        return std::find(next_[a].begin(), next_[a].end(), b) != next_[a].end();
+    }
+    void unlink(std::uint32_t a, std::uint32_t b) {
+        next_[a].erase(std::find(next_[a].begin(), next_[a].end(), b));
+        next_[b].erase(std::find(next_[b].begin(), next_[b].end(), a));
+    }
+    void link(std::uint32_t a, std::uint32_t b) {
+        next_[a].push_back(b);
+        next_[b].push_back(a);
+    }
+
+    // Every node's best move in the tree as it stands. The tree is numbered
+    // in preorder from node 0, so that a subtree is a run of numbers and a
+    // parent comes before its children; then the length of the longest edge
+    // on the path between any two nodes fills a table, row by row, and each
+    // node's moves are a flat loop over the edges instead of a walk.
+    void findMoves() {
+        moves_.clear();
+        const auto nodes = static_cast<std::uint32_t>(at_.size());
+        if (nodes < 3) return;
+        numberInPreorder();
+        // Row v, for the nodes before it (none in its subtree), is its edge
+        // up and its parent's row; the rest of the row by symmetry.
+        longest_.assign(std::size_t{nodes} * nodes, -1);
+        for (std::uint32_t v = 1; v < nodes; ++v) {
+            const std::int64_t up = length_[v];
+            std::int64_t* row = &longest_[std::size_t{v} * nodes];
+            const std::int64_t* parentRow = &longest_[std::size_t{parent_[v]} * nodes];
+            for (std::uint32_t x = 0; x < v; ++x) row[x] = std::max(up, parentRow[x]);
+            for (std::uint32_t x = 0; x < v; ++x) longest_[std::size_t{x} * nodes + v] = row[x];
         }
-        reached.resize(at.size(), 0);
-        up.resize(at.size());
-        longest.resize(at.size());
-        reached[p] = walk;
-        up[p] = p;
-        longest[p] = Longest{};
-        stack.assign(1, p);
-        while (!stack.empty()) {
-            const std::uint32_t a = stack.back();
-            stack.pop_back();
-            for (const std::uint32_t b : next[a]) {
-                if (reached[b] == walk) continue;
-                reached[b] = walk;
-                up[b] = a;
-                const std::int64_t length = distance(at[a], at[b]);
-                longest[b] = length > longest[a].length ? Longest{length, a, b} : longest[a];
-                stack.push_back(b);
-                onEdge(a, b);
-            }
-        }
-    };
-    // A node's best move, found in one walk from it: the largest gain, of
-    // the smallest b among equal ones (as a scan of b in order would keep),
-    // over the edges (a, b), a not p, whose point s is not on a pin.
-    const auto bestMoveFrom = [&](std::uint32_t p) {
-        Move best{0, 0, 0, 0, {}, {}};
-        walkFrom(p, [&](std::uint32_t a, std::uint32_t b) {
-            if (a == p) return;
-            const Point s{
-                std::clamp(at[p].x, std::min(at[a].x, at[b].x), std::max(at[a].x, at[b].x)),
-                std::clamp(at[p].y, std::min(at[a].y, at[b].y), std::max(at[a].y, at[b].y))};
-            const std::int64_t gain = longest[a].length - distance(at[p], s);
-            if (gain < best.gain || (gain == best.gain && (gain == 0 || b > best.b))) return;
-            if (!(s == at[a]) && !(s == at[b]) && !(s == at[p]) &&
-                std::binary_search(taken.begin(), taken.end(), s, less)) {
-                return;  // a branch point never sits on a pin
-            }
-            best = {gain, p, a, b, s, longest[a]};
-        });
-        return best;
-    };
-    std::vector<Move> moves;
-    constexpr int kMaxRounds = 4;  // later rounds found almost nothing (measured)
-    for (int round = 0; round < kMaxRounds; ++round) {
-        moves.clear();
-        const auto nodes = static_cast<std::uint32_t>(at.size());
         for (std::uint32_t p = 0; p < nodes; ++p) {
             const Move best = bestMoveFrom(p);
-            if (best.gain > 0) moves.push_back(best);
+            if (best.gain > 0) moves_.push_back(best);
         }
-        if (moves.empty()) break;
-        std::stable_sort(moves.begin(), moves.end(),
-                         [](const Move& x, const Move& y) { return x.gain > y.gain; });
-        for (const Move& move : moves) {
-            // Still a move: both edges there, and the dropped one on the
-            // path from p to a, so that the tree stays whole.
-            if (!linked(move.a, move.b) || !linked(move.drop.a, move.drop.b)) continue;
-            walkFrom(move.p, [](std::uint32_t, std::uint32_t) {});
-            bool onPath = false;
-            for (std::uint32_t v = move.a; v != move.p && !onPath; v = up[v]) {
-                onPath = (v == move.drop.a && up[v] == move.drop.b) ||
-                         (v == move.drop.b && up[v] == move.drop.a);
+    }
+
+    // Numbers the tree in preorder from node 0: `original_[i]` is the node
+    // numbered i and `number_` the inverse; for each number, its parent's,
+    // its subtree's size, and the length and bounding box of its edge up.
+    void numberInPreorder() {
+        const auto nodes = static_cast<std::uint32_t>(at_.size());
+        original_.clear();
+        number_.assign(nodes, 0);
+        parent_.assign(nodes, 0);
+        size_.assign(nodes, 1);
+        length_.assign(nodes, 0);
+        box_.assign(nodes, {});
+        std::vector<std::pair<std::uint32_t, std::uint32_t>>& stack = preorderStack_;
+        stack.assign(1, {0, 0});
+        while (!stack.empty()) {
+            const auto [v, from] = stack.back();
+            stack.pop_back();
+            const auto i = static_cast<std::uint32_t>(original_.size());
+            number_[v] = i;
+            original_.push_back(v);
+            if (i != 0) {
+                const Point& a = at_[v];
+                const Point& b = at_[from];
+                parent_[i] = number_[from];
+                length_[i] = distance(a, b);
+                box_[i] = {std::min(a.x, b.x), std::max(a.x, b.x), std::min(a.y, b.y),
+                           std::max(a.y, b.y)};
             }
-            if (!onPath || up[move.b] != move.a) continue;
-            unlink(move.drop.a, move.drop.b);
-            std::uint32_t joint;
-            if (move.s == at[move.a]) {
-                joint = move.a;
-            } else if (move.s == at[move.b]) {
-                joint = move.b;
-            } else {
-                joint = move.s == at[move.p] ? move.p : static_cast<std::uint32_t>(at.size());
-                if (joint == at.size()) {
-                    at.push_back(move.s);
-                    next.emplace_back();
+            for (const std::uint32_t w : next_[v]) {
+                if (i == 0 || w != from) stack.push_back({w, v});
+            }
+        }
+        for (std::uint32_t i = nodes; i-- > 1;) size_[parent_[i]] += size_[i];
+    }
+
+    // The largest gain, of the smallest b among equal ones, over the edges
+    // (a, b), a not p and b beyond a, whose point s is not on a pin. Each
+    // edge is a node c and its parent: a is c where p is in c's subtree, else
+    // the parent. Only a gain worth a look leaves the loop's straight path.
+    Move bestMoveFrom(std::uint32_t original) {
+        Move best{0, 0, 0, 0, {}, {}};
+        const auto nodes = static_cast<std::uint32_t>(at_.size());
+        const std::uint32_t p = number_[original];
+        const std::int64_t fx = at_[original].x;
+        const std::int64_t fy = at_[original].y;
+        const std::int64_t* longestFromP = &longest_[std::size_t{p} * nodes];
+        std::int64_t worthALook = 1;  // gains below this can't be the best
+        for (std::uint32_t c = 1; c < nodes; ++c) {
+            const bool pBelow = c <= p && p < c + size_[c];
+            const std::uint32_t a = pBelow ? c : parent_[c];
+            const Box& box = box_[c];
+            const std::int64_t toBox =
+                std::max<std::int64_t>(box.lox - fx, 0) + std::max<std::int64_t>(fx - box.hix, 0) +
+                std::max<std::int64_t>(box.loy - fy, 0) + std::max<std::int64_t>(fy - box.hiy, 0);
+            const std::int64_t gain = longestFromP[a] - toBox;
+            if (gain < worthALook || a == p) [[likely]]
+                continue;
+            const std::uint32_t originalA = original_[a];
+            const std::uint32_t originalB = original_[pBelow ? parent_[c] : c];
+            if (gain == best.gain && originalB > best.b) continue;
+            const Point s{
+                static_cast<std::int32_t>(std::clamp<std::int64_t>(fx, box.lox, box.hix)),
+                static_cast<std::int32_t>(std::clamp<std::int64_t>(fy, box.loy, box.hiy))};
+            if (!(s == at_[originalA]) && !(s == at_[originalB]) && !(s == at_[original]) &&
+                std::binary_search(taken_.begin(), taken_.end(), s, less)) {
+                continue;  // a branch point never sits on a pin
+            }
+            best = {gain, original, originalA, originalB, s, {}};
+            best.drop = longestEdgeBetween(p, a);
+            worthALook = gain;
+        }
+        return best;
+    }
+
+    // The longest edge on the path from p to a, the one nearest p of equal
+    // ones, in original numbers.
+    Edge longestEdgeBetween(std::uint32_t p, std::uint32_t a) {
+        // Up from both ends to where they meet: a higher number is never the
+        // other's ancestor. Edges are named by their lower end.
+        std::vector<std::uint32_t>& fromA = pathStack_;
+        fromA.clear();
+        std::int64_t longest = -1;
+        std::uint32_t longestEdge = 0;
+        std::uint32_t x = p;
+        std::uint32_t y = a;
+        while (x != y) {
+            if (x > y) {
+                if (length_[x] > longest) {
+                    longest = length_[x];
+                    longestEdge = x;
                 }
-                if (linked(move.a, move.b)) unlink(move.a, move.b);
-                link(move.a, joint);
-                link(joint, move.b);
+                x = parent_[x];
+            } else {
+                fromA.push_back(y);
+                y = parent_[y];
             }
-            if (joint != move.p) link(move.p, joint);
         }
-    }
-    std::vector<Edge> edges;
-    for (std::uint32_t v = 0; v < at.size(); ++v) {
-        for (const std::uint32_t w : next[v]) {
-            if (v < w) edges.push_back({v, w});
+        // The p side's edges come in order from p; the a side's in reverse.
+        // Of the p side's, only those climbed before the meeting count first,
+        // and every one of them is nearer p than any on the a side.
+        for (auto it = fromA.rbegin(); it != fromA.rend(); ++it) {
+            if (length_[*it] > longest) {
+                longest = length_[*it];
+                longestEdge = *it;
+            }
         }
+        return {original_[parent_[longestEdge]], original_[longestEdge]};
     }
+
+    // Makes the move if both its edges are still there, the dropped one on
+    // the path from p to a and b beyond a, so that the tree stays whole.
+    void makeIfStillValid(const Move& move) {
+        if (!linked(move.a, move.b) || !linked(move.drop.a, move.drop.b)) return;
+        if (!walkUntil(move.p, move.a, move.b)) return;
+        bool onPath = false;
+        for (std::uint32_t v = move.a; v != move.p && !onPath; v = up_[v]) {
+            onPath = (v == move.drop.a && up_[v] == move.drop.b) ||
+                     (v == move.drop.b && up_[v] == move.drop.a);
+        }
+        if (!onPath || up_[move.b] != move.a) return;
+        unlink(move.drop.a, move.drop.b);
+        std::uint32_t joint;
+        if (move.s == at_[move.a]) {
+            joint = move.a;
+        } else if (move.s == at_[move.b]) {
+            joint = move.b;
+        } else {
+            joint = move.s == at_[move.p] ? move.p : static_cast<std::uint32_t>(at_.size());
+            if (joint == at_.size()) {
+                at_.push_back(move.s);
+                next_.emplace_back();
+            }
+            if (linked(move.a, move.b)) unlink(move.a, move.b);
+            link(move.a, joint);
+            link(joint, move.b);
+        }
+        if (joint != move.p) link(move.p, joint);
+    }
+
+    // Walks the tree from p, setting `up_`, until both a and b are reached;
+    // false if they are not (a walk of the whole tree).
+    bool walkUntil(std::uint32_t p, std::uint32_t a, std::uint32_t b) {
+        stack_.resize(at_.size());
+        up_.resize(at_.size());
+        std::uint32_t queued = 1;
+        stack_[0] = p;
+        up_[p] = p;
+        int found = (a == p) + (b == p);
+        for (std::uint32_t i = 0; i < queued && found < 2; ++i) {
+            const std::uint32_t v = stack_[i];
+            for (const std::uint32_t w : next_[v]) {
+                if (w == up_[v]) continue;
+                up_[w] = v;
+                stack_[queued++] = w;
+                found += (w == a) + (w == b);
+            }
+        }
+        return found == 2;
+    }
+
+    std::vector<Point> at_;
+    std::vector<std::vector<std::uint32_t>> next_;
+    std::vector<Point> taken_;  // the pins, sorted
+    std::vector<Move> moves_;
+    // The tree in preorder, for one round's search (see numberInPreorder).
+    struct Box {
+        std::int32_t lox, hix, loy, hiy;
+    };
+    std::vector<std::uint32_t> original_, number_, parent_, size_, pathStack_;
+    std::vector<std::int64_t> length_;
+    std::vector<Box> box_;
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> preorderStack_;
+    std::vector<std::int64_t> longest_;      // between numbers i and j at i * nodes + j
+    std::vector<std::uint32_t> stack_, up_;  // for the walks that check a move
+};
+
+RoutingTree substitutionTree(Points pins, std::uint32_t source, const Locations& locations) {
+    const auto k = static_cast<std::uint32_t>(locations.terminal.size());
+    std::vector<Point> points(k);
+    for (std::uint32_t t = 0; t < k; ++t) points[t] = pins[locations.terminal[t]];
+    EdgeSubstitution substitution(std::move(points));
+    substitution.run();
+    const std::vector<Edge> edges = substitution.edges();
+    const std::vector<Point>& at = substitution.points();
     std::vector<Point> branchPoints(at.begin() + k, at.end());
     return assemble(pins, source, locations, std::move(branchPoints), edges);
 }
