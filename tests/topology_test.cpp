@@ -76,6 +76,123 @@ std::int64_t referenceSteinerLength(const std::vector<Point>& pins) {
     return best;
 }
 
+// Edge substitution said plainly, for its length: rounds in which every node
+// p walks the tree from itself, keeping the longest edge on the path (the
+// one nearest p of equal ones), takes its best move (largest gain, then the
+// smallest far end b; never a branch point on a pin), and the moves are made
+// largest first while their edges are still there and the dropped one is on
+// the path from p to a. Branch points left as leaves are pruned.
+std::int64_t referenceSubstitutionLength(const std::vector<Point>& pins) {
+    const auto less = [](const Point& a, const Point& b) {
+        return a.x != b.x ? a.x < b.x : a.y < b.y;
+    };
+    std::vector<Point> at = pins;
+    std::sort(at.begin(), at.end(), less);
+    at.erase(std::unique(at.begin(), at.end()), at.end());
+    const std::vector<Point> taken = at;
+    std::vector<std::vector<std::uint32_t>> next(at.size());
+    const auto linked = [&](std::uint32_t a, std::uint32_t b) {
+        return std::count(next[a].begin(), next[a].end(), b) != 0;
+    };
+    const auto link = [&](std::uint32_t a, std::uint32_t b, bool on) {
+        if (on) {
+            next[a].push_back(b);
+            next[b].push_back(a);
+        } else {
+            next[a].erase(std::find(next[a].begin(), next[a].end(), b));
+            next[b].erase(std::find(next[b].begin(), next[b].end(), a));
+        }
+    };
+    for (const Edge& e : minimumSpanningTree(at)) link(e.a, e.b, true);
+    struct Move {
+        std::int64_t gain = 0;
+        std::uint32_t p = 0, a = 0, b = 0, dropA = 0, dropB = 0;
+        Point s;
+    };
+    std::vector<std::uint32_t> up;
+    std::vector<std::pair<std::int64_t, Edge>> longest;
+    const auto walk = [&](std::uint32_t p) {
+        up.assign(at.size(), UINT32_MAX);
+        longest.assign(at.size(), {-1, {}});
+        up[p] = p;
+        std::vector<std::uint32_t> todo{p};
+        while (!todo.empty()) {
+            const std::uint32_t a = todo.back();
+            todo.pop_back();
+            for (const std::uint32_t b : next[a]) {
+                if (up[b] != UINT32_MAX) continue;
+                up[b] = a;
+                const std::int64_t length = distance(at[a], at[b]);
+                longest[b] = length > longest[a].first ? std::pair{length, Edge{a, b}} : longest[a];
+                todo.push_back(b);
+            }
+        }
+    };
+    for (int round = 0; round < 4; ++round) {
+        std::vector<Move> moves;
+        for (std::uint32_t p = 0; p < at.size(); ++p) {
+            walk(p);
+            Move best;
+            for (std::uint32_t b = 0; b < at.size(); ++b) {
+                const std::uint32_t a = up[b];
+                if (b == p || a == p) continue;
+                const Point s{
+                    std::clamp(at[p].x, std::min(at[a].x, at[b].x), std::max(at[a].x, at[b].x)),
+                    std::clamp(at[p].y, std::min(at[a].y, at[b].y), std::max(at[a].y, at[b].y))};
+                const std::int64_t gain = longest[a].first - distance(at[p], s);
+                if (gain <= best.gain) continue;
+                if (!(s == at[a]) && !(s == at[b]) && !(s == at[p]) &&
+                    std::binary_search(taken.begin(), taken.end(), s, less)) {
+                    continue;
+                }
+                best = {gain, p, a, b, longest[a].second.a, longest[a].second.b, s};
+            }
+            if (best.gain > 0) moves.push_back(best);
+        }
+        if (moves.empty()) break;
+        std::stable_sort(moves.begin(), moves.end(),
+                         [](const Move& x, const Move& y) { return x.gain > y.gain; });
+        for (const Move& m : moves) {
+            if (!linked(m.a, m.b) || !linked(m.dropA, m.dropB)) continue;
+            walk(m.p);
+            bool onPath = false;
+            for (std::uint32_t v = m.a; v != m.p; v = up[v]) {
+                onPath |= (v == m.dropA && up[v] == m.dropB) || (v == m.dropB && up[v] == m.dropA);
+            }
+            if (!onPath || up[m.b] != m.a) continue;
+            link(m.dropA, m.dropB, false);
+            auto joint = static_cast<std::uint32_t>(at.size());
+            for (const std::uint32_t v : {m.a, m.b, m.p}) {
+                if (joint == at.size() && at[v] == m.s) joint = v;
+            }
+            if (joint != m.a && joint != m.b) {
+                if (joint == at.size()) {
+                    at.push_back(m.s);
+                    next.emplace_back();
+                }
+                link(m.a, m.b, false);
+                link(m.a, joint, true);
+                link(joint, m.b, true);
+            }
+            if (joint != m.p) link(m.p, joint, true);
+        }
+    }
+    for (bool pruned = true; pruned;) {
+        pruned = false;
+        for (std::uint32_t v = static_cast<std::uint32_t>(taken.size()); v < at.size(); ++v) {
+            if (next[v].size() == 1) {
+                link(v, next[v][0], false);
+                pruned = true;
+            }
+        }
+    }
+    std::int64_t total = 0;
+    for (std::uint32_t v = 0; v < at.size(); ++v) {
+        for (const std::uint32_t w : next[v]) total += v < w ? distance(at[v], at[w]) : 0;
+    }
+    return total;
+}
+
 // A valid tree: every node reaches the source, which alone is the root;
 // branch points join three or more edges and sit on no pin.
 void expectValidTree(const std::vector<Point>& pins, std::uint32_t source,
@@ -191,6 +308,22 @@ TEST(SteinerTree, LargeNetsAreValidAndNoLongerThanTheSpanningTree) {
                 rootTree(static_cast<std::uint32_t>(size), minimumSpanningTree(pins), 1);
             EXPECT_LE(wirelength(pins, tree), wirelength(pins, spanning)) << size;
         }
+    }
+}
+
+// The edge substitution's table of longest edges and flat search against the
+// plain walks: small grids make ties of lengths and gains common, which the
+// tie rules must settle the same way.
+TEST(SteinerTree, SubstitutionMakesThePlainWalksMoves) {
+    std::mt19937_64 random(31);
+    for (int round = 0; round < 3000; ++round) {
+        const std::size_t size = 3 + round % 40;
+        const std::int32_t span = std::array<std::int32_t, 4>{6, 30, 100000, 0}[round % 4];
+        const auto pins = randomNet(random, size, span);
+        const auto source = static_cast<std::uint32_t>(round % size);
+        const RoutingTree tree = substitutionSteinerTree(pins, source);
+        expectValidTree(pins, source, tree);
+        ASSERT_EQ(wirelength(pins, tree), referenceSubstitutionLength(pins)) << "round " << round;
     }
 }
 
