@@ -574,9 +574,9 @@ class EdgeSubstitution {
         // up and its parent's row; the rest of the row by symmetry.
         longest_.assign(std::size_t{nodes} * nodes, -1);
         for (std::uint32_t v = 1; v < nodes; ++v) {
-            const std::int64_t up = length_[v];
+            const std::int64_t up = numbered_[v].length;
             std::int64_t* row = &longest_[std::size_t{v} * nodes];
-            const std::int64_t* parentRow = &longest_[std::size_t{parent_[v]} * nodes];
+            const std::int64_t* parentRow = &longest_[std::size_t{numbered_[v].parent} * nodes];
             for (std::uint32_t x = 0; x < v; ++x) row[x] = std::max(up, parentRow[x]);
             for (std::uint32_t x = 0; x < v; ++x) longest_[std::size_t{x} * nodes + v] = row[x];
         }
@@ -587,16 +587,13 @@ class EdgeSubstitution {
     }
 
     // Numbers the tree in preorder from node 0: `original_[i]` is the node
-    // numbered i and `number_` the inverse; for each number, its parent's,
-    // its subtree's size, and the length and bounding box of its edge up.
+    // numbered i, `number_` the inverse, and `numbered_[i]` what the search
+    // reads of it.
     void numberInPreorder() {
         const auto nodes = static_cast<std::uint32_t>(at_.size());
         original_.clear();
         number_.assign(nodes, 0);
-        parent_.assign(nodes, 0);
-        size_.assign(nodes, 1);
-        length_.assign(nodes, 0);
-        box_.assign(nodes, {});
+        numbered_.assign(nodes, {});
         std::vector<std::pair<std::uint32_t, std::uint32_t>>& stack = preorderStack_;
         stack.assign(1, {0, 0});
         while (!stack.empty()) {
@@ -608,16 +605,18 @@ class EdgeSubstitution {
             if (i != 0) {
                 const Point& a = at_[v];
                 const Point& b = at_[from];
-                parent_[i] = number_[from];
-                length_[i] = distance(a, b);
-                box_[i] = {std::min(a.x, b.x), std::max(a.x, b.x), std::min(a.y, b.y),
-                           std::max(a.y, b.y)};
+                numbered_[i] = {number_[from],      1,
+                                std::min(a.x, b.x), std::max(a.x, b.x),
+                                std::min(a.y, b.y), std::max(a.y, b.y),
+                                distance(a, b)};
             }
             for (const std::uint32_t w : next_[v]) {
                 if (i == 0 || w != from) stack.push_back({w, v});
             }
         }
-        for (std::uint32_t i = nodes; i-- > 1;) size_[parent_[i]] += size_[i];
+        numbered_[0].size = 1;
+        for (std::uint32_t i = nodes; i-- > 1;)
+            numbered_[numbered_[i].parent].size += numbered_[i].size;
     }
 
     // The largest gain, of the smallest b among equal ones, over the edges
@@ -633,9 +632,9 @@ class EdgeSubstitution {
         const std::int64_t* longestFromP = &longest_[std::size_t{p} * nodes];
         std::int64_t worthALook = 1;  // gains below this can't be the best
         for (std::uint32_t c = 1; c < nodes; ++c) {
-            const bool pBelow = c <= p && p < c + size_[c];
-            const std::uint32_t a = pBelow ? c : parent_[c];
-            const Box& box = box_[c];
+            const Numbered& box = numbered_[c];
+            const bool pBelow = p - c < box.size;  // c <= p < c + size, unsigned
+            const std::uint32_t a = pBelow ? c : box.parent;
             const std::int64_t toBox =
                 std::max<std::int64_t>(box.lox - fx, 0) + std::max<std::int64_t>(fx - box.hix, 0) +
                 std::max<std::int64_t>(box.loy - fy, 0) + std::max<std::int64_t>(fy - box.hiy, 0);
@@ -643,7 +642,7 @@ class EdgeSubstitution {
             if (gain < worthALook || a == p) [[likely]]
                 continue;
             const std::uint32_t originalA = original_[a];
-            const std::uint32_t originalB = original_[pBelow ? parent_[c] : c];
+            const std::uint32_t originalB = original_[pBelow ? box.parent : c];
             if (gain == best.gain && originalB > best.b) continue;
             const Point s{
                 static_cast<std::int32_t>(std::clamp<std::int64_t>(fx, box.lox, box.hix)),
@@ -672,26 +671,25 @@ class EdgeSubstitution {
         std::uint32_t y = a;
         while (x != y) {
             if (x > y) {
-                if (length_[x] > longest) {
-                    longest = length_[x];
+                if (numbered_[x].length > longest) {
+                    longest = numbered_[x].length;
                     longestEdge = x;
                 }
-                x = parent_[x];
+                x = numbered_[x].parent;
             } else {
                 fromA.push_back(y);
-                y = parent_[y];
+                y = numbered_[y].parent;
             }
         }
-        // The p side's edges come in order from p; the a side's in reverse.
-        // Of the p side's, only those climbed before the meeting count first,
-        // and every one of them is nearer p than any on the a side.
+        // The p side's edges are met in order from p, and all are nearer p
+        // than the a side's, which are met from a: those go in reverse.
         for (auto it = fromA.rbegin(); it != fromA.rend(); ++it) {
-            if (length_[*it] > longest) {
-                longest = length_[*it];
+            if (numbered_[*it].length > longest) {
+                longest = numbered_[*it].length;
                 longestEdge = *it;
             }
         }
-        return {original_[parent_[longestEdge]], original_[longestEdge]};
+        return {original_[numbered_[longestEdge].parent], original_[longestEdge]};
     }
 
     // Makes the move if both its edges are still there, the dropped one on
@@ -750,12 +748,14 @@ class EdgeSubstitution {
     std::vector<Point> taken_;  // the pins, sorted
     std::vector<Move> moves_;
     // The tree in preorder, for one round's search (see numberInPreorder).
-    struct Box {
-        std::int32_t lox, hix, loy, hiy;
+    struct Numbered {
+        std::uint32_t parent;
+        std::uint32_t size;               // of its subtree
+        std::int32_t lox, hix, loy, hiy;  // the bounding box of its edge up
+        std::int64_t length;              // of its edge up
     };
-    std::vector<std::uint32_t> original_, number_, parent_, size_, pathStack_;
-    std::vector<std::int64_t> length_;
-    std::vector<Box> box_;
+    std::vector<std::uint32_t> original_, number_, pathStack_;
+    std::vector<Numbered> numbered_;
     std::vector<std::pair<std::uint32_t, std::uint32_t>> preorderStack_;
     std::vector<std::int64_t> longest_;      // between numbers i and j at i * nodes + j
     std::vector<std::uint32_t> stack_, up_;  // for the walks that check a move
