@@ -245,10 +245,9 @@ std::vector<std::int32_t> spanningTreeParents(Points points, std::uint32_t root)
             best[v] = closer ? d : best[v];
             parent[v] = closer ? static_cast<std::int32_t>(added) : parent[v];
             const auto key = static_cast<std::uint64_t>(best[v]);
-            if (key < nextDistance) {
-                nextDistance = key;
-                next = v;
-            }
+            const bool nearer = key < nextDistance;
+            nextDistance = nearer ? key : nextDistance;
+            next = nearer ? v : next;
         }
         added = next;
     }
