@@ -54,26 +54,25 @@ std::vector<Edge> denseMinimumSpanningTree(Points points) {
     std::vector<Edge> edges;
     if (n < 2) return edges;
     edges.reserve(n - 1);
-    constexpr std::int64_t kFar = std::numeric_limits<std::int64_t>::max();
-    std::vector<std::int64_t> best(n, kFar);
+    // best[v]: v's distance to the tree, or -1 once v is in it, which no
+    // distance undercuts and which, read unsigned, loses every comparison:
+    // the loop has no branch on membership.
+    std::vector<std::int64_t> best(n, std::numeric_limits<std::int64_t>::max());
     std::vector<std::uint32_t> from(n, 0);
-    std::vector<bool> inTree(n, false);
     std::uint32_t added = 0;
     for (std::size_t step = 0; step + 1 < n; ++step) {
-        inTree[added] = true;
+        best[added] = -1;
         std::uint32_t next = 0;
-        std::int64_t nextDistance = kFar;
+        std::uint64_t nextDistance = std::numeric_limits<std::uint64_t>::max();
         for (std::uint32_t v = 0; v < n; ++v) {
-            if (inTree[v]) continue;
             const std::int64_t d = distance(points[added], points[v]);
-            if (d < best[v]) {
-                best[v] = d;
-                from[v] = added;
-            }
-            if (best[v] < nextDistance) {
-                nextDistance = best[v];
-                next = v;
-            }
+            const bool closer = d < best[v];
+            best[v] = closer ? d : best[v];
+            from[v] = closer ? added : from[v];
+            const auto key = static_cast<std::uint64_t>(best[v]);
+            const bool nearer = key < nextDistance;
+            nextDistance = nearer ? key : nextDistance;
+            next = nearer ? v : next;
         }
         edges.push_back({from[next], next});
         added = next;
