@@ -288,9 +288,13 @@ TEST(SteinerTree, TablesGiveTheSubsetProgrammesLengthOnEverySize) {
             const auto source = static_cast<std::uint32_t>(random() % size);
             const RoutingTree tree = exactSteinerTree(pins, source);
             expectValidTree(pins, source, tree);
-            ASSERT_EQ(wirelength(pins, tree),
-                      wirelength(pins, subsetProgrammeSteinerTree(pins, source)))
+            const RoutingTree reference = subsetProgrammeSteinerTree(pins, source);
+            ASSERT_EQ(wirelength(pins, tree), wirelength(pins, reference))
                 << size << " pins, round " << round;
+            if (size <= 3) {  // built without sorting into locations: the very same tree
+                ASSERT_EQ(tree.parent, reference.parent) << size << " pins, round " << round;
+                ASSERT_EQ(tree.branchPoints, reference.branchPoints) << "round " << round;
+            }
         }
     }
 }

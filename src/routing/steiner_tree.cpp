@@ -773,9 +773,43 @@ RoutingTree substitutionTree(Points pins, std::uint32_t source, const Locations&
     return assemble(pins, source, locations, std::move(branchPoints), edges);
 }
 
+// The tree of two pins, or of three at distinct places, without sorting
+// them into locations: most nets are these, and the general way cost them
+// more than their tree. The same tree as the general way.
+std::optional<RoutingTree> fewPinTree(Points pins, std::uint32_t source) {
+    const auto n = static_cast<std::uint32_t>(pins.size());
+    if (n < 2 || n > 3) return std::nullopt;
+    RoutingTree tree;
+    if (n == 2) {
+        tree.parent = {-1, -1};
+        tree.parent[1 - source] = static_cast<std::int32_t>(source);
+        return tree;
+    }
+    const Point &a = pins[0], &b = pins[1], &c = pins[2];
+    if (a == b || b == c || a == c) return std::nullopt;
+    const Point centre{median(a.x, b.x, c.x), median(a.y, b.y, c.y)};
+    const auto s = static_cast<std::int32_t>(source);
+    std::uint32_t hub = 0;
+    while (hub < 3 && !(pins[hub] == centre)) ++hub;
+    if (hub == 3) {
+        // Each pin hangs from a branch point at the centre, which hangs from
+        // the source.
+        tree.parent = {3, 3, 3, s};
+        tree.parent[source] = -1;
+        tree.branchPoints.push_back(centre);
+    } else {
+        // A path through the pin at the centre.
+        tree.parent.assign(3, static_cast<std::int32_t>(hub));
+        tree.parent[source] = -1;
+        if (hub != source) tree.parent[hub] = s;
+    }
+    return tree;
+}
+
 }  // namespace
 
 RoutingTree exactSteinerTree(Points pins, std::uint32_t source) {
+    if (auto tree = fewPinTree(pins, source)) return std::move(*tree);
     return exactTree(pins, source, locationsOf(pins, source));
 }
 
@@ -792,6 +826,7 @@ RoutingTree substitutionSteinerTree(Points pins, std::uint32_t source) {
 }
 
 RoutingTree steinerTree(Points pins, std::uint32_t source) {
+    if (auto tree = fewPinTree(pins, source)) return std::move(*tree);
     const Locations locations = locationsOf(pins, source);
     if (locations.terminal.size() <= kExactSteinerLimit) return exactTree(pins, source, locations);
     if (locations.terminal.size() <= kSubstitutionLimit) {
