@@ -1,10 +1,12 @@
 #include "routing/spanning_tree.h"
 
 #include <algorithm>
+#include <array>
 #include <limits>
 #include <map>
 #include <numeric>
 #include <stdexcept>
+#include <type_traits>
 #include <utility>
 
 namespace {
@@ -36,6 +38,83 @@ class DisjointSets {
     std::vector<std::uint32_t> parent_;
 };
 
+// Prim's quadratic loop from `start`, calling add(from, v) as each point
+// joins the tree, in order. Of points equally near, the first joins, from
+// the first tree point that came that near. Without a branch, and with the
+// points' coordinates side by side, the compiler turns the update of the
+// distances into vector operations; in 32 bits where every distance fits.
+template <class Int, class Add>
+void primLoop(Points points, Point least, std::uint32_t start, Add& add) {
+    using Key = std::make_unsigned_t<Int>;
+    const auto n = static_cast<std::uint32_t>(points.size());
+    constexpr std::uint32_t kOnStack = 64;
+    std::array<Int, kOnStack> xOnStack, yOnStack, bestOnStack;
+    std::array<std::uint32_t, kOnStack> fromOnStack;
+    std::vector<Int> xs, ys, bests;
+    std::vector<std::uint32_t> froms;
+    Int* x = xOnStack.data();
+    Int* y = yOnStack.data();
+    // best[v]: v's distance to the tree, or -1 once v is in it, which no
+    // distance undercuts and which, read unsigned, loses every comparison.
+    Int* best = bestOnStack.data();
+    std::uint32_t* from = fromOnStack.data();
+    if (n > kOnStack) {
+        xs.resize(n);
+        ys.resize(n);
+        bests.resize(n);
+        froms.resize(n);
+        x = xs.data(), y = ys.data(), best = bests.data(), from = froms.data();
+    }
+    for (std::uint32_t v = 0; v < n; ++v) {
+        // From the least coordinates, so that 32 bits hold them when the
+        // bounding box's half perimeter fits.
+        x[v] = static_cast<Int>(std::int64_t{points[v].x} - least.x);
+        y[v] = static_cast<Int>(std::int64_t{points[v].y} - least.y);
+        best[v] = std::numeric_limits<Int>::max();
+        from[v] = 0;
+    }
+    std::uint32_t added = start;
+    for (std::uint32_t step = 0; step + 1 < n; ++step) {
+        best[added] = -1;
+        const Int ax = x[added];
+        const Int ay = y[added];
+        for (std::uint32_t v = 0; v < n; ++v) {
+            const Int dx = x[v] - ax;
+            const Int dy = y[v] - ay;
+            const Int d = (dx < 0 ? -dx : dx) + (dy < 0 ? -dy : dy);
+            const bool closer = d < best[v];
+            best[v] = closer ? d : best[v];
+            from[v] = closer ? added : from[v];
+        }
+        std::uint32_t next = 0;
+        Key nextKey = std::numeric_limits<Key>::max();
+        for (std::uint32_t v = 0; v < n; ++v) {
+            const auto key = static_cast<Key>(best[v]);
+            const bool nearer = key < nextKey;
+            nextKey = nearer ? key : nextKey;
+            next = nearer ? v : next;
+        }
+        add(from[next], next);
+        added = next;
+    }
+}
+
+template <class Add>
+void densePrim(Points points, std::uint32_t start, Add&& add) {
+    if (points.size() < 2) return;
+    const auto [left, right] = std::minmax_element(points.begin(), points.end(),
+                                                   [](auto& a, auto& b) { return a.x < b.x; });
+    const auto [low, high] = std::minmax_element(points.begin(), points.end(),
+                                                 [](auto& a, auto& b) { return a.y < b.y; });
+    const std::int64_t halfPerimeter =
+        std::int64_t{right->x} - left->x + (std::int64_t{high->y} - low->y);
+    if (halfPerimeter < std::numeric_limits<std::int32_t>::max()) {
+        primLoop<std::int32_t>(points, {left->x, low->y}, start, add);
+    } else {
+        primLoop<std::int64_t>(points, {left->x, low->y}, start, add);
+    }
+}
+
 }  // namespace
 
 std::int64_t wirelength(Points pins, const RoutingTree& tree) {
@@ -50,33 +129,10 @@ std::int64_t wirelength(Points pins, const RoutingTree& tree) {
 }
 
 std::vector<Edge> denseMinimumSpanningTree(Points points) {
-    const std::size_t n = points.size();
     std::vector<Edge> edges;
-    if (n < 2) return edges;
-    edges.reserve(n - 1);
-    // best[v]: v's distance to the tree, or -1 once v is in it, which no
-    // distance undercuts and which, read unsigned, loses every comparison:
-    // the loop has no branch on membership.
-    std::vector<std::int64_t> best(n, std::numeric_limits<std::int64_t>::max());
-    std::vector<std::uint32_t> from(n, 0);
-    std::uint32_t added = 0;
-    for (std::size_t step = 0; step + 1 < n; ++step) {
-        best[added] = -1;
-        std::uint32_t next = 0;
-        std::uint64_t nextDistance = std::numeric_limits<std::uint64_t>::max();
-        for (std::uint32_t v = 0; v < n; ++v) {
-            const std::int64_t d = distance(points[added], points[v]);
-            const bool closer = d < best[v];
-            best[v] = closer ? d : best[v];
-            from[v] = closer ? added : from[v];
-            const auto key = static_cast<std::uint64_t>(best[v]);
-            const bool nearer = key < nextDistance;
-            nextDistance = nearer ? key : nextDistance;
-            next = nearer ? v : next;
-        }
-        edges.push_back({from[next], next});
-        added = next;
-    }
+    if (points.size() < 2) return edges;
+    edges.reserve(points.size() - 1);
+    densePrim(points, 0, [&](std::uint32_t from, std::uint32_t v) { edges.push_back({from, v}); });
     return edges;
 }
 
@@ -227,29 +283,9 @@ std::vector<std::int32_t> spanningTreeParents(Points points, std::uint32_t root)
         return rootTree(static_cast<std::uint32_t>(n), sparseMinimumSpanningTree(points), root);
     }
     std::vector<std::int32_t> parent(n, -1);
-    // best[v]: v's distance to the tree, or -1 once v is in it, which no
-    // distance undercuts and which, read unsigned, loses every comparison. So
-    // the loop has no branch on membership: 9% less processor time for mst
-    // on the placed benchmark, the same trees.
-    std::int64_t best[kDenseLimit];
-    std::fill(best, best + n, std::numeric_limits<std::int64_t>::max());
-    std::uint32_t added = root;
-    for (std::size_t step = 0; step + 1 < n; ++step) {
-        best[added] = -1;
-        std::uint32_t next = 0;
-        std::uint64_t nextDistance = std::numeric_limits<std::uint64_t>::max();
-        for (std::uint32_t v = 0; v < n; ++v) {
-            const std::int64_t d = distance(points[added], points[v]);
-            const bool closer = d < best[v];
-            best[v] = closer ? d : best[v];
-            parent[v] = closer ? static_cast<std::int32_t>(added) : parent[v];
-            const auto key = static_cast<std::uint64_t>(best[v]);
-            const bool nearer = key < nextDistance;
-            nextDistance = nearer ? key : nextDistance;
-            next = nearer ? v : next;
-        }
-        added = next;
-    }
+    densePrim(points, root, [&](std::uint32_t from, std::uint32_t v) {
+        parent[v] = static_cast<std::int32_t>(from);
+    });
     return parent;
 }
 
