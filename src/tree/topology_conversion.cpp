@@ -58,12 +58,24 @@ struct Batch {
     std::size_t pins() const { return points.size(); }
 };
 
-// Appends tree-file text to a std::string or an OutputBuffer.
+// Appends tree-file text to a std::string or an OutputBuffer; a pin line is
+// written where it goes.
 void put(std::string& out, std::string_view text) {
     out.append(text);
 }
 void put(OutputBuffer& out, std::string_view text) {
     out.append(text);
+}
+constexpr std::size_t kPinLineRoom = tree_file::kMaxPinLine + kDecimalRoom;
+void putPinLine(std::string& out, std::int32_t number, std::string_view type, Point at,
+                std::int32_t parent) {
+    char line[kPinLineRoom];
+    out.append(line, tree_file::writePinLine(line, number, type, at.x, at.y, parent));
+}
+void putPinLine(OutputBuffer& out, std::int32_t number, std::string_view type, Point at,
+                std::int32_t parent) {
+    out.commit(
+        tree_file::writePinLine(out.reserve(kPinLineRoom), number, type, at.x, at.y, parent));
 }
 
 template <class Out>
@@ -75,25 +87,22 @@ void writeNet(Out& out, const Batch& batch, const NetInBatch& net, const Routing
         if (v < 0) return 0;
         return v < n ? net.firstNumber + v : -(net.firstNumber + (v - n));
     };
-    char line[tree_file::kMaxPinLine + kDecimalRoom];
-    const auto emit = [&](std::int64_t number, std::string_view type, std::int32_t x,
-                          std::int32_t y, std::int64_t parent) {
-        char* const end = tree_file::writePinLine(line, static_cast<std::int32_t>(number), type, x,
-                                                  y, static_cast<std::int32_t>(parent));
-        put(out, std::string_view(line, static_cast<std::size_t>(end - line)));
+    const auto emit = [&](std::int64_t number, std::string_view type, Point at,
+                          std::int64_t parent) {
+        putPinLine(out, static_cast<std::int32_t>(number), type, at,
+                   static_cast<std::int32_t>(parent));
     };
     put(out, tree_file::kTree);
     put(out, std::string_view(batch.names).substr(net.nameBegin, net.nameEnd - net.nameBegin));
     put(out, "\n");
     for (std::int64_t i = 0; i < n; ++i) {
         const std::size_t at = net.pinBegin + static_cast<std::size_t>(i);
-        emit(numberOf(i), i == net.source ? tree_file::kSource : tree_file::kSink,
-             batch.points[at].x, batch.points[at].y,
+        emit(numberOf(i), i == net.source ? tree_file::kSource : tree_file::kSink, batch.points[at],
              numberOf(tree.parent[static_cast<std::size_t>(i)]));
     }
     for (std::size_t b = 0; b < tree.branchPoints.size(); ++b) {
         const std::int64_t v = n + static_cast<std::int64_t>(b);
-        emit(numberOf(v), tree_file::kSteiner, tree.branchPoints[b].x, tree.branchPoints[b].y,
+        emit(numberOf(v), tree_file::kSteiner, tree.branchPoints[b],
              numberOf(tree.parent[static_cast<std::size_t>(v)]));
     }
     put(out, tree_file::kEndTree);

@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string_view>
 
 #include "support/output_buffer.h"
@@ -35,9 +36,27 @@ inline constexpr std::size_t kMaxPinLine = 96;
 /// The three header lines.
 void writeHeader(std::string_view circuitName, OutputBuffer& out);
 
-/// A Pin line at `out`, which has kMaxPinLine bytes of room; returns its end.
-char* writePinLine(char* out, std::int32_t number, std::string_view type, std::int32_t x,
-                   std::int32_t y, std::int32_t parent);
+/// A Pin line at `out`, which has kMaxPinLine + kDecimalRoom bytes of room;
+/// returns its end. Inline: the trees are written a pin at a time.
+inline char* writePinLine(char* out, std::int32_t number, std::string_view type, std::int32_t x,
+                          std::int32_t y, std::int32_t parent) {
+    const auto text = [&](std::string_view s) {
+        std::memcpy(out, s.data(), s.size());
+        out += s.size();
+    };
+    text(kPin);
+    out = writeDecimal(out, number);
+    *out++ = '\t';
+    text(type);
+    *out++ = '\t';
+    out = writeDecimal(out, x);
+    *out++ = '\t';
+    out = writeDecimal(out, y);
+    *out++ = '\t';
+    out = writeDecimal(out, parent);
+    *out++ = '\n';
+    return out;
+}
 
 }  // namespace tree_file
 
