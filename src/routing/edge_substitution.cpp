@@ -20,12 +20,19 @@ namespace {
 template <class Int>
 class EdgeSubstitution {
   public:
-    explicit EdgeSubstitution(std::vector<Point> points) : at_(std::move(points)) {
+    // Starts on these points' minimum spanning tree. One object serves the
+    // nets of one thread in turn, its arrays keeping their room: allocating
+    // them for each net took a tenth of the steiner run's time.
+    void start(const std::vector<Point>& points) {
+        at_ = points;
         next_.resize(at_.size());
+        for (auto& neighbours : next_) neighbours.clear();
         for (const Edge& e : minimumSpanningTree(at_)) link(e.a, e.b);
         taken_ = at_;
         std::sort(taken_.begin(), taken_.end(), less);
         // Every branch point lies in the points' box, so this stays the least corner.
+        least_ = {std::numeric_limits<std::int32_t>::max(),
+                  std::numeric_limits<std::int32_t>::max()};
         for (const Point& p : at_) {
             least_.x = std::min(least_.x, p.x);
             least_.y = std::min(least_.y, p.y);
@@ -45,14 +52,14 @@ class EdgeSubstitution {
         }
     }
 
-    SubstitutedTree result() && {
+    SubstitutedTree result() const {
         std::vector<Edge> edges;
         for (std::uint32_t v = 0; v < at_.size(); ++v) {
             for (const std::uint32_t w : next_[v]) {
                 if (v < w) edges.push_back({v, w});
             }
         }
-        return {std::move(at_), std::move(edges)};
+        return {at_, std::move(edges)};
     }
 
   private:
@@ -296,8 +303,7 @@ class EdgeSubstitution {
     std::vector<Point> at_;
     std::vector<std::vector<std::uint32_t>> next_;
     std::vector<Point> taken_;  // the pins, sorted
-    Point least_{std::numeric_limits<std::int32_t>::max(),
-                 std::numeric_limits<std::int32_t>::max()};
+    Point least_;
     std::vector<Move> moves_;
     // The tree in preorder, for one round's search (see numberInPreorder),
     // each array indexed by number.
@@ -311,7 +317,7 @@ class EdgeSubstitution {
 
 }  // namespace
 
-SubstitutedTree substituteEdges(std::vector<Point> points) {
+SubstitutedTree substituteEdges(const std::vector<Point>& points) {
     std::int64_t halfPerimeter = 0;
     if (!points.empty()) {
         const auto [left, right] = std::minmax_element(
@@ -322,12 +328,15 @@ SubstitutedTree substituteEdges(std::vector<Point> points) {
     }
     // Every length, gain and distance to a box is at most the half
     // perimeter; 32 bits hold them and kNoMove apart below 2^30.
-    if (halfPerimeter < (std::int64_t{1} << 30)) {
-        EdgeSubstitution<std::int32_t> substitution(std::move(points));
+    const auto substitute = [&](auto& substitution) {
+        substitution.start(points);
         substitution.run();
-        return std::move(substitution).result();
+        return substitution.result();
+    };
+    if (halfPerimeter < (std::int64_t{1} << 30)) {
+        thread_local EdgeSubstitution<std::int32_t> narrow;
+        return substitute(narrow);
     }
-    EdgeSubstitution<std::int64_t> substitution(std::move(points));
-    substitution.run();
-    return std::move(substitution).result();
+    thread_local EdgeSubstitution<std::int64_t> wide;
+    return substitute(wide);
 }

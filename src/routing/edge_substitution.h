@@ -15,6 +15,6 @@ struct SubstitutedTree {
 /// Borah, Owens and Irwin's edge substitution on the minimum spanning tree of
 /// these distinct points: never longer than that tree. Quadratic in time and
 /// memory per round (a table of n^2 lengths): for nets of moderate size.
-SubstitutedTree substituteEdges(std::vector<Point> points);
+SubstitutedTree substituteEdges(const std::vector<Point>& points);
 
 #endif  // VELMORA_ROUTING_EDGE_SUBSTITUTION_H_

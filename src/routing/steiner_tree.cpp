@@ -505,7 +505,7 @@ RoutingTree substitutionTree(Points pins, std::uint32_t source, const Locations&
     const auto k = static_cast<std::uint32_t>(locations.terminal.size());
     std::vector<Point> points(k);
     for (std::uint32_t t = 0; t < k; ++t) points[t] = pins[locations.terminal[t]];
-    SubstitutedTree tree = substituteEdges(std::move(points));
+    SubstitutedTree tree = substituteEdges(points);
     std::vector<Point> branchPoints(tree.nodes.begin() + k, tree.nodes.end());
     tree.nodes = {};
     return assemble(pins, source, locations, std::move(branchPoints), tree.edges);
