@@ -22,7 +22,7 @@ class EdgeSubstitution {
   public:
     // Starts on these points' minimum spanning tree. One object serves the
     // nets of one thread in turn, its arrays keeping their room: allocating
-    // them for each net took a tenth of the steiner run's time.
+    // them for each net took an eighth of the time of a net (measured).
     void start(const std::vector<Point>& points) {
         at_ = points;
         next_.resize(at_.size());

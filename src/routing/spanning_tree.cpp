@@ -291,6 +291,12 @@ std::vector<std::int32_t> spanningTreeParents(Points points, std::uint32_t root)
 
 FlatAdjacency flatAdjacency(std::size_t nodeCount, const std::vector<Edge>& edges) {
     FlatAdjacency graph;
+    flatAdjacencyInto(nodeCount, edges, graph);
+    return graph;
+}
+
+void flatAdjacencyInto(std::size_t nodeCount, const std::vector<Edge>& edges,
+                       FlatAdjacency& graph) {
     graph.start.assign(nodeCount + 1, 0);
     for (const Edge& e : edges) {
         ++graph.start[e.a + 1];
@@ -298,30 +304,41 @@ FlatAdjacency flatAdjacency(std::size_t nodeCount, const std::vector<Edge>& edge
     }
     std::partial_sum(graph.start.begin(), graph.start.end(), graph.start.begin());
     graph.neighbours.resize(graph.start.back());
-    std::vector<std::uint32_t> fill(graph.start.begin(), graph.start.end() - 1);
+    // Each node's list filled from its start, which moves on to the next
+    // node's and is then moved back.
     for (const Edge& e : edges) {
-        graph.neighbours[fill[e.a]++] = e.b;
-        graph.neighbours[fill[e.b]++] = e.a;
+        graph.neighbours[graph.start[e.a]++] = e.b;
+        graph.neighbours[graph.start[e.b]++] = e.a;
     }
-    return graph;
+    for (std::size_t v = nodeCount; v > 0; --v) graph.start[v] = graph.start[v - 1];
+    graph.start[0] = 0;
 }
 
 std::vector<std::int32_t> rootTree(std::uint32_t nodeCount, const std::vector<Edge>& edges,
                                    std::uint32_t root, std::vector<std::uint32_t>* order) {
-    const auto [start, neighbours] = flatAdjacency(nodeCount, edges);
-    std::vector<std::int32_t> parent(nodeCount, -2);  // -2: not reached yet
+    std::vector<std::int32_t> parent;
+    FlatAdjacency graph;
+    std::vector<std::uint32_t> stack;
+    rootTreeInto(nodeCount, edges, root, parent, order, graph, stack);
+    return parent;
+}
+
+void rootTreeInto(std::uint32_t nodeCount, const std::vector<Edge>& edges, std::uint32_t root,
+                  std::vector<std::int32_t>& parent, std::vector<std::uint32_t>* order,
+                  FlatAdjacency& graph, std::vector<std::uint32_t>& stack) {
+    flatAdjacencyInto(nodeCount, edges, graph);
+    parent.assign(nodeCount, -2);  // -2: not reached yet
     parent[root] = -1;
-    std::vector<std::uint32_t> stack{root};
+    stack.assign(1, root);
     while (!stack.empty()) {
         const std::uint32_t u = stack.back();
         stack.pop_back();
         if (order != nullptr) order->push_back(u);
-        for (std::uint32_t k = start[u]; k < start[u + 1]; ++k) {
-            const std::uint32_t v = neighbours[k];
+        for (std::uint32_t k = graph.start[u]; k < graph.start[u + 1]; ++k) {
+            const std::uint32_t v = graph.neighbours[k];
             if (parent[v] != -2) continue;
             parent[v] = static_cast<std::int32_t>(u);
             stack.push_back(v);
         }
     }
-    return parent;
 }

@@ -19,6 +19,8 @@ struct FlatAdjacency {
     std::vector<std::uint32_t> neighbours;
 };
 FlatAdjacency flatAdjacency(std::size_t nodeCount, const std::vector<Edge>& edges);
+/// The same into `graph`, whose arrays keep their room from call to call.
+void flatAdjacencyInto(std::size_t nodeCount, const std::vector<Edge>& edges, FlatAdjacency& graph);
 
 /// A rectilinear minimum spanning tree of `points`, as its n - 1 edges. Small
 /// sets take Prim's algorithm (quadratic, no sorting); larger ones a sparse
@@ -57,5 +59,11 @@ std::vector<std::int32_t> spanningTreeParents(Points points, std::uint32_t root)
 /// parent before its children.
 std::vector<std::int32_t> rootTree(std::uint32_t nodeCount, const std::vector<Edge>& edges,
                                    std::uint32_t root, std::vector<std::uint32_t>* order = nullptr);
+
+/// The same in arrays the caller keeps from tree to tree: `parent` is the
+/// result, `order` (appended to) as above, `graph` and `stack` scratch.
+void rootTreeInto(std::uint32_t nodeCount, const std::vector<Edge>& edges, std::uint32_t root,
+                  std::vector<std::int32_t>& parent, std::vector<std::uint32_t>* order,
+                  FlatAdjacency& graph, std::vector<std::uint32_t>& stack);
 
 #endif  // VELMORA_ROUTING_SPANNING_TREE_H_

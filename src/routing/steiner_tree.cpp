@@ -23,8 +23,17 @@ struct Locations {
     std::vector<std::uint32_t> locationOf;
 };
 
+// Nets of up to this many nodes, nearly all, are worked on in arrays that
+// each thread keeps: allocating them for every net cost as much as the work
+// on a small one. Larger nets get their own, freed after.
+constexpr std::uint32_t kKeptAssemblyNodes = 4096;
+
 Locations locationsOf(Points pins, std::uint32_t source) {
-    std::vector<std::uint32_t> order(pins.size());
+    // Small nets sort in an array the thread keeps (see AssemblyArrays).
+    thread_local std::vector<std::uint32_t> kept;
+    std::vector<std::uint32_t> own;
+    std::vector<std::uint32_t>& order = pins.size() <= kKeptAssemblyNodes ? kept : own;
+    order.resize(pins.size());
     std::iota(order.begin(), order.end(), 0u);
     std::sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
         if (pins[a].x != pins[b].x) return pins[a].x < pins[b].x;
@@ -32,6 +41,7 @@ Locations locationsOf(Points pins, std::uint32_t source) {
         return a < b;
     });
     Locations locations;
+    locations.terminal.reserve(pins.size());
     locations.locationOf.assign(pins.size(), 0);
     for (std::size_t i = 0; i < order.size(); ++i) {
         const std::uint32_t p = order[i];
@@ -49,6 +59,18 @@ std::int32_t median(std::int32_t a, std::int32_t b, std::int32_t c) {
     return std::max(std::min(a, b), std::min(std::max(a, b), c));
 }
 
+// The arrays that assemble works in (kept as kKeptAssemblyNodes says).
+struct AssemblyArrays {
+    std::vector<Edge> edges;
+    std::vector<std::int32_t> parent;
+    std::vector<std::uint32_t> order;
+    FlatAdjacency graph;
+    std::vector<std::uint32_t> stack;
+    std::vector<std::uint32_t> children;
+    std::vector<std::uint8_t> removed;
+    std::vector<std::int32_t> renumber;
+};
+
 // Turns a tree given by edges between locations (0 .. k-1) and branch points
 // (k ..) into the net's tree: every pin at a location hangs from the pin that
 // stands for it, the tree is rooted at the source, and branch points that
@@ -57,44 +79,56 @@ RoutingTree assemble(Points pins, std::uint32_t source, const Locations& locatio
                      std::vector<Point> branchPoints, const std::vector<Edge>& locationEdges) {
     const auto n = static_cast<std::uint32_t>(pins.size());
     const auto k = static_cast<std::uint32_t>(locations.terminal.size());
+    const auto total = static_cast<std::uint32_t>(n + branchPoints.size());
+    thread_local AssemblyArrays kept;
+    AssemblyArrays own;
+    AssemblyArrays& arrays = total <= kKeptAssemblyNodes ? kept : own;
     const auto node = [&](std::uint32_t v) { return v < k ? locations.terminal[v] : n + v - k; };
-    std::vector<Edge> edges;
+    std::vector<Edge>& edges = arrays.edges;
+    edges.clear();
     edges.reserve(locationEdges.size() + n);
     for (const Edge& e : locationEdges) edges.push_back({node(e.a), node(e.b)});
     for (std::uint32_t p = 0; p < n; ++p) {
         const std::uint32_t stand = locations.terminal[locations.locationOf[p]];
         if (stand != p) edges.push_back({stand, p});
     }
-    const auto total = static_cast<std::uint32_t>(n + branchPoints.size());
-    std::vector<std::uint32_t> order;
+    std::vector<std::uint32_t>& order = arrays.order;
+    order.clear();
     order.reserve(total);
-    std::vector<std::int32_t> parent = rootTree(total, edges, source, &order);
-    edges.clear();
-    edges.shrink_to_fit();
+    std::vector<std::int32_t>& parent = arrays.parent;
+    rootTreeInto(total, edges, source, parent, &order, arrays.graph, arrays.stack);
+    if (&arrays == &own) {  // a large net: its edges and graph go before more is allocated
+        own.edges = {};
+        own.graph = {};
+        own.stack = {};
+    }
 
     // Branch points that lead to no pin go, children before parents; then
     // those left with one child are spliced out, their child hanging from the
     // nearest ancestor that stays. Neither makes the tree longer.
-    std::vector<std::uint32_t> children(total, 0);
+    std::vector<std::uint32_t>& children = arrays.children;
+    children.assign(total, 0);
     for (std::uint32_t v = 0; v < total; ++v) {
         if (parent[v] >= 0) ++children[parent[v]];
     }
-    std::vector<bool> removed(total, false);
+    std::vector<std::uint8_t>& removed = arrays.removed;
+    removed.assign(total, 0);
     for (auto it = order.rbegin(); it != order.rend(); ++it) {
         const std::uint32_t v = *it;
         if (v >= n && children[v] == 0) {
-            removed[v] = true;
+            removed[v] = 1;
             --children[parent[v]];
         }
     }
     for (std::uint32_t v = n; v < total; ++v) {
-        if (children[v] == 1) removed[v] = true;
+        if (children[v] == 1) removed[v] = 1;
     }
     for (const std::uint32_t v : order) {  // parents first, so theirs are final
         if (parent[v] >= 0 && removed[parent[v]]) parent[v] = parent[parent[v]];
     }
     // Renumber the branch points that stay, in their order.
-    std::vector<std::int32_t> renumber(total, -1);
+    std::vector<std::int32_t>& renumber = arrays.renumber;
+    renumber.assign(total, -1);
     RoutingTree tree;
     for (std::uint32_t v = 0; v < n; ++v) renumber[v] = static_cast<std::int32_t>(v);
     for (std::uint32_t v = n; v < total; ++v) {
