@@ -14,7 +14,8 @@ struct SubstitutedTree {
 
 /// Borah, Owens and Irwin's edge substitution on the minimum spanning tree of
 /// these distinct points: never longer than that tree. Quadratic in time and
-/// memory per round (a table of n^2 lengths): for nets of moderate size.
+/// memory per round (a table of n^2 lengths), in arrays each thread keeps
+/// for its next net: for nets of moderate size.
 SubstitutedTree substituteEdges(const std::vector<Point>& points);
 
 #endif  // VELMORA_ROUTING_EDGE_SUBSTITUTION_H_
