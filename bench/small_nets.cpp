@@ -1,7 +1,8 @@
 // Times the exact Steiner trees of small nets: the table lookup against the
 // subset programme it was made from, per net and size, on the same random
-// nets (distinct pins over a wide span), and checks that their lengths agree.
-// `small_nets [NETS]`; prints a Markdown table.
+// nets (distinct pins over a wide span), and checks that their lengths agree;
+// then edge substitution, the heuristic for 10 to 64 locations, per net.
+// `small_nets [NETS]`; prints two Markdown tables.
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -9,6 +10,7 @@
 #include <vector>
 
 #include "routing/small_net_tables.h"
+#include "routing/spanning_tree.h"
 #include "routing/steiner_tree.h"
 
 namespace {
@@ -54,6 +56,26 @@ int main(int argc, char** argv) {
                          static_cast<long long>(tableLength));
             status = 1;
         }
+    }
+    std::printf(
+        "\n| pins | edge substitution | its length / the spanning tree's |\n|---|---|---|\n");
+    for (const std::size_t pins : {10, 20, 30, 50}) {
+        std::vector<std::vector<Point>> nets(static_cast<std::size_t>(count) / 4);
+        for (auto& net : nets) {
+            for (std::size_t i = 0; i < pins; ++i)
+                net.push_back({coordinate(random), coordinate(random)});
+        }
+        std::int64_t length = 0;
+        const double substitution = microsecondsPerNet(
+            nets, [](const auto& net) { return substitutionSteinerTree(net, 0); }, length);
+        std::int64_t spanning = 0;
+        for (const auto& net : nets) {
+            spanning += wirelength(
+                net, {rootTree(static_cast<std::uint32_t>(net.size()), minimumSpanningTree(net), 0),
+                      {}});
+        }
+        std::printf("| %zu | %.2f us | %.4f |\n", pins, substitution,
+                    static_cast<double>(length) / static_cast<double>(spanning));
     }
     return status;
 }
