@@ -283,6 +283,10 @@ std::vector<std::int32_t> spanningTreeParents(Points points, std::uint32_t root)
         return rootTree(static_cast<std::uint32_t>(n), sparseMinimumSpanningTree(points), root);
     }
     std::vector<std::int32_t> parent(n, -1);
+    if (n == 2) {  // half of a placed circuit's nets
+        parent[1 - root] = static_cast<std::int32_t>(root);
+        return parent;
+    }
     densePrim(points, root, [&](std::uint32_t from, std::uint32_t v) {
         parent[v] = static_cast<std::int32_t>(from);
     });
