@@ -15,8 +15,8 @@ namespace {
 // within about half a percent of the minimum on nine pins (measured).
 //
 // The search works in lengths of type Int, measured from the least corner of
-// the points' box: 32 bits where the box's half perimeter allows, which
-// doubles what one vector operation does.
+// the points' box: 32 bits where the box's half perimeter allows, in which
+// the compiler turns its loops into vector operations.
 template <class Int>
 class EdgeSubstitution {
   public:
