@@ -1,3 +1,4 @@
+#include <atomic>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -125,11 +126,12 @@ int run(int argc, char** argv) {
 // Memory kept aside from the start, so that running out of it can still be
 // reported: throwing std::bad_alloc needs a little memory of its own, and the
 // runtime's emergency pool may not have been set up when memory was short.
-void* reserve = nullptr;
+// Threads that run out together all call the handler: only the first to
+// take the reserve frees it (two frees of it aborted the program).
+std::atomic<void*> reserve{nullptr};
 
 void releaseReserve() {
-    std::free(reserve);
-    reserve = nullptr;
+    std::free(reserve.exchange(nullptr));
     std::set_new_handler(nullptr);
     throw std::bad_alloc();
 }
@@ -138,7 +140,7 @@ void releaseReserve() {
 
 int main(int argc, char** argv) {
     reserve = std::malloc(std::size_t{64} << 10);
-    if (reserve == nullptr) {
+    if (reserve.load() == nullptr) {
         std::fputs("velmora: out of memory\n", stderr);  // not even the reserve: nothing started
         return kExitFailure;
     }
