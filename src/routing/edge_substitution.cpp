@@ -20,23 +20,19 @@ namespace {
 template <class Int>
 class EdgeSubstitution {
   public:
-    // Starts on these points' minimum spanning tree. One object serves the
-    // nets of one thread in turn, its arrays keeping their room: allocating
-    // them for each net took an eighth of the time of a net (measured).
-    void start(const std::vector<Point>& points) {
+    // Starts on these points' minimum spanning tree; `least` is their box's
+    // least corner, which stays so as every branch point lies in the box.
+    // One object serves the nets of one thread in turn, its arrays keeping
+    // their room: allocating them for each net took an eighth of the time of
+    // a net (measured).
+    void start(const std::vector<Point>& points, Point least) {
         at_ = points;
+        least_ = least;
         next_.resize(at_.size());
         for (auto& neighbours : next_) neighbours.clear();
         for (const Edge& e : minimumSpanningTree(at_)) link(e.a, e.b);
         taken_ = at_;
         std::sort(taken_.begin(), taken_.end(), less);
-        // Every branch point lies in the points' box, so this stays the least corner.
-        least_ = {std::numeric_limits<std::int32_t>::max(),
-                  std::numeric_limits<std::int32_t>::max()};
-        for (const Point& p : at_) {
-            least_.x = std::min(least_.x, p.x);
-            least_.y = std::min(least_.y, p.y);
-        }
     }
 
     // Rounds of moves while they save length; later rounds than these found
@@ -318,22 +314,15 @@ class EdgeSubstitution {
 }  // namespace
 
 SubstitutedTree substituteEdges(const std::vector<Point>& points) {
-    std::int64_t halfPerimeter = 0;
-    if (!points.empty()) {
-        const auto [left, right] = std::minmax_element(
-            points.begin(), points.end(), [](const Point& a, const Point& b) { return a.x < b.x; });
-        const auto [low, high] = std::minmax_element(
-            points.begin(), points.end(), [](const Point& a, const Point& b) { return a.y < b.y; });
-        halfPerimeter = std::int64_t{right->x} - left->x + (std::int64_t{high->y} - low->y);
-    }
-    // Every length, gain and distance to a box is at most the half
-    // perimeter; 32 bits hold them and kNoMove apart below 2^30.
+    const Extent extent = extentOf(points);
     const auto substitute = [&](auto& substitution) {
-        substitution.start(points);
+        substitution.start(points, extent.least);
         substitution.run();
         return substitution.result();
     };
-    if (halfPerimeter < (std::int64_t{1} << 30)) {
+    // Every length, gain and distance to a box is at most the half
+    // perimeter; 32 bits hold them and kNoMove apart below 2^30.
+    if (extent.halfPerimeter < (std::int64_t{1} << 30)) {
         thread_local EdgeSubstitution<std::int32_t> narrow;
         return substitute(narrow);
     }

@@ -1,6 +1,7 @@
 #ifndef VELMORA_ROUTING_RECTILINEAR_H_
 #define VELMORA_ROUTING_RECTILINEAR_H_
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <span>
@@ -20,6 +21,24 @@ using Points = std::span<const Point>;
 /// The rectilinear distance |dx| + |dy|: below 2^34 for 32-bit coordinates.
 inline std::int64_t distance(const Point& a, const Point& b) {
     return std::llabs(std::int64_t{a.x} - b.x) + std::llabs(std::int64_t{a.y} - b.y);
+}
+
+/// The least corner of a set of points' bounding box, and the box's half
+/// perimeter (width plus height), which no distance between them exceeds.
+struct Extent {
+    Point least;
+    std::int64_t halfPerimeter = 0;
+};
+
+inline Extent extentOf(Points points) {
+    if (points.empty()) return {};
+    Point least = points[0];
+    Point most = points[0];
+    for (const Point& p : points) {
+        least = {std::min(least.x, p.x), std::min(least.y, p.y)};
+        most = {std::max(most.x, p.x), std::max(most.y, p.y)};
+    }
+    return {least, std::int64_t{most.x} - least.x + (std::int64_t{most.y} - least.y)};
 }
 
 /// A tree over a net's pins (nodes 0 .. n-1, in the net's order) and its

@@ -102,16 +102,15 @@ void primLoop(Points points, Point least, std::uint32_t start, Add& add) {
 template <class Add>
 void densePrim(Points points, std::uint32_t start, Add&& add) {
     if (points.size() < 2) return;
-    const auto [left, right] = std::minmax_element(points.begin(), points.end(),
-                                                   [](auto& a, auto& b) { return a.x < b.x; });
-    const auto [low, high] = std::minmax_element(points.begin(), points.end(),
-                                                 [](auto& a, auto& b) { return a.y < b.y; });
-    const std::int64_t halfPerimeter =
-        std::int64_t{right->x} - left->x + (std::int64_t{high->y} - low->y);
-    if (halfPerimeter < std::numeric_limits<std::int32_t>::max()) {
-        primLoop<std::int32_t>(points, {left->x, low->y}, start, add);
+    if (points.size() == 2) {  // half of a placed circuit's nets: no loop needed
+        add(start, 1 - start);
+        return;
+    }
+    const Extent extent = extentOf(points);
+    if (extent.halfPerimeter < std::numeric_limits<std::int32_t>::max()) {
+        primLoop<std::int32_t>(points, extent.least, start, add);
     } else {
-        primLoop<std::int64_t>(points, {left->x, low->y}, start, add);
+        primLoop<std::int64_t>(points, extent.least, start, add);
     }
 }
 
@@ -283,10 +282,6 @@ std::vector<std::int32_t> spanningTreeParents(Points points, std::uint32_t root)
         return rootTree(static_cast<std::uint32_t>(n), sparseMinimumSpanningTree(points), root);
     }
     std::vector<std::int32_t> parent(n, -1);
-    if (n == 2) {  // half of a placed circuit's nets
-        parent[1 - root] = static_cast<std::int32_t>(root);
-        return parent;
-    }
     densePrim(points, root, [&](std::uint32_t from, std::uint32_t v) {
         parent[v] = static_cast<std::int32_t>(from);
     });
