@@ -1,7 +1,10 @@
 // The binary under hostile conditions: killed or interrupted mid-conversion,
 // fed random bytes or huge lines. The tree file must always be the old one or
 // the complete new one.
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -203,16 +206,49 @@ TEST(HostileInput, LargestGrowthOnSeveralThreadsInBoundedMemory) {
 }
 
 // The conversion on one thread and on all, and the checker, which reads
-// through the same reader.
+// through the same reader: an endless text from a FIFO that the test feeds
+// until the reader is gone.
 TEST(HostileInput, EndlessNetFileRunsInBoundedMemoryUntilStopped) {
-    const std::vector<std::vector<std::string>> commands = {
-        {"--jobs", "1", "c"}, {"c"}, {"--check", "c"}};
-    // Endless inputs of the test's own: device nodes made in its directory
-    // (zero, 1:5, and urandom, 1:9), behind a symbolic link as a user would
-    // set them up.
+    ::signal(SIGPIPE, SIG_IGN);  // the feeder's last write fails with EPIPE instead
+    for (const auto& command :
+         std::vector<std::vector<std::string>>{{"--jobs", "1", "c"}, {"c"}, {"--check", "c"}}) {
+        Circuit circuit;
+        fs::create_directories(circuit.circuitDir());
+        const fs::path fifo = circuit.dir.path() / "endless";
+        ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+        fs::create_symlink(fifo, circuit.circuitDir() / "c.net");
+        writeFile(circuit.treePath(), kOldTree);
+        Child child(circuit.dir.path(), command);
+        std::thread feeder([&fifo] {
+            const int fd = ::open(fifo.c_str(), O_WRONLY | O_CLOEXEC);
+            std::string block;
+            for (int i = 0; i < 1000; ++i) block += "NET n\nSource s 1 2\nSink k 3 4\nENDNET\n";
+            while (fd >= 0 && ::write(fd, block.data(), block.size()) > 0) {
+            }
+            if (fd >= 0) ::close(fd);
+        });
+        for (int i = 0; i < 100; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            child.sampleMemory();
+        }
+        ::kill(child.pid(), SIGTERM);
+        const auto result = child.wait();
+        feeder.join();
+        EXPECT_EQ(result.status, 128 + SIGTERM) << command[0] << ": " << result.err;
+        EXPECT_GT(result.peakMemoryKiB, 0);  // it was measured
+        EXPECT_LT(result.peakMemoryKiB, kPeakMemoryBoundKiB);
+        EXPECT_EQ(readFile(circuit.treePath()), kOldTree);
+        EXPECT_FALSE(hasTemporaryFile(circuit.circuitDir()));
+    }
+}
+
+// An endless binary stream (device nodes made in the test's directory: zero,
+// 1:5, and urandom, 1:9) is refused at its first NUL byte, the old tree kept.
+TEST(HostileInput, EndlessBinaryInputIsRefusedAtItsFirstNulByte) {
     for (const auto& [endless, minor] :
          {std::pair<const char*, unsigned>{"zero", 5}, {"urandom", 9}})
-        for (const auto& command : commands) {
+        for (const auto& command : std::vector<std::vector<std::string>>{
+                 {"--jobs", "1", "c"}, {"c"}, {"--check", "c"}, {"--topology", "mst", "c"}}) {
             Circuit circuit;
             fs::create_directories(circuit.circuitDir());
             const fs::path device = circuit.dir.path() / endless;
@@ -221,17 +257,10 @@ TEST(HostileInput, EndlessNetFileRunsInBoundedMemoryUntilStopped) {
             }
             fs::create_symlink(device, circuit.circuitDir() / "c.net");
             writeFile(circuit.treePath(), kOldTree);
-            Child child(circuit.dir.path(), command);
-            for (int i = 0; i < 100; ++i) {
-                std::this_thread::sleep_for(std::chrono::milliseconds(10));
-                child.sampleMemory();
-            }
-            ::kill(child.pid(), SIGTERM);
-            const auto result = child.wait();
-            EXPECT_EQ(result.status, 128 + SIGTERM)
-                << endless << " " << command[0] << ": " << result.err;
-            EXPECT_GT(result.peakMemoryKiB, 0) << endless;  // it was measured
-            EXPECT_LT(result.peakMemoryKiB, kPeakMemoryBoundKiB) << endless;
+            const auto result = runVelmora(circuit.dir.path(), command);
+            EXPECT_EQ(result.status, 2) << endless << " " << command[0];
+            EXPECT_NE(result.err.find(": not a text file (NUL byte at offset "), std::string::npos)
+                << result.err;
             EXPECT_EQ(readFile(circuit.treePath()), kOldTree);
             EXPECT_FALSE(hasTemporaryFile(circuit.circuitDir()));
         }

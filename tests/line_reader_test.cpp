@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -36,7 +37,7 @@ ReadResult readThrough(const std::string& content, std::size_t blockSize,
         EXPECT_EQ(lines.back(), '\n');
         result.joined += lines;
     }
-    EXPECT_EQ(reader.error(), 0);
+    EXPECT_TRUE(reader.failure().empty());
     result.wordTooLong = reader.wordTooLong();
     ::close(fd);
     return result;
@@ -139,7 +140,7 @@ TEST(LineReader, ReportsReadErrors) {
     LineReader reader(fd);
     std::string_view lines;
     EXPECT_FALSE(reader.nextLines(lines));
-    EXPECT_EQ(reader.error(), EISDIR);
+    EXPECT_EQ(reader.failure(), std::strerror(EISDIR));
     ::close(fd);
 }
 

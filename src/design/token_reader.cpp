@@ -7,8 +7,6 @@
 #include <cerrno>
 #include <cstring>
 
-#include "support/file_io.h"
-
 namespace {
 
 constexpr auto kSpace = [] {
@@ -20,7 +18,7 @@ constexpr auto kSpace = [] {
 }  // namespace
 
 TokenReader::TokenReader(int fd, std::string path, bool lineEnds, std::size_t wordLimit)
-    : fd_(fd),
+    : input_(fd, InputStream::namedGzip(path)),
       path_(std::move(path)),
       lineEnds_(lineEnds),
       wordLimit_(wordLimit),
@@ -44,11 +42,8 @@ bool TokenReader::fill() {
         }
         block_.resize(std::min(wordLimit_, 2 * block_.size()));
     }
-    const ssize_t got = readSome(fd_, block_.data() + end_, block_.size() - end_);
-    if (got < 0) {
-        const int error = errno;
-        throw DesignError({path_, 0, std::strerror(error)});
-    }
+    const ssize_t got = input_.read(block_.data() + end_, block_.size() - end_);
+    if (got < 0) throw DesignError({path_, 0, input_.failure()});
     if (got == 0) {
         atEnd_ = true;
         return false;

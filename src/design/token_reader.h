@@ -8,13 +8,13 @@
 #include <vector>
 
 #include "design/design_error.h"
+#include "support/input_stream.h"
 
-/// Streams a LEF, DEF or Bookshelf file in blocks and hands out its words:
-/// runs of characters between white space. A word that starts with '#' starts
-/// a comment, which runs to the end of the line; a word that starts with '"'
-/// runs to the next '"' not escaped by a backslash, spaces and '#' included.
-/// Memory stays bounded: the block starts small and grows while one word
-/// fills it, up to `wordLimit`; a longer word is an error.
+/// Streams a LEF, DEF or Bookshelf file (plain or gzip, see InputStream) in blocks and hands out
+/// its words: runs of characters between white space. A word that starts with '#' starts a comment,
+/// which runs to the end of the line; a word that starts with '"' runs to the next '"' not escaped
+/// by a backslash, spaces and '#' included. Memory stays bounded: the block starts small and grows
+/// while one word fills it, up to `wordLimit`; a longer word is an error.
 class TokenReader {
   public:
     static constexpr std::size_t kDefaultWordLimit = std::size_t{1} << 20;
@@ -53,7 +53,7 @@ class TokenReader {
     int peekByte();
     std::string_view quotedWord();
 
-    int fd_;
+    InputStream input_;
     std::string path_;
     bool lineEnds_;
     std::size_t wordLimit_;

@@ -6,16 +6,14 @@
 #include <cerrno>
 #include <cstring>
 
-#include "support/file_io.h"
-
 LineReader::LineReader(int fd, std::size_t blockSize, std::size_t wordLimit)
-    : fd_(fd),
+    : input_(fd),
       wordLimit_(wordLimit),
       block_(kScannerLeadIn + (blockSize < 1 ? 1 : blockSize) + 1 + kScannerPadding),
       longLine_(wordLimit) {}
 
 bool LineReader::nextLines(std::string_view& lines) {
-    if (wordTooLong_ || error_ != 0) return false;
+    if (wordTooLong_ || failed_) return false;
     for (;;) {
         char* const start = data() + begin_;
         const std::size_t available = end_ - begin_;
@@ -56,10 +54,10 @@ bool LineReader::readMore() {
         std::memcpy(data() + end_, carry_.data(), static_cast<std::size_t>(got));
         carry_.erase(0, static_cast<std::size_t>(got));
     } else {
-        got = readSome(fd_, data() + end_, capacity() - end_);
+        got = input_.read(data() + end_, capacity() - end_);
     }
     if (got < 0) {
-        error_ = errno;
+        failed_ = true;
         return false;
     }
     if (got == 0) {
@@ -94,10 +92,10 @@ bool LineReader::skipByteOrderMark() {
     char first[3];
     std::size_t have = 0;
     while (have < 3) {
-        const ssize_t got = readSome(fd_, first + have, 3 - have);
+        const ssize_t got = input_.read(first + have, 3 - have);
         if (got == 0) break;
         if (got < 0) {
-            error_ = errno;
+            failed_ = true;
             return false;
         }
         have += static_cast<std::size_t>(got);
@@ -151,10 +149,10 @@ bool LineReader::endLongLineAtCarriageReturn(std::string_view& lines) {
         next = carry_.front();  // bytes read ahead come first
         carry_.erase(0, 1);
     } else {
-        got = readSome(fd_, &next, 1);
+        got = input_.read(&next, 1);
     }
     if (got < 0) {
-        error_ = errno;
+        failed_ = true;
         return false;
     }
     begin_ = end_ = scanned_ = 0;

@@ -8,10 +8,12 @@
 
 #include "net/long_line.h"
 #include "net/record_scanner.h"
+#include "support/input_stream.h"
 
 /// Streams a file descriptor in large blocks, handing out runs of whole lines.
 /// A line ends at a line feed, at CR LF, or at a carriage return alone; a
-/// UTF-8 byte-order mark at the start of the file is skipped.
+/// UTF-8 byte-order mark at the start of the file is skipped. A gzip file is
+/// read decompressed; a NUL byte stops reading (see InputStream).
 /// Memory stays bounded whatever the file: a line longer than a block is
 /// handed out as its LongLine digest, never held whole.
 class LineReader {
@@ -30,8 +32,9 @@ class LineReader {
     /// when a word that must be kept is too long (see `wordTooLong`).
     bool nextLines(std::string_view& lines);
 
-    /// The errno of the read that failed, or 0.
-    int error() const { return error_; }
+    /// Why reading failed (a read error, a corrupt gzip file, a NUL byte), or
+    /// empty.
+    const std::string& failure() const { return input_.failure(); }
 
     /// True when reading stopped at a net name or coordinate of more than
     /// `wordLimit` bytes, on the line after the last one handed out.
@@ -49,7 +52,7 @@ class LineReader {
     char* data() { return block_.data() + kScannerLeadIn; }
     std::size_t capacity() const { return block_.size() - kScannerLeadIn - 1 - kScannerPadding; }
 
-    int fd_;
+    InputStream input_;
     std::size_t wordLimit_;
     std::vector<char> block_;
     LongLine longLine_;
@@ -60,7 +63,7 @@ class LineReader {
     bool startChecked_ = false;  // for a byte-order mark
     std::string carry_;          // bytes read ahead, handed out before the next read
     bool wordTooLong_ = false;
-    int error_ = 0;
+    bool failed_ = false;
 };
 
 #endif  // VELMORA_LINE_READER_H_

@@ -21,7 +21,7 @@ inline std::optional<ConversionFailure> readerFailure(const LineReader& net,
             netPath, linesRead + 1,
             "word too long (over " + std::to_string(net.wordLimit()) + " bytes)"};
     }
-    if (net.error() != 0) return ConversionFailure{netPath, 0, std::strerror(net.error())};
+    if (!net.failure().empty()) return ConversionFailure{netPath, 0, net.failure()};
     return std::nullopt;
 }
 

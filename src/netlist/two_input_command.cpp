@@ -17,6 +17,7 @@
 #include "netlist/two_input_rewrite.h"
 #include "support/failure.h"
 #include "support/file_io.h"
+#include "support/input_stream.h"
 #include "support/ordered_pipeline.h"
 #include "support/output_buffer.h"
 #include "support/standard_output.h"
@@ -36,11 +37,12 @@ std::optional<std::string> readWhole(int fd, std::string& text) {
         }
         text.reserve(static_cast<std::size_t>(status.st_size));
     }
+    InputStream input(fd);
     char block[1 << 16];
     for (;;) {
-        const ssize_t got = readSome(fd, block, sizeof block);
+        const ssize_t got = input.read(block, sizeof block);
         if (got == 0) return std::nullopt;
-        if (got < 0) return std::string(std::strerror(errno));
+        if (got < 0) return input.failure();
         if (text.size() + static_cast<std::size_t>(got) > kMaxNetlistBytes)
             return "netlist too large (over " + std::to_string(kMaxNetlistBytes) + " bytes)";
         text.append(block, static_cast<std::size_t>(got));

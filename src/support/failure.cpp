@@ -5,12 +5,37 @@
 
 namespace {
 
-// Writes `text` to standard error with control characters escaped, without
-// allocating: this runs when memory has run out too.
+// The length of the well-formed UTF-8 character of two to four bytes at
+// `at`, or 0.
+std::size_t utf8Length(std::string_view text, std::size_t at) {
+    const auto lead = static_cast<unsigned char>(text[at]);
+    const std::size_t length = lead >= 0xF0 && lead <= 0xF4  ? 4
+                               : lead >= 0xE0                ? 3
+                               : lead >= 0xC2 && lead < 0xE0 ? 2
+                                                             : 0;
+    if (length == 0 || at + length > text.size()) return 0;
+    for (std::size_t i = 1; i < length; ++i) {
+        if ((static_cast<unsigned char>(text[at + i]) & 0xC0) != 0x80) return 0;
+    }
+    return length;
+}
+
+// Writes `text` to standard error with control characters and bytes that
+// are not UTF-8 text escaped, without allocating: this runs when memory has
+// run out too.
 void writeEscaped(std::string_view text) {
-    for (const char c : text) {
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
         const auto byte = static_cast<unsigned char>(c);
-        if (byte >= 0x20 && byte != 0x7F) {
+        if (byte >= 0x80) {
+            const std::size_t length = utf8Length(text, i);
+            if (length == 0) {
+                std::fprintf(stderr, "\\x%02x", byte);
+            } else {
+                std::fwrite(text.data() + i, 1, length, stderr);
+                i += length - 1;
+            }
+        } else if (byte >= 0x20 && byte != 0x7F) {
             std::fputc(c, stderr);
         } else if (c == '\t') {
             std::fputs("\\t", stderr);

@@ -7,7 +7,6 @@
 #include <cstring>
 #include <string_view>
 
-#include "support/file_io.h"
 #include "tree/tree_file.h"
 
 namespace {
@@ -23,7 +22,7 @@ bool parseNumber(std::string_view text, std::int32_t& value) {
 }  // namespace
 
 TreeFileReader::TreeFileReader(int fd, std::string path)
-    : fd_(fd), path_(std::move(path)), block_(kBlockBytes) {}
+    : input_(fd), path_(std::move(path)), block_(kBlockBytes) {}
 
 bool TreeFileReader::fail(const std::string& reason) {
     if (!failure_) failure_ = ConversionFailure{path_, line_, reason};
@@ -54,10 +53,10 @@ bool TreeFileReader::nextLine(std::string& line) {
             ++line_;
             return true;  // a last line without its line feed
         }
-        const ssize_t got = readSome(fd_, block_.data(), block_.size());
+        const ssize_t got = input_.read(block_.data(), block_.size());
         if (got < 0) {
             line_ = 0;
-            return fail(std::strerror(errno));
+            return fail(input_.failure());
         }
         if (got == 0) atEnd_ = true;
         end_ = static_cast<std::size_t>(got);

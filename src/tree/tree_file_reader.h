@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "support/failure.h"
+#include "support/input_stream.h"
 
 /// One node of a tree-file line "Pin ID TYPE X Y PARENT".
 struct TreeNode {
@@ -53,7 +54,7 @@ class TreeFileReader {
     bool fail(const std::string& reason);
     bool parsePin(const std::string& line, TreeNode& node);
 
-    int fd_;
+    InputStream input_;
     std::string path_;
     std::vector<char> block_;
     std::size_t begin_ = 0;
