@@ -7,6 +7,10 @@
 #include "support/failure.h"
 #include "support/standard_output.h"
 
+std::string circuitFolderOf(const std::string& circuitName) {
+    return "./DATA/" + circuitName;
+}
+
 std::string netPathOf(const std::string& circuitName) {
     return "./DATA/" + circuitName + "/" + circuitName + ".net";
 }

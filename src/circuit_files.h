@@ -5,6 +5,8 @@
 
 /// Where a circuit's files are: the commands' rule, relative to the working
 /// directory. The readers and writers below take the paths they are given.
+/// "./DATA/<name>"
+std::string circuitFolderOf(const std::string& circuitName);
 /// "./DATA/<name>/<name>.net"
 std::string netPathOf(const std::string& circuitName);
 /// "./DATA/<name>/<name>.tre"

@@ -119,7 +119,8 @@ TEST(ImportDef, SmallDesignGivesTheHandWorkedPositions) {
     EXPECT_EQ(result.out, "");
     EXPECT_EQ(result.err,
               "velmora: small.def: read 8 nets with 22 pins; 2 nets without a driver (first pin "
-              "taken as the source); 1 net with more than one driver (the first is the source)\n");
+              "taken as the source: nodrv, mixed); 1 net with more than one driver (the first is "
+              "the source)\n");
     EXPECT_EQ(treePins(readFile(work.tree())), kSmallDesignPins);
 
     const std::string net = readFile(work.net());
@@ -251,8 +252,37 @@ TEST_P(BadDesignInput, IsRefusedAtItsLineAndBothOldFilesStand) {
 INSTANTIATE_TEST_SUITE_P(
     Table, BadDesignInput,
     testing::Values(
-        BadDesign{"UnplacedComponent", "small.def", "- s0 SHIFTED + PLACED ( 0 0 ) N ;",
-                  "- s0 SHIFTED + UNPLACED ;", "- s0 SHIFTED", "component s0 is not placed"},
+        BadDesign{"UnplacedComponentThatANetUses", "small.def", "- s0 SHIFTED + PLACED ( 0 0 ) N ;",
+                  "- s0 SHIFTED + UNPLACED ;", "- s0 SHIFTED",
+                  "component s0 is not placed, but net connections use it (line 48)"},
+        BadDesign{"MissingSemicolonAfterAnUnknownNetItem", "small.def",
+                  "( PIN in1 ) + USE SIGNAL ;", "( PIN in1 ) + USE SIGNAL", "- n2 (",
+                  "missing ';' before '-' (net n1 does not end)"},
+        BadDesign{"MissingSemicolonAfterAnUnknownComponentItem", "small.def", "+ WEIGHT 2 ;",
+                  "+ WEIGHT 2", "- b_FS BUF",
+                  "missing ';' before '-' (component b_FN does not end)"},
+        BadDesign{"MissingSemicolonBeforeEnd", "small.def", "( PIN neg ) ;",
+                  "( PIN neg ) + USE SIGNAL", "END NETS",
+                  "missing ';' before 'END' (net neg does not end)"},
+        BadDesign{"ComponentPlacedTwice", "small.def", "( 20000 40000 ) FS ;",
+                  "( 20000 40000 ) FS + FIXED ( 0 0 ) N ;", "- b_FS BUF",
+                  "component b_FS is placed twice"},
+        BadDesign{"QuotedComponentName", "small.def", "- s0 SHIFTED", "- \"s 0\" SHIFTED",
+                  "- \"s 0\" SHIFTED",
+                  "the component name \"s 0\" is a quoted string: names are never quoted"},
+        BadDesign{"QuotedPinNameInANet", "small.def", "( b_N A ) ( PIN in1 )",
+                  "( b_N \"A\" ) ( PIN in1 )", "- n1 (",
+                  "the pin name \"A\" is a quoted string: names are never quoted"},
+        BadDesign{"ControlCharacterInANetName", "small.def", "- nodrv (",
+                  "- no\x01"
+                  "drv (",
+                  "drv (", "the net name 'no\\x01drv' holds a control character"},
+        BadDesign{"LefGivenAsTheDef", "small.def", "DESIGN small ;", "MACRO small ;", "MACRO small",
+                  "'MACRO' at the top level: this looks like a LEF file, not a DEF (give LEF files "
+                  "with --lef)"},
+        BadDesign{"DefGivenAsTheLef", "small.lef", "END LIBRARY", "COMPONENTS 1 ;", "COMPONENTS 1",
+                  "'COMPONENTS' at the top level: this looks like a DEF file, not a LEF (give the "
+                  "DEF with --from-def)"},
         BadDesign{"UnknownMacro", "small.def", "- s0 SHIFTED", "- s0 NOPE", "- s0 NOPE",
                   "component s0: unknown macro NOPE (not in any LEF)"},
         BadDesign{"UnplacedPinThatANetUses", "small.def", "+ PLACED ( 10000 0 ) N ;", ";", "- n1 (",
@@ -292,12 +322,42 @@ TEST(ImportDef, MissingFilesAndTwiceDefinedMacrosAreNamed) {
     EXPECT_EQ(result.err, "velmora: no.lef: cannot open: No such file or directory\n");
     result = runVelmora(work.root(), {"--from-def", "no.def", "--lef", "small.lef", "c"});
     EXPECT_EQ(result.err, "velmora: no.def: cannot open: No such file or directory\n");
-    result = runVelmora(work.root(),
-                        {"--from-def", "small.def", "--lef", "small.lef", "--lef=small.lef", "c"});
-    EXPECT_EQ(result.err, "velmora: small.lef:20: MACRO BUF is defined twice\n");
     result = runVelmora(work.root(), {"--from-bookshelf", "small.nodes", "c"});
     EXPECT_EQ(result.err, "velmora: small.nodes: names no .nodes file\n");
+    result = runVelmora(work.root(), {"--from-bookshelf", "small.def", "c"});
+    EXPECT_EQ(result.err,
+              "velmora: small.def:1: 'VERSION': this looks like a DEF file, not a Bookshelf .aux "
+              "(read it with --from-def)\n");
+    result = runVelmora(work.root(), {"--from-def", "small.aux", "--lef", "small.lef", "c"});
+    EXPECT_EQ(result.err,
+              "velmora: small.aux:1: this looks like a Bookshelf .aux file, not a DEF (read it "
+              "with --from-bookshelf)\n");
     EXPECT_FALSE(fs::exists(work.tree()));
+    // A failed import of a new NAME leaves no folder behind.
+    EXPECT_FALSE(fs::exists(work.root() / "DATA"));
+}
+
+// A macro defined again keeps its first definition: said once per file when
+// the definitions differ, not at all when they agree.
+TEST(ImportDef, MacroDefinedAgainKeepsTheFirst) {
+    DesignWorkspace work;
+    ASSERT_EQ(runVelmora(work.root(), work.fromDef()).status, 0);
+    const std::string tree = readFile(work.tree());
+    auto result = runVelmora(
+        work.root(), {"--from-def", "small.def", "--lef", "small.lef", "--lef=small.lef", "c"});
+    ASSERT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.err.find("warning"), std::string::npos) << result.err;
+    std::string other = readFile(work.root() / "small.lef");
+    other = other.substr(other.find("MACRO BUF"));
+    other.replace(other.find("SIZE 4 BY 2"), 11, "SIZE 8 BY 2");
+    writeFile(work.root() / "other.lef", "MACRO X\n  SIZE 1 BY 1 ;\nEND X\n" + other);
+    result = runVelmora(
+        work.root(), {"--from-def", "small.def", "--lef", "small.lef", "--lef", "other.lef", "c"});
+    ASSERT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.err.substr(0, result.err.find('\n') + 1),
+              "velmora: other.lef:4: warning: defines 1 macro again with other contents, the "
+              "first kept (the first: BUF)\n");
+    EXPECT_EQ(readFile(work.tree()), tree);
 }
 
 // Without the DEF's UNITS the LEF's database unit holds; without either, no import.

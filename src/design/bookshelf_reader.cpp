@@ -49,6 +49,8 @@ class BookshelfFile {
         throw DesignError({in_.path(), line_, std::move(reason)});
     }
 
+    std::uint64_t line() const { return line_; }
+
     std::int64_t number(std::size_t index, std::string_view what) const {
         if (index >= words_.size()) fail(std::string(what) + " is missing");
         const auto value = parseMicro(words_[index]);
@@ -83,6 +85,13 @@ class BookshelfReader {
             const std::string folder =
                 slash == std::string::npos ? "" : auxPath.substr(0, slash + 1);
             while (aux.nextLine()) {
+                const std::string& first = aux.words().front();
+                if (keywordIs(first, "VERSION") || keywordIs(first, "DESIGN") ||
+                    keywordIs(first, "DIVIDERCHAR") || keywordIs(first, "BUSBITCHARS")) {
+                    aux.fail("'" + first +
+                             "': this looks like a DEF file, not a Bookshelf .aux (read it with "
+                             "--from-def)");
+                }
                 for (const std::string& word : aux.words()) {
                     const auto dot = word.rfind('.');
                     const std::string extension = dot == std::string::npos ? "" : word.substr(dot);
@@ -117,6 +126,7 @@ class BookshelfReader {
             Node node;
             node.width = in.number(1, "the node's width");
             node.height = in.number(2, "the node's height");
+            if (auto fault = nameFault(words[0], "node")) in.fail(*fault);
             if (names_.add(words[0]) == NameTable::kAbsent)
                 in.fail("node " + words[0] + " is defined twice");
             nodes_.push_back(node);
@@ -125,6 +135,8 @@ class BookshelfReader {
 
     void readPlacement(const std::string& path) {
         BookshelfFile in(path);
+        std::uint64_t withoutOrientation = 0;
+        std::uint64_t firstWithoutOrientation = 0;
         while (in.nextLine()) {
             const auto& words = in.words();
             const std::uint32_t number = names_.find(words[0]);
@@ -137,8 +149,17 @@ class BookshelfReader {
                 const auto o = parseOrientation(words[4]);
                 if (!o) in.fail(quoted(words[4]) + " is not an orientation");
                 node.orientation = *o;
+            } else if (withoutOrientation++ == 0) {
+                firstWithoutOrientation = in.line();
             }
             node.placed = true;
+        }
+        // Older files leave the orientation out: N, but not in silence.
+        if (withoutOrientation != 0) {
+            writer_.warn({path, firstWithoutOrientation,
+                          std::to_string(withoutOrientation) +
+                              (withoutOrientation == 1 ? " line has" : " lines have") +
+                              " no ': ORIENT', read as N (the first is this one)"});
         }
     }
 
@@ -157,6 +178,9 @@ class BookshelfReader {
                 const auto degree = parseWhole(words[2]);
                 if (!degree || *degree < 0) in.fail(quoted(words[2]) + " is not a pin count");
                 if (inNet) writer_.endNet();
+                if (words.size() >= 4) {
+                    if (auto fault = nameFault(words[3], "net")) in.fail(*fault);
+                }
                 writer_.beginNet(words.size() >= 4 ? words[3] : "net" + std::to_string(netNumber));
                 ++netNumber;
                 inNet = true;

@@ -9,6 +9,7 @@
 
 #include "design/geometry.h"
 #include "design/name_table.h"
+#include "support/failure.h"
 
 /// A pin of a cell as LEF describes it, in 10^-6 micron.
 struct MacroPin {
@@ -19,6 +20,8 @@ struct MacroPin {
     bool hasShape = false;
     bool driver = false;  ///< DIRECTION OUTPUT, tristate or not
     bool power = false;   ///< USE POWER or GROUND
+
+    bool operator==(const MacroPin&) const = default;
 };
 
 struct Macro {
@@ -27,6 +30,7 @@ struct Macro {
     std::vector<MacroPin> pins;
 
     const MacroPin* findPin(std::string_view name) const;
+    bool operator==(const Macro&) const = default;
 };
 
 /// The cells of one or more LEF files, and the database unit they declare.
@@ -35,13 +39,15 @@ struct CellLibrary {
     std::vector<Macro> macros;
     std::optional<std::int64_t> databaseMicrons;  ///< UNITS DATABASE MICRONS
     std::string databaseMicronsFile;              ///< the LEF that declared it
+    std::vector<ConversionFailure> warnings;      ///< to tell once the import is over
 };
 
 /// Reads the LEF file at `path` into `library`: its MACROs (SIZE, ORIGIN and
 /// PINs with DIRECTION, USE and the shapes of their PORTs) and its UNITS;
 /// everything else is skipped. Throws DesignError on a fault, naming the file
-/// and line: a file that cannot be read, a number that is not one, a MACRO
-/// defined twice, a file that ends inside a statement or block.
+/// and line: a file that cannot be read, a number that is not one, a file
+/// that ends inside a statement or block. A MACRO defined again keeps its
+/// first definition: one warning per file counts those that differ.
 void readLef(const std::string& path, CellLibrary& library);
 
 #endif  // VELMORA_DESIGN_CELL_LIBRARY_H_

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <unordered_map>
 
 #include "design/design_file.h"
 #include "design/token_reader.h"
@@ -12,6 +13,7 @@ struct Component {
     DesignPoint place;  // the placed box's lower-left corner, in 10^-6 database units
     std::uint32_t macro = 0;
     Orientation orientation = Orientation::N;
+    bool placed = false;
 };
 
 struct TopLevelPin {
@@ -23,31 +25,44 @@ struct TopLevelPin {
 
 class DefReader {
   public:
-    DefReader(int fd, const std::string& path, const CellLibrary& library, NetFileWriter& writer)
-        : in_(fd, path), library_(library), writer_(writer) {}
+    DefReader(int fd, const std::string& path, std::uint64_t fileBytes, const CellLibrary& library,
+              NetFileWriter& writer)
+        : in_(fd, path), fileBytes_(fileBytes), library_(library), writer_(writer) {}
 
     void run() {
-        for (;;) {
+        for (bool first = true;; first = false) {
             const std::string_view word = in_.next();
             if (word.empty()) in_.fail("file ends without 'END DESIGN'");
-            if (word == "END") {
+            if (first) checkKindOfFile(word);
+            if (keywordIs(word, "MACRO") || keywordIs(word, "LIBRARY") ||
+                keywordIs(word, "LAYER") || keywordIs(word, "SITE")) {
+                in_.fail(quoted(word) +
+                         " at the top level: this looks like a LEF file, not a DEF (give LEF "
+                         "files with --lef)");
+            }
+            if (keywordIs(word, "END")) {
                 const std::string_view what = in_.expect("END");
-                if (what == "DESIGN") return;
+                if (keywordIs(what, "DESIGN")) {
+                    noteUnplacedComponents();
+                    return;
+                }
                 in_.fail("'END " + std::string(what) + "' without its section");
-            } else if (word == "UNITS") {
+            } else if (keywordIs(word, "UNITS")) {
                 units();
-            } else if (word == "COMPONENTS") {
+            } else if (keywordIs(word, "COMPONENTS")) {
                 components();
-            } else if (word == "PINS") {
+            } else if (keywordIs(word, "PINS")) {
                 pins();
-            } else if (word == "NETS") {
+            } else if (keywordIs(word, "NETS")) {
                 nets();
-            } else if (word == "SPECIALNETS" || word == "VIAS" || word == "NONDEFAULTRULES" ||
-                       word == "REGIONS" || word == "PINPROPERTIES" || word == "BLOCKAGES" ||
-                       word == "SLOTS" || word == "FILLS" || word == "SCANCHAINS" ||
-                       word == "GROUPS" || word == "STYLES" || word == "PROPERTYDEFINITIONS") {
+            } else if (keywordIs(word, "SPECIALNETS") || keywordIs(word, "VIAS") ||
+                       keywordIs(word, "NONDEFAULTRULES") || keywordIs(word, "REGIONS") ||
+                       keywordIs(word, "PINPROPERTIES") || keywordIs(word, "BLOCKAGES") ||
+                       keywordIs(word, "SLOTS") || keywordIs(word, "FILLS") ||
+                       keywordIs(word, "SCANCHAINS") || keywordIs(word, "GROUPS") ||
+                       keywordIs(word, "STYLES") || keywordIs(word, "PROPERTYDEFINITIONS")) {
                 in_.skipBlock(std::string(word));
-            } else if (word == "BEGINEXT") {
+            } else if (keywordIs(word, "BEGINEXT")) {
                 while (in_.expect("BEGINEXT (no 'ENDEXT')") != "ENDEXT") {
                 }
             } else {
@@ -57,6 +72,46 @@ class DefReader {
     }
 
   private:
+    // A Bookshelf .aux file given as a DEF fails at once, and clearly.
+    void checkKindOfFile(std::string_view first) {
+        if (keywordIs(first, "RowBasedPlacement") ||
+            (in_.path().size() > 4 && in_.path().compare(in_.path().size() - 4, 4, ".aux") == 0)) {
+            in_.fail(
+                "this looks like a Bookshelf .aux file, not a DEF (read it with "
+                "--from-bookshelf)");
+        }
+    }
+
+    // A "-" or END inside an item means that the item's ';' is missing: it
+    // would otherwise swallow what follows.
+    void checkInsideItem(std::string_view word, std::string_view item) {
+        if (word == "-" || keywordIs(word, "END")) {
+            in_.fail("missing ';' before '" + std::string(word) + "' (" + std::string(item) +
+                     " does not end)");
+        }
+    }
+
+    void noteUnplacedComponents() {
+        // A net that uses one fails the import: those left are all unused.
+        if (unplaced_.empty()) return;
+        const std::uint64_t skipped = unplaced_.size();
+        const std::uint32_t first = unplacedFirst_;
+        writer_.warn({in_.path(), unplaced_.at(first),
+                      std::to_string(skipped) +
+                          (skipped == 1 ? " component is" : " components are") +
+                          " not placed and no net uses it, skipped (the first: " +
+                          std::string(components_.name(first)) + ")"});
+    }
+
+    // The count that "SECTION N ;" declared, against what the section held.
+    void compareCount(std::string_view section, std::optional<std::int64_t> declared,
+                      std::uint64_t line, std::uint64_t held) {
+        if (!declared || static_cast<std::uint64_t>(*declared) == held) return;
+        writer_.warn({in_.path(), line,
+                      std::string(section) + " declares " + std::to_string(*declared) +
+                          " and holds " + std::to_string(held)});
+    }
+
     [[noreturn]] void notANumber(std::string_view word, std::string_view what) {
         in_.fail(quoted(word) + " is not a number (in " + std::string(what) + ")");
     }
@@ -86,52 +141,67 @@ class DefReader {
     }
 
     void units() {
-        if (in_.expect("UNITS") != "DISTANCE" || in_.expect("UNITS") != "MICRONS") {
+        if (!keywordIs(in_.expect("UNITS"), "DISTANCE") ||
+            !keywordIs(in_.expect("UNITS"), "MICRONS")) {
             in_.fail("UNITS must read 'UNITS DISTANCE MICRONS N ;'");
         }
         const std::string_view word = in_.expect("UNITS");
-        const auto value = parseWhole(word);
-        if (!value || *value <= 0) in_.fail(quoted(word) + " is not a number of database units");
+        const auto value = parseDatabaseUnits(word);
+        if (!value) in_.fail(quoted(word) + " is not a number of database units");
         units_ = *value;
         in_.skipStatement("UNITS");
     }
 
-    // Skips the rest of a "+ KEYWORD ..." item: returns the "+" or ";" after it.
-    std::string_view skipItem(std::string_view what) {
+    // Skips the rest of a "+ KEYWORD ..." item of `item`: returns the "+" or
+    // ";" after it.
+    std::string_view skipItem(std::string_view what, std::string_view item) {
         for (;;) {
             const std::string_view word = in_.expect(what);
             if (word == "+" || word == ";") return word;
+            checkInsideItem(word, item);
         }
     }
 
-    // "COMPONENTS N ;" and "PINS N ;": N, as a hint for the tables.
-    std::uint32_t declaredCount(std::string_view what) {
+    // "COMPONENTS N ;", "PINS N ;", "NETS N ;": N, when it is a number.
+    std::optional<std::int64_t> declaredCount(std::string_view what) {
         const std::string_view word = in_.expect(what);
         const auto count = parseWhole(word);
         if (word != ";") in_.skipStatement(what);
-        constexpr std::int64_t kMostReserved = std::int64_t{1} << 24;  // a wrong count costs little
-        return count
-                   ? static_cast<std::uint32_t>(std::clamp<std::int64_t>(*count, 0, kMostReserved))
+        return count;
+    }
+
+    // Room for `declared` items, but never more than the file can hold: a
+    // count is only a claim, and a wrong one must cost little.
+    std::uint32_t reservation(std::optional<std::int64_t> declared) const {
+        constexpr std::uint64_t kShortestItemBytes = 16;  // "- c m + PLACED ( 0 0 ) N ;"
+        const std::uint64_t most =
+            std::min<std::uint64_t>(fileBytes_ / kShortestItemBytes, std::uint64_t{1} << 24);
+        return declared && *declared > 0
+                   ? static_cast<std::uint32_t>(std::min<std::uint64_t>(*declared, most))
                    : 0;
     }
 
     void components() {
-        const std::uint32_t count = declaredCount("COMPONENTS");
-        components_.reserve(count);
-        placements_.reserve(count);
-        forEachItem("COMPONENTS", "a component '- NAME MACRO'",
-                    [this](const std::string& what) { component(what); });
+        const std::uint64_t line = in_.line();
+        const auto declared = declaredCount("COMPONENTS");
+        components_.reserve(reservation(declared));
+        placements_.reserve(reservation(declared));
+        const std::uint64_t held =
+            forEachItem("COMPONENTS", "a component '- NAME MACRO'",
+                        [this](const std::string& what) { component(what); });
+        compareCount("COMPONENTS", declared, line, held);
     }
 
-    // The items of a section, each "- ... ;", up to "END SECTION".
+    // The items of a section, each "- ... ;", up to "END SECTION": how many.
     template <class Item>
-    void forEachItem(const std::string& section, const std::string& item, Item read) {
+    std::uint64_t forEachItem(const std::string& section, const std::string& item, Item read) {
         const std::string what = section + " (no 'END " + section + "')";
-        for (;;) {
+        for (std::uint64_t count = 0;; ++count) {
             const std::string_view word = in_.expect(what);
-            if (word == "END") {
-                if (in_.expect(what) != section) in_.fail("'END " + section + "' expected");
-                return;
+            if (keywordIs(word, "END")) {
+                if (!keywordIs(in_.expect(what), section))
+                    in_.fail("'END " + section + "' expected");
+                return count;
             }
             if (word != "-") in_.fail(quoted(word) + " where " + item + " should start");
             read(what);
@@ -140,42 +210,52 @@ class DefReader {
 
     void component(const std::string& what) {
         const std::uint64_t line = in_.line();
-        const std::string name(in_.expect(what));
+        const std::string name(in_.expectName(what, "component"));
         // Its slot is fetched while the rest of the line is read.
         const std::uint64_t hash = NameTable::hashOf(name);
         components_.prefetchSlot(hash);
-        const std::string_view macroName = in_.expect(what);
+        const std::string_view macroName = in_.expectName(what, "macro");
         Component component;
         component.macro = library_.names.find(macroName);
         if (component.macro == NameTable::kAbsent) {
             in_.fail("component " + name + ": unknown macro " + std::string(macroName) +
                      " (not in any LEF)");
         }
-        bool placed = false;
+        const std::string item = "component " + name;
         std::string_view word = in_.expect(what);
         while (word != ";") {
-            if (word != "+")
-                in_.fail(quoted(word) + " where '+' or ';' should follow in component " + name);
-            const std::string_view item = in_.expect(what);
-            if (item == "PLACED" || item == "FIXED" || item == "COVER") {
+            checkInsideItem(word, item);
+            if (word != "+") in_.fail(quoted(word) + " where '+' or ';' should follow in " + item);
+            const std::string_view keyword = in_.expect(what);
+            if (keywordIs(keyword, "PLACED") || keywordIs(keyword, "FIXED") ||
+                keywordIs(keyword, "COVER")) {
+                if (component.placed) in_.fail(item + " is placed twice");
                 component.place = point("component placement");
                 component.orientation = orientation("component placement");
-                placed = true;
+                component.placed = true;
                 word = in_.expect(what);
             } else {
-                word = skipItem(what);
+                word = skipItem(what, item);
             }
         }
-        if (!placed) throw DesignError({in_.path(), line, "component " + name + " is not placed"});
-        if (components_.add(name, hash) == NameTable::kAbsent) {
-            throw DesignError({in_.path(), line, "component " + name + " is defined twice"});
+        const std::uint32_t number = components_.add(name, hash);
+        if (number == NameTable::kAbsent) {
+            throw DesignError({in_.path(), line, item + " is defined twice"});
+        }
+        if (!component.placed) {
+            if (unplaced_.empty()) unplacedFirst_ = number;
+            unplaced_.emplace(number, line);
         }
         placements_.push_back(component);
     }
 
     void pins() {
-        topLevelPins_.reserve(declaredCount("PINS"));
-        forEachItem("PINS", "a pin '- NAME'", [this](const std::string& what) { pin(what); });
+        const std::uint64_t line = in_.line();
+        const auto declared = declaredCount("PINS");
+        topLevelPins_.reserve(reservation(declared));
+        const std::uint64_t held =
+            forEachItem("PINS", "a pin '- NAME'", [this](const std::string& what) { pin(what); });
+        compareCount("PINS", declared, line, held);
     }
 
     // The first shape of a top-level pin: LAYER or POLYGON points, or a VIA's.
@@ -186,6 +266,7 @@ class DefReader {
         bool any = false;
         in_.expect(what);  // the layer or via name
         for (word = in_.expect(what); word != "+" && word != ";"; word = in_.expect(what)) {
+            checkInsideItem(word, "a pin's " + item);
             if (word != "(") continue;  // MASK n, SPACING d, DESIGNRULEWIDTH d
             const DesignPoint p{number(item), number(item)};
             if (in_.expect(what) != ")") in_.fail(std::string(item) + " needs points '( x y )'");
@@ -201,32 +282,38 @@ class DefReader {
 
     void pin(const std::string& what) {
         const std::uint64_t line = in_.line();
-        const std::string name(in_.expect(what));
+        const std::string name(in_.expectName(what, "pin"));
+        const std::string itemName = "pin " + name;
         TopLevelPin pin;
         std::optional<DesignPoint> centre;  // doubled
         DesignPoint place;
         Orientation o = Orientation::N;
         std::string_view word = in_.expect(what);
         while (word != ";") {
+            checkInsideItem(word, itemName);
             if (word != "+")
-                in_.fail(quoted(word) + " where '+' or ';' should follow in pin " + name);
+                in_.fail(quoted(word) + " where '+' or ';' should follow in " + itemName);
             const std::string_view item = in_.expect(what);
-            if (item == "DIRECTION") {
-                pin.driver = in_.expect(what) == "INPUT";
-                word = skipItem(what);
-            } else if (item == "USE") {
+            if (keywordIs(item, "DIRECTION")) {
+                pin.driver = keywordIs(in_.expect(what), "INPUT");
+                word = skipItem(what, itemName);
+            } else if (keywordIs(item, "USE")) {
                 const std::string_view use = in_.expect(what);
-                pin.power = use == "POWER" || use == "GROUND";
-                word = skipItem(what);
-            } else if ((item == "LAYER" || item == "POLYGON" || item == "VIA") && !centre) {
+                pin.power = keywordIs(use, "POWER") || keywordIs(use, "GROUND");
+                word = skipItem(what, itemName);
+            } else if ((keywordIs(item, "LAYER") || keywordIs(item, "POLYGON") ||
+                        keywordIs(item, "VIA")) &&
+                       !centre) {
                 centre = shapeCentre(std::string(item), word, what);
-            } else if ((item == "PLACED" || item == "FIXED" || item == "COVER") && !pin.placed) {
+            } else if ((keywordIs(item, "PLACED") || keywordIs(item, "FIXED") ||
+                        keywordIs(item, "COVER")) &&
+                       !pin.placed) {
                 place = point("pin placement");
                 o = orientation("pin placement");
                 pin.placed = true;
                 word = in_.expect(what);
             } else {
-                word = skipItem(what);
+                word = skipItem(what, itemName);
             }
         }
         const DesignPoint turned = turnAboutOrigin(o, centre.value_or(DesignPoint{}));
@@ -238,7 +325,8 @@ class DefReader {
     }
 
     void nets() {
-        in_.skipStatement("NETS");
+        const std::uint64_t line = in_.line();
+        const auto declared = declaredCount("NETS");
         if (!units_) {
             if (!library_.databaseMicrons) {
                 in_.fail(
@@ -248,32 +336,36 @@ class DefReader {
             units_ = *library_.databaseMicrons;
         }
         denominator_ = __int128{2} * *units_ * kMicro;
-        forEachItem("NETS", "a net '- NAME'", [this](const std::string& what) { net(what); });
+        const std::uint64_t held =
+            forEachItem("NETS", "a net '- NAME'", [this](const std::string& what) { net(what); });
+        compareCount("NETS", declared, line, held);
     }
 
     void net(const std::string& what) {
-        const std::string_view name = in_.expect(what);
-        if (name == "MUSTJOIN") {  // a pin that must join a net named elsewhere
+        const std::string_view name = in_.expectName(what, "net");
+        if (keywordIs(name, "MUSTJOIN")) {  // a pin that must join a net named elsewhere
             in_.skipStatement(what);
             return;
         }
         writer_.beginNet(name);
+        const std::string item = "net " + std::string(name);
         pending_.clear();
         pendingText_.clear();
         std::string_view word = in_.expect(what);
         for (; word == "("; word = in_.expect(what)) connection(what);
         bool power = false;
         while (word != ";") {
+            checkInsideItem(word, item);
             if (word != "+") {
                 in_.fail(quoted(word) +
                          " where a connection '( COMPONENT PIN )', '+' or ';' should follow");
             }
-            const std::string_view item = in_.expect(what);
-            if (item == "USE") {
+            const std::string_view keyword = in_.expect(what);
+            if (keywordIs(keyword, "USE")) {
                 const std::string_view use = in_.expect(what);
-                power = power || use == "POWER" || use == "GROUND";
+                power = power || keywordIs(use, "POWER") || keywordIs(use, "GROUND");
             }
-            word = skipItem(what);
+            word = skipItem(what, item);
         }
         if (power) return;
         resolveConnections();
@@ -285,9 +377,9 @@ class DefReader {
         PendingConnection connection;
         connection.line = in_.line();
         connection.begin = static_cast<std::uint32_t>(pendingText_.size());
-        pendingText_.append(in_.expect(what));
+        pendingText_.append(in_.expectName(what, "component"));
         connection.ownerEnd = static_cast<std::uint32_t>(pendingText_.size());
-        pendingText_.append(in_.expect(what));
+        pendingText_.append(in_.expectName(what, "pin"));
         connection.end = static_cast<std::uint32_t>(pendingText_.size());
         for (std::string_view word = in_.expect(what); word != ")"; word = in_.expect(what)) {
             if (word == ";" || word == "(") in_.fail("connection without its ')'");
@@ -342,7 +434,9 @@ class DefReader {
         if (owner == "*") {
             failAt(c, "connections to every component ('( * PIN )') are not supported");
         }
-        if (owner == "PIN") {
+        // "PIN" in any case, unless a component has that very name.
+        if (keywordIs(owner, "PIN") &&
+            (owner == "PIN" || components_.find(owner, c.hash) == NameTable::kAbsent)) {
             const std::uint32_t number = topLevelPins_.find(pinName);
             if (number == NameTable::kAbsent) {
                 failAt(c, "unknown pin " + std::string(pinName) + " (not in PINS)");
@@ -358,6 +452,12 @@ class DefReader {
             failAt(c, "unknown component " + std::string(owner) + " (not in COMPONENTS)");
         }
         const Component& component = placements_[number];
+        if (!component.placed) {
+            throw DesignError({in_.path(), unplaced_.at(number),
+                               "component " + std::string(owner) +
+                                   " is not placed, but net connections use it (line " +
+                                   std::to_string(c.line) + ")"});
+        }
         const Macro& macro = library_.macros[component.macro];
         const MacroPin* pin = macro.findPin(pinName);
         if (pin == nullptr) {
@@ -392,12 +492,16 @@ class DefReader {
     }
 
     TokenReader in_;
+    std::uint64_t fileBytes_;
     const CellLibrary& library_;
     NetFileWriter& writer_;
     std::optional<std::int64_t> units_;
     __int128 denominator_ = 1;
     NameTable components_;
     std::vector<Component> placements_;
+    // Components without a placement, skipped unless a net uses them: their lines.
+    std::unordered_map<std::uint32_t, std::uint64_t> unplaced_;
+    std::uint32_t unplacedFirst_ = 0;
     NameTable topLevelPins_;
     std::vector<TopLevelPin> pinRecords_;
     std::vector<PendingConnection> pending_;  // the connections of the net being read
@@ -408,5 +512,5 @@ class DefReader {
 
 void readDef(const std::string& path, const CellLibrary& library, NetFileWriter& writer) {
     const DesignFile file(path);
-    DefReader(file.fd(), path, library, writer).run();
+    DefReader(file.fd(), path, file.size(), library, writer).run();
 }

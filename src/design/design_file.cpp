@@ -19,6 +19,7 @@ DesignFile::DesignFile(const std::string& path) : fd_(::open(path.c_str(), O_RDO
         ::close(fd_);
         throw DesignError({path, 0, "cannot read: Is a directory"});
     }
+    if (S_ISREG(status.st_mode)) size_ = static_cast<std::uint64_t>(status.st_size);
 }
 
 DesignFile::~DesignFile() {

@@ -1,6 +1,7 @@
 #ifndef VELMORA_DESIGN_DESIGN_FILE_H_
 #define VELMORA_DESIGN_DESIGN_FILE_H_
 
+#include <cstdint>
 #include <string>
 
 /// A design file open for reading, closed when the object dies. Throws
@@ -12,9 +13,12 @@ class DesignFile {
     DesignFile(const DesignFile&) = delete;
     DesignFile& operator=(const DesignFile&) = delete;
     int fd() const { return fd_; }
+    /// The size of a regular file, 0 for anything else.
+    std::uint64_t size() const { return size_; }
 
   private:
     int fd_;
+    std::uint64_t size_ = 0;
 };
 
 #endif  // VELMORA_DESIGN_DESIGN_FILE_H_

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "support/file_io.h"
 #include "support/output_buffer.h"
 
 namespace {
@@ -68,7 +69,7 @@ std::optional<std::int64_t> parseWhole(std::string_view word) {
 std::optional<Orientation> parseOrientation(std::string_view word) {
     static constexpr std::string_view kNames[] = {"N", "S", "E", "W", "FN", "FS", "FE", "FW"};
     for (std::size_t i = 0; i < std::size(kNames); ++i) {
-        if (word == kNames[i]) return static_cast<Orientation>(i);
+        if (equalIgnoringCase(word, kNames[i])) return static_cast<Orientation>(i);
     }
     return std::nullopt;
 }
@@ -145,4 +146,10 @@ char* writeNetCoordinate(char* out, std::int32_t tree) {
     *out++ = '.';
     std::memcpy(out, digits, length);
     return out + length;
+}
+
+std::optional<std::int64_t> parseDatabaseUnits(std::string_view word) {
+    const auto micro = parseMicro(word);
+    if (!micro || *micro <= 0 || *micro % kMicro != 0) return std::nullopt;
+    return *micro / kMicro;
 }

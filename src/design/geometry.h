@@ -16,6 +16,9 @@ std::optional<std::int64_t> parseMicro(std::string_view word);
 
 /// A whole number ("-120", "+5") of at most 12 digits; nothing for anything else.
 std::optional<std::int64_t> parseWhole(std::string_view word);
+/// A number of database units per micron: a whole number above 0, also
+/// written with a decimal point ("1000.0", as some technology LEFs do).
+std::optional<std::int64_t> parseDatabaseUnits(std::string_view word);
 
 /// The eight placements of LEF, DEF and Bookshelf: N, S, E, W and their flips.
 enum class Orientation : std::uint8_t { N, S, E, W, FN, FS, FE, FW };
@@ -31,6 +34,7 @@ inline bool swapsAxes(Orientation o) {
 struct DesignPoint {
     std::int64_t x = 0;
     std::int64_t y = 0;
+    bool operator==(const DesignPoint&) const = default;
 };
 
 /// `p` turned about the origin: N (x, y), S (-x, -y), FN (-x, y), FS (x, -y),

@@ -19,6 +19,8 @@
 #include "design/cell_library.h"
 #include "design/def_reader.h"
 #include "design/design_error.h"
+#include "support/cleanup_signals.h"
+#include "support/directory_lock.h"
 #include "support/failure.h"
 #include "support/output_buffer.h"
 #include "tree/replacement_file.h"
@@ -26,12 +28,32 @@
 
 namespace {
 
-std::optional<ConversionFailure> makeDirectory(const std::string& path) {
-    if (::mkdir(path.c_str(), 0777) == 0 || errno == EEXIST) return std::nullopt;
-    const int error = errno;
-    return ConversionFailure{path, 0,
-                             std::string("cannot create the folder: ") + std::strerror(error)};
-}
+// A folder that this run made, removed again when the run fails and the
+// folder is still empty, so that a failed import leaves nothing behind.
+class MadeDirectory {
+  public:
+    std::optional<ConversionFailure> make(const std::string& path) {
+        if (::mkdir(path.c_str(), 0777) == 0) {
+            path_ = path;
+            return std::nullopt;
+        }
+        if (errno == EEXIST) return std::nullopt;
+        const int error = errno;
+        return ConversionFailure{path, 0,
+                                 std::string("cannot create the folder: ") + std::strerror(error)};
+    }
+    void keep() { path_.clear(); }
+    ~MadeDirectory() {
+        if (!path_.empty()) ::rmdir(path_.c_str());  // fails, as it should, when not empty
+    }
+
+  private:
+    std::string path_;
+};
+
+// Thrown on the reader thread once the conversion has stopped reading: the
+// rest of the design need not be read.
+struct ConversionStopped {};
 
 class Import {
   public:
@@ -43,8 +65,13 @@ class Import {
 
         const std::string netPath = netPathOf(request_.circuitName);
         const std::string treePath = treePathOf(request_.circuitName);
-        if (auto failure = makeDirectory("./DATA")) return failure;
-        if (auto failure = makeDirectory("./DATA/" + request_.circuitName)) return failure;
+        const std::string folder = circuitFolderOf(request_.circuitName);
+        MadeDirectory data;
+        MadeDirectory circuit;
+        if (auto failure = data.make("./DATA")) return failure;
+        if (auto failure = circuit.make(folder)) return failure;
+        DirectoryLock lock;
+        if (auto failure = lock.lock(folder)) return failure;
         ReplacementFile netFile(netPath);
         if (netFile.fd() < 0) return netFile.failure();
         ReplacementFile treeFile(treePath);
@@ -55,9 +82,17 @@ class Import {
         if (auto failure = readAndConvert(netFile.fd(), netPath, treeFile.fd(), treePath)) {
             return failure;
         }
-        if (!netFile.commit()) return netFile.failure();
-        if (!treeFile.commit()) return treeFile.failure();
+        if (auto failure = commitBoth(netFile, treeFile)) return failure;
+        data.keep();
+        circuit.keep();
         return std::nullopt;
+    }
+
+    /// The readers' warnings, in the order they were found.
+    std::vector<ConversionFailure> warnings() const {
+        std::vector<ConversionFailure> all = library_.warnings;
+        all.insert(all.end(), counts_.warnings.begin(), counts_.warnings.end());
+        return all;
     }
 
     const ImportCounts& counts() const { return counts_; }
@@ -78,23 +113,28 @@ class Import {
         (void)::fcntl(ends[1], F_SETPIPE_SZ, 1 << 20);
         std::exception_ptr readerFailure;
         int netError = 0;
+        int pipeError = 0;
         std::thread reader;
         try {
             reader = std::thread([&] {
                 // A conversion that stops early closes the pipe: a write then
-                // fails with EPIPE instead of ending the process.
+                // fails with EPIPE instead of ending the process. The cleanup
+                // signals are the main thread's to take.
+                blockCleanupSignalsInThisThread();
                 sigset_t pipeSignal;
                 ::sigemptyset(&pipeSignal);
                 ::sigaddset(&pipeSignal, SIGPIPE);
                 ::pthread_sigmask(SIG_BLOCK, &pipeSignal, nullptr);
+                OutputBuffer text(netFd);
+                text.mirrorTo(ends[1]);
                 try {
-                    OutputBuffer text(netFd);
-                    text.mirrorTo(ends[1]);
                     readDesign(text);
                     if (!text.flush()) netError = text.error();
+                } catch (const ConversionStopped&) {
                 } catch (...) {
                     readerFailure = std::current_exception();
                 }
+                pipeError = text.mirrorError();
                 ::close(ends[1]);
             });
         } catch (const std::system_error& error) {
@@ -118,13 +158,25 @@ class Import {
             throw;
         }
         stopReader();
+        // A design fault cuts the text short: it, not the conversion's view
+        // of the cut, is the news. A conversion that stopped first stopped the
+        // reader without a fault of its own.
         if (readerFailure) std::rethrow_exception(readerFailure);
+        if (failure) return failure;
         if (netError != 0) return ConversionFailure{netPath, 0, std::strerror(netError)};
-        return failure;
+        // The conversion may have finished on text cut short: never a success.
+        if (pipeError != 0) {
+            return ConversionFailure{netPath, 0,
+                                     std::string("cannot hand the net text to the conversion: ") +
+                                         std::strerror(pipeError)};
+        }
+        return std::nullopt;
     }
 
     void readDesign(OutputBuffer& text) {
-        NetFileWriter writer(text);
+        NetFileWriter writer(text, [&text] {
+            if (text.mirrorError() != 0) throw ConversionStopped{};
+        });
         if (request_.format == ImportRequest::Format::def) {
             readDef(request_.design, library_, writer);
         } else {
@@ -150,6 +202,9 @@ ImportStatus importDesign(const ImportRequest& request, PinCounters& counters) {
         failure = error.failure();
     } catch (const std::length_error&) {
         failure = ConversionFailure{request.design, 0, "too many names to hold"};
+    }
+    for (const ConversionFailure& warning : import.warnings()) {
+        reportNote(warning.file, warning.line, "warning: " + warning.reason);
     }
     if (failure) {
         reportFailure(*failure);

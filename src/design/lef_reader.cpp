@@ -36,31 +36,47 @@ class LefReader {
 
     void run() {
         for (std::string_view word = in_.next(); !word.empty(); word = in_.next()) {
-            if (word == "MACRO") {
+            if (keywordIs(word, "DESIGN") || keywordIs(word, "COMPONENTS") ||
+                keywordIs(word, "DIEAREA") || keywordIs(word, "NETS") || keywordIs(word, "PINS")) {
+                in_.fail(quoted(word) +
+                         " at the top level: this looks like a DEF file, not a LEF (give the DEF "
+                         "with --from-def)");
+            }
+            if (keywordIs(word, "MACRO")) {
                 macro();
-            } else if (word == "UNITS") {
+            } else if (keywordIs(word, "UNITS")) {
                 units();
-            } else if (word == "END") {
+            } else if (keywordIs(word, "END")) {
                 const std::string_view what = in_.expect("END");
-                if (what == "LIBRARY") return;
+                if (keywordIs(what, "LIBRARY")) break;
                 in_.fail("'END " + std::string(what) + "' without its block");
-            } else if (word == "LAYER" || word == "VIA" || word == "VIARULE" || word == "SITE" ||
-                       word == "NONDEFAULTRULE" || word == "ARRAY") {
+            } else if (keywordIs(word, "LAYER") || keywordIs(word, "VIA") ||
+                       keywordIs(word, "VIARULE") || keywordIs(word, "SITE") ||
+                       keywordIs(word, "NONDEFAULTRULE") || keywordIs(word, "ARRAY")) {
                 in_.skipBlock(in_.expect(word));
-            } else if (word == "PROPERTYDEFINITIONS" || word == "SPACING" || word == "IRDROP" ||
-                       word == "NOISETABLE" || word == "CORRECTIONTABLE" || word == "DIELECTRIC" ||
-                       word == "BEGINEXT") {
+            } else if (keywordIs(word, "PROPERTYDEFINITIONS") || keywordIs(word, "SPACING") ||
+                       keywordIs(word, "IRDROP") || keywordIs(word, "NOISETABLE") ||
+                       keywordIs(word, "CORRECTIONTABLE") || keywordIs(word, "DIELECTRIC") ||
+                       keywordIs(word, "BEGINEXT")) {
                 skipSection(word);
             } else {
                 in_.skipStatement(word);
             }
         }
+        if (redefined_ != 0) {
+            library_.warnings.push_back(
+                {in_.path(), firstRedefinedLine_,
+                 "defines " + std::to_string(redefined_) +
+                     (redefined_ == 1 ? " macro" : " macros") +
+                     " again with other contents, the first kept (the first: " + firstRedefined_ +
+                     ")"});
+        }
     }
 
   private:
     void skipSection(std::string_view word) {
-        if (word == "BEGINEXT") {
-            while (in_.expect("BEGINEXT") != "ENDEXT") {
+        if (keywordIs(word, "BEGINEXT")) {
+            while (!keywordIs(in_.expect("BEGINEXT"), "ENDEXT")) {
             }
             return;
         }
@@ -77,18 +93,18 @@ class LefReader {
     void units() {
         for (;;) {
             const std::string_view word = in_.expect("UNITS (no 'END UNITS')");
-            if (word == "END") {
+            if (keywordIs(word, "END")) {
                 in_.expect("UNITS");
                 return;
             }
-            if (word != "DATABASE") {
+            if (!keywordIs(word, "DATABASE")) {
                 in_.skipStatement("UNITS");
                 continue;
             }
             in_.expect("DATABASE MICRONS");
             const std::string_view value = in_.expect("DATABASE MICRONS");
-            const auto units = parseWhole(value);
-            if (!units || *units <= 0) {
+            const auto units = parseDatabaseUnits(value);
+            if (!units) {
                 in_.fail(quoted(value) + " is not a number of database units");
             }
             library_.databaseMicrons = *units;
@@ -98,33 +114,32 @@ class LefReader {
     }
 
     void macro() {
-        const std::string name(in_.expect("MACRO"));
-        const std::uint32_t index = library_.names.add(name);
-        if (index == NameTable::kAbsent) in_.fail("MACRO " + name + " is defined twice");
+        const std::uint64_t line = in_.line();
+        const std::string name(in_.expectName("MACRO", "macro"));
         Macro macro;
         DesignPoint origin;
         const std::string what = "MACRO " + name + " (no 'END " + name + "')";
         for (;;) {
             const std::string_view word = in_.expect(what);
-            if (word == "END") {
+            if (keywordIs(word, "END")) {
                 const std::string_view end = in_.expect(what);
                 if (end != name) in_.fail("'END " + std::string(end) + "' inside MACRO " + name);
                 break;
             }
-            if (word == "SIZE") {
+            if (keywordIs(word, "SIZE")) {
                 macro.width = number("SIZE");
-                if (in_.expect("SIZE") != "BY") in_.fail("SIZE needs 'W BY H'");
+                if (!keywordIs(in_.expect("SIZE"), "BY")) in_.fail("SIZE needs 'W BY H'");
                 macro.height = number("SIZE");
                 endStatement("SIZE");
-            } else if (word == "ORIGIN") {
+            } else if (keywordIs(word, "ORIGIN")) {
                 origin.x = number("ORIGIN");
                 origin.y = number("ORIGIN");
                 endStatement("ORIGIN");
-            } else if (word == "PIN") {
+            } else if (keywordIs(word, "PIN")) {
                 macro.pins.push_back(pin());
-            } else if (word == "OBS" || word == "DENSITY") {
+            } else if (keywordIs(word, "OBS") || keywordIs(word, "DENSITY")) {
                 const std::string block(word);
-                while (in_.expect(block) != "END") {
+                while (!keywordIs(in_.expect(block), "END")) {
                 }
             } else {
                 in_.skipStatement(word);
@@ -135,6 +150,17 @@ class LefReader {
             pin.doubledCentre.x += 2 * origin.x;
             pin.doubledCentre.y += 2 * origin.y;
         }
+        // A macro defined again (a merged LEF given with its cells' LEF)
+        // keeps its first definition; only one that differs is worth a word.
+        const std::uint32_t first = library_.names.find(name);
+        if (first != NameTable::kAbsent) {
+            if (library_.macros[first] != macro && redefined_++ == 0) {
+                firstRedefined_ = name;
+                firstRedefinedLine_ = line;
+            }
+            return;
+        }
+        library_.names.add(name);
         library_.macros.push_back(std::move(macro));
     }
 
@@ -144,25 +170,25 @@ class LefReader {
 
     MacroPin pin() {
         MacroPin pin;
-        pin.name = in_.expect("PIN");
+        pin.name = in_.expectName("PIN", "pin");
         const std::string what = "PIN " + pin.name + " (no 'END " + pin.name + "')";
         Box box;
         for (;;) {
             const std::string_view word = in_.expect(what);
-            if (word == "END") {
+            if (keywordIs(word, "END")) {
                 const std::string_view end = in_.expect(what);
                 if (end != pin.name)
                     in_.fail("'END " + std::string(end) + "' inside PIN " + pin.name);
                 break;
             }
-            if (word == "DIRECTION") {
-                pin.driver = in_.expect("DIRECTION") == "OUTPUT";
+            if (keywordIs(word, "DIRECTION")) {
+                pin.driver = keywordIs(in_.expect("DIRECTION"), "OUTPUT");
                 in_.skipStatement("DIRECTION");
-            } else if (word == "USE") {
+            } else if (keywordIs(word, "USE")) {
                 const std::string_view use = in_.expect("USE");
-                pin.power = use == "POWER" || use == "GROUND";
+                pin.power = keywordIs(use, "POWER") || keywordIs(use, "GROUND");
                 in_.skipStatement("USE");
-            } else if (word == "PORT") {
+            } else if (keywordIs(word, "PORT")) {
                 port(box);
             } else {
                 in_.skipStatement(word);
@@ -178,8 +204,9 @@ class LefReader {
     void port(Box& box) {
         for (;;) {
             const std::string_view word = in_.expect("PORT (no 'END')");
-            if (word == "END") return;
-            if (word == "RECT" || word == "POLYGON" || word == "PATH" || word == "VIA") {
+            if (keywordIs(word, "END")) return;
+            if (keywordIs(word, "RECT") || keywordIs(word, "POLYGON") || keywordIs(word, "PATH") ||
+                keywordIs(word, "VIA")) {
                 shape(word, box);
             } else {
                 in_.skipStatement(word);
@@ -191,18 +218,18 @@ class LefReader {
     void shape(std::string_view kind, Box& box) {
         const std::string what(kind);
         std::string_view word = in_.expect(what);
-        if (word == "MASK") {
+        if (keywordIs(word, "MASK")) {
             in_.expect(what);
             word = in_.expect(what);
         }
-        if (word == "ITERATE") in_.fail(what + " ITERATE is not supported");
+        if (keywordIs(word, "ITERATE")) in_.fail(what + " ITERATE is not supported");
         std::int64_t coordinates[2];
         int count = 0;
         int points = 0;
         for (; word != ";"; word = in_.expect(what)) {
             const auto value = parseMicro(word);
             if (!value) {
-                if (what == "VIA" && points > 0) continue;  // the via's name
+                if (keywordIs(what, "VIA") && points > 0) continue;  // the via's name
                 in_.fail(quoted(word) + " is not a number (in " + what + ")");
             }
             coordinates[count++] = *value;
@@ -217,6 +244,9 @@ class LefReader {
 
     TokenReader in_;
     CellLibrary& library_;
+    std::uint64_t redefined_ = 0;  // macros defined again with other contents
+    std::string firstRedefined_;
+    std::uint64_t firstRedefinedLine_ = 0;
 };
 
 }  // namespace

@@ -42,7 +42,9 @@ void NetFileWriter::endNet() {
     }
     if (drivers == 0) {
         source = 0;
-        ++counts_.netsWithoutDriver;
+        if (counts_.netsWithoutDriver++ < ImportCounts::kNamedNets) {
+            counts_.firstNetsWithoutDriver.push_back(netName_);
+        }
     } else if (drivers > 1) {
         ++counts_.netsWithSeveralDrivers;
     }
@@ -56,6 +58,7 @@ void NetFileWriter::endNet() {
         if (i != source) writePin("Sink ", i);
     }
     out_.append("ENDNET\n");
+    if (afterNet_) afterNet_();
 }
 
 std::string importSummary(const ImportCounts& counts) {
@@ -65,7 +68,11 @@ std::string importSummary(const ImportCounts& counts) {
     if (counts.netsWithoutDriver != 0) {
         line += "; " + std::to_string(counts.netsWithoutDriver) +
                 (counts.netsWithoutDriver == 1 ? " net" : " nets") +
-                " without a driver (first pin taken as the source)";
+                " without a driver (first pin taken as the source: ";
+        for (std::size_t i = 0; i < counts.firstNetsWithoutDriver.size(); ++i) {
+            line += (i == 0 ? "" : ", ") + counts.firstNetsWithoutDriver[i];
+        }
+        line += counts.netsWithoutDriver > counts.firstNetsWithoutDriver.size() ? ", ...)" : ")";
     }
     if (counts.netsWithSeveralDrivers != 0) {
         line += "; " + std::to_string(counts.netsWithSeveralDrivers) +

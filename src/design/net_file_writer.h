@@ -2,10 +2,12 @@
 #define VELMORA_DESIGN_NET_FILE_WRITER_H_
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "support/failure.h"
 #include "support/output_buffer.h"
 
 /// What an import wrote, for its one-line summary.
@@ -14,6 +16,11 @@ struct ImportCounts {
     std::uint64_t pins = 0;
     std::uint64_t netsWithoutDriver = 0;
     std::uint64_t netsWithSeveralDrivers = 0;
+    std::vector<std::string> firstNetsWithoutDriver;  ///< up to kNamedNets of them
+    /// Warnings of the readers (stale counts, skipped components), in order.
+    std::vector<ConversionFailure> warnings;
+
+    static constexpr std::size_t kNamedNets = 3;
 };
 
 /// Writes the nets of an imported design as net-file records, one net held at
@@ -22,7 +29,10 @@ struct ImportCounts {
 /// Source. A net without pins is not written.
 class NetFileWriter {
   public:
-    explicit NetFileWriter(OutputBuffer& out) : out_(out) {}
+    /// `afterNet`, when given, runs after each net is written: it may throw
+    /// to stop the reader that feeds this writer.
+    explicit NetFileWriter(OutputBuffer& out, std::function<void()> afterNet = {})
+        : out_(out), afterNet_(std::move(afterNet)) {}
 
     void beginNet(std::string_view name);
     /// A pin named "OWNER/PIN" ("OWNER" alone when `pin` is empty) at tree
@@ -30,6 +40,9 @@ class NetFileWriter {
     void addPin(std::string_view owner, std::string_view pin, std::int32_t x, std::int32_t y,
                 bool driver);
     void endNet();
+
+    /// A warning of the reader's, told once the import is over.
+    void warn(ConversionFailure warning) { counts_.warnings.push_back(std::move(warning)); }
 
     const ImportCounts& counts() const { return counts_; }
 
@@ -44,6 +57,7 @@ class NetFileWriter {
     void writePin(std::string_view keyword, std::size_t index);
 
     OutputBuffer& out_;
+    std::function<void()> afterNet_;
     std::string netName_;
     std::string pinNames_;  // the net's pin names, one after another
     std::vector<Pin> pins_;

@@ -127,6 +127,27 @@ std::string_view TokenReader::expect(std::string_view what) {
     return word;
 }
 
+std::optional<std::string> nameFault(std::string_view word, std::string_view kind) {
+    if (!word.empty() && word.front() == '"') {
+        return "the " + std::string(kind) + " name " + std::string(word) +
+               " is a quoted string: names are never quoted";
+    }
+    for (const char c : word) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x20 || byte == 0x7F) {
+            return "the " + std::string(kind) + " name '" + std::string(word) +
+                   "' holds a control character";
+        }
+    }
+    return std::nullopt;
+}
+
+std::string_view TokenReader::expectName(std::string_view what, std::string_view kind) {
+    const std::string_view word = expect(what);
+    if (auto fault = nameFault(word, kind)) fail(std::move(*fault));
+    return word;
+}
+
 void TokenReader::skipStatement(std::string_view what) {
     const std::string copy(what);  // the view may die with the next word
     while (expect(copy) != ";") {
@@ -139,7 +160,7 @@ void TokenReader::skipBlock(std::string_view name) {
     bool afterEnd = false;
     for (;;) {
         const std::string_view word = expect(what);
-        if (afterEnd && word == copy) return;
-        afterEnd = word == "END";
+        if (afterEnd && keywordIs(word, copy)) return;
+        afterEnd = keywordIs(word, "END");
     }
 }

@@ -3,12 +3,25 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "design/design_error.h"
+#include "support/file_io.h"
 #include "support/input_stream.h"
+
+/// Whether `word` is the LEF or DEF keyword `keyword` (given in capitals):
+/// keywords and their values match in any letter case, names never do.
+inline bool keywordIs(std::string_view word, std::string_view keyword) {
+    return equalIgnoringCase(word, keyword);
+}
+
+/// What is wrong with `word` as a name of a `kind` ("component", "net",
+/// ...): a quoted string, or a control character, which the net file could
+/// not hold; nothing when it is a name.
+std::optional<std::string> nameFault(std::string_view word, std::string_view kind);
 
 /// Streams a LEF, DEF or Bookshelf file (plain or gzip, see InputStream) in blocks and hands out
 /// its words: runs of characters between white space. A word that starts with '#' starts a comment,
@@ -40,6 +53,11 @@ class TokenReader {
 
     /// Throws DesignError with this file and the current line.
     [[noreturn]] void fail(std::string reason) const;
+
+    /// The next word, which must be a name of a `kind` ("component", "net",
+    /// ...): never a quoted string, and free of control characters, which
+    /// the net file could not hold.
+    std::string_view expectName(std::string_view what, std::string_view kind);
 
     /// Skips words up to and including the next ";". `what` names the
     /// statement for the error when the file ends first.

@@ -16,6 +16,8 @@
 #include <utility>
 #include <vector>
 
+#include "support/cleanup_signals.h"
+
 /// Items of work done on worker threads and retired in the order they were
 /// submitted: the one way the program works in parallel. The caller decides
 /// how much may be in flight (it retires the oldest before submitting more),
@@ -23,7 +25,7 @@
 /// item's work threw when it retires that item. The workers are joined when
 /// the pipeline dies; work not yet started is then dropped.
 ///
-/// Workers block SIGINT, SIGTERM and SIGHUP, so that the thread that set up
+/// Workers block the cleanup signals (support/cleanup_signals.h), so that the thread that set up
 /// their handlers (removing temporary files) is the one they interrupt.
 template <class Item>
 class OrderedPipeline {
@@ -100,11 +102,7 @@ class OrderedPipeline {
     };
 
     void run() {
-        sigset_t cleanup;
-        ::sigemptyset(&cleanup);
-        for (const int signalNumber : {SIGINT, SIGTERM, SIGHUP})
-            ::sigaddset(&cleanup, signalNumber);
-        ::pthread_sigmask(SIG_BLOCK, &cleanup, nullptr);
+        blockCleanupSignalsInThisThread();
         for (;;) {
             Slot* slot = nullptr;
             {

@@ -40,6 +40,9 @@ class OutputBuffer {
     /// working alongside). Its failures are kept apart: after one, nothing
     /// more goes there, and the file itself is still written.
     void mirrorTo(int fd) { mirror_ = fd; }
+    /// The errno of the mirror's first failed write, or 0: the caller's to
+    /// report, as a reader alongside got less than the file.
+    int mirrorError() const { return mirrorError_; }
 
     /// What is buffered: everything, for a buffer kept in memory.
     std::string_view contents() const { return {block_.get(), used_}; }

@@ -10,9 +10,9 @@
 #include <cstdlib>
 #include <cstring>
 
-namespace {
+#include "support/cleanup_signals.h"
 
-const int kCleanupSignals[] = {SIGINT, SIGTERM, SIGHUP};
+namespace {
 
 // The temporary files that a signal handler must remove: an import writes
 // the net file and the tree file at once. Lock-free atomics, so that the
@@ -186,7 +186,8 @@ ReplacementFile::~ReplacementFile() {
     discard();
 }
 
-bool ReplacementFile::commit() {
+bool ReplacementFile::close() {
+    if (closed_) return true;
     if (fd_ < 0) return false;
     const int fd = fd_;
     fd_ = -1;
@@ -195,6 +196,12 @@ bool ReplacementFile::commit() {
         discard();
         return false;
     }
+    closed_ = true;
+    return true;
+}
+
+bool ReplacementFile::commit() {
+    if (!close()) return false;
     if (inPlace_) return true;
     SignalBlock block;
     if (::rename(temporary_.c_str(), target_.c_str()) != 0) {
@@ -204,6 +211,16 @@ bool ReplacementFile::commit() {
     forgetPending(temporary_.c_str());
     temporary_.clear();
     return error_ == 0;
+}
+
+std::optional<ConversionFailure> commitBoth(ReplacementFile& first, ReplacementFile& second) {
+    if (!first.close()) return first.failure();
+    if (!second.close()) return second.failure();
+    // One window: a signal cannot fall between the two renames.
+    SignalBlock block;
+    if (!first.commit()) return first.failure();
+    if (!second.commit()) return second.failure();
+    return std::nullopt;
 }
 
 void ReplacementFile::discard() {

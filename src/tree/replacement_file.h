@@ -3,6 +3,7 @@
 
 #include <sys/stat.h>
 
+#include <optional>
 #include <string>
 
 #include "support/failure.h"
@@ -10,7 +11,8 @@
 /// A new version of a file, written to a temporary file beside it and renamed
 /// over it only by `commit`, so that readers see the old file or the whole new
 /// one. The temporary file is removed if the object dies uncommitted, and also
-/// when SIGINT, SIGTERM or SIGHUP ends the process meanwhile.
+/// when a signal of kCleanupSignals (SIGINT, SIGTERM, SIGHUP, SIGQUIT, ...)
+/// ends the process meanwhile.
 ///
 /// A symbolic link at the path is followed: the file it points to is
 /// replaced (created, for a dangling link) and the link stays. A hard link
@@ -34,9 +36,15 @@ class ReplacementFile {
     /// The temporary file to write to, or -1 when it could not be created.
     int fd() const { return fd_; }
 
-    /// Closes the temporary file and renames it over the target (or closes
-    /// the file written in place). Returns false (see `failure`) and removes
-    /// the temporary file when either step fails.
+    /// Closes the temporary file (or the file written in place) and checks
+    /// the close: a network file system may report a full disk only then.
+    /// Returns false (see `failure`) and removes the temporary file when it
+    /// fails. Done again, it does nothing.
+    bool close();
+
+    /// Closes the temporary file, if `close` has not, and renames it over the
+    /// target. Returns false (see `failure`) and removes the temporary file
+    /// when either step fails.
     bool commit();
 
     /// The errno of the step that failed, or 0 (also when `failure` has a
@@ -60,6 +68,12 @@ class ReplacementFile {
     std::string failurePath_;  // when not the given path
     std::string reason_;       // when errno does not say it
     bool inPlace_ = false;
+    bool closed_ = false;
 };
+
+/// Replaces two files together: closes and checks both first, then renames
+/// both with the cleanup signals held back, so that a failure or a signal
+/// before the renames leaves both old files. Returns the first failure.
+std::optional<ConversionFailure> commitBoth(ReplacementFile& first, ReplacementFile& second);
 
 #endif  // VELMORA_REPLACEMENT_FILE_H_
