@@ -1,7 +1,9 @@
 #include "arguments.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
+#include <cmath>
 #include <cstdlib>
 #include <string_view>
 
@@ -80,8 +82,12 @@ std::optional<RcValues> parseRc(std::string_view text) {
         const std::size_t comma = text.find(',');
         const std::string part(text.substr(0, comma));
         char* end = nullptr;
+        errno = 0;
         const double value = part.empty() ? -1 : std::strtod(part.c_str(), &end);
-        if (part.empty() || end != part.c_str() + part.size() || !(value >= 0) || value > 1e300) {
+        // Out of a double's range (overflowing, or a value that is not 0
+        // read as 0) it would give wrong delays.
+        if (part.empty() || end != part.c_str() + part.size() || !(value >= 0) ||
+            !std::isfinite(value) || value > 1e300 || errno == ERANGE) {
             return std::nullopt;
         }
         values[count++] = value;
@@ -110,6 +116,19 @@ std::string_view commandWord(Command command) {
         default:
             return "the conversion";
     }
+}
+
+// A circuit NAME names a folder under ./DATA: one that would lead out of it
+// is refused, whatever the command.
+std::optional<std::string> unsafeName(const std::string& name) {
+    if (name.find('/') == std::string::npos && name != "." && name != "..") return std::nullopt;
+    std::string message = "unsafe circuit NAME '" + name +
+                          "': a NAME is a folder under ./DATA, so it holds no '/' and is not "
+                          "'.' or '..'";
+    if (name.find('/') != std::string::npos) {
+        message += " (to read a net file by its path, give it with --input FILE)";
+    }
+    return message;
 }
 
 class Parser {
@@ -142,8 +161,20 @@ class Parser {
                             : "a circuit NAME must follow the options");
         }
         args().operand = words_[i];
+        const bool imports =
+            args().command == Command::fromDef || args().command == Command::fromBookshelf;
+        if (args().command != Command::twoInput) {
+            if (auto unsafe = unsafeName(args().operand)) return fail(*unsafe);
+        }
         for (std::size_t j = i + 1; j < words_.size(); ++j) {
             const std::string& word = words_[j];
+            // An import's extra word is most likely a forgotten option name
+            // ("--lef a.lef b.lef NAME"): taking it as NAME would write elsewhere.
+            if (imports) {
+                return fail("'" + word + "' after the NAME '" + args().operand +
+                            "': an import takes one NAME, after its options (each LEF needs its "
+                            "own --lef)");
+            }
             // "--two-input FILE --verify" has always been accepted.
             if (args().command == Command::twoInput && word == "--verify" && !ended) {
                 args().verify = true;

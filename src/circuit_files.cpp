@@ -1,6 +1,7 @@
 #include "circuit_files.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 
 #include "net/net_file.h"
@@ -24,11 +25,16 @@ std::string pathLabel(const std::string& path, bool output) {
     return output ? "standard output" : "standard input";
 }
 
-int openNetFileOrSay(const std::string& netPath) {
+int openNetFileOrSay(const std::string& netPath, bool treeOnStandardOutput) {
     const int fd = openNetFile(netPath);
     if (fd >= 0) return fd;
     const int error = errno;
-    writeStandardOutput("no file : " + netPath + "\n");
+    // Standard output that carries the tree carries nothing else.
+    if (treeOnStandardOutput) {
+        std::fputs(("no file : " + netPath + "\n").c_str(), stderr);
+    } else {
+        writeStandardOutput("no file : " + netPath + "\n");
+    }
     // "no file" says all when there is no such file; any other reason is news.
     if (error != ENOENT) reportFailure({netPath, 0, std::strerror(error)});
     return -1;

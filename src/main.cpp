@@ -12,6 +12,7 @@
 #include "draw/draw_command.h"
 #include "netlist/two_input_command.h"
 #include "report/report_command.h"
+#include "support/failure.h"
 #include "support/standard_output.h"
 #include "usage.h"
 #include "velmora.h"
@@ -154,6 +155,14 @@ int main(int argc, char** argv) {
     } catch (const std::bad_alloc&) {
         // Reached after unwinding, so a temporary tree file is already removed.
         std::fputs("velmora: out of memory\n", stderr);
+        status = kExitFailure;
+    } catch (const std::exception& error) {
+        // A fault of the program's own: after unwinding, as above, nothing
+        // temporary is left, and the run is never taken for a success.
+        reportFailure({"internal error", 0, error.what()});
+        status = kExitFailure;
+    } catch (...) {
+        reportFailure({"internal error", 0, "an unknown exception"});
         status = kExitFailure;
     }
     // Success is only claimed once everything written has reached standard output.

@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "circuit_files.h"
+#include "support/directory_lock.h"
 #include "support/failure.h"
 #include "tree/replacement_file.h"
 #include "tree/tree_conversion.h"
@@ -20,12 +21,12 @@ namespace {
 std::optional<ConversionFailure> writeTreeFile(int netFd, const std::string& netPath,
                                                const std::string& treePath,
                                                std::string_view circuitName, unsigned jobs,
-                                               const Topology& topology) {
+                                               const Topology& topology, NetFileContent& content) {
     ReplacementFile treeFile(treePath);
     if (treeFile.fd() < 0) return treeFile.failure();
     PinCounters counters{pinCount, sourcePin};
     const auto failure = convertNetFile(netFd, netPath, treeFile.fd(), treePath, circuitName, jobs,
-                                        topology, counters);
+                                        topology, counters, &content);
     pinCount = counters.pinCount;
     sourcePin = counters.sourcePin;
     if (failure) return failure;
@@ -51,22 +52,37 @@ ConversionStatus convertCircuit(const std::string& circuitName, const std::strin
     const std::string netPath = input.empty() ? netPathOf(circuitName) : input;
     const std::string treePath = output.empty() ? treePathOf(circuitName) : output;
 
-    const int netFd = openNetFileOrSay(netPath);
+    // A run that writes into the circuit's folder has it to itself.
+    DirectoryLock lock;
+    if (output.empty()) {
+        if (auto failure = lock.lock(circuitFolderOf(circuitName), /*missingIsFine=*/true)) {
+            reportFailure(*failure);
+            return ConversionStatus::failed;
+        }
+    }
+    const int netFd = openNetFileOrSay(netPath, treePath == "-");
     if (netFd < 0) return ConversionStatus::netFileMissing;
     std::optional<ConversionFailure> failure;
+    NetFileContent content;
     if (treePath == "-") {
         PinCounters counters{pinCount, sourcePin};
-        failure = convertNetFile(netFd, pathLabel(netPath), STDOUT_FILENO,
-                                 pathLabel(treePath, true), circuitName, jobs, topology, counters);
+        failure =
+            convertNetFile(netFd, pathLabel(netPath), STDOUT_FILENO, pathLabel(treePath, true),
+                           circuitName, jobs, topology, counters, &content);
         pinCount = counters.pinCount;
         sourcePin = counters.sourcePin;
     } else {
-        failure = writeTreeFile(netFd, pathLabel(netPath), treePath, circuitName, jobs, topology);
+        failure = writeTreeFile(netFd, pathLabel(netPath), treePath, circuitName, jobs, topology,
+                                content);
     }
     ::close(netFd);
     if (failure) {
         reportFailure(*failure);
         return ConversionStatus::failed;
     }
+    // Text without a single net: most likely another kind of file given by
+    // mistake. The empty tree stands, as the conversion has always made it.
+    if (content.text && !content.netRecord)
+        reportNote(pathLabel(netPath), "warning: no NET record");
     return ConversionStatus::converted;
 }

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -78,13 +79,31 @@ void PrintTo(const ConversionCase& c, std::ostream* os) {
 
 class Conversion : public testing::TestWithParam<ConversionCase> {};
 
+// Whether a line of `net` has NET as its first word: without one, the
+// conversion warns that the file holds no NET record.
+bool hasNetRecord(const std::string& net) {
+    std::istringstream lines(net.rfind("\xEF\xBB\xBF", 0) == 0 ? net.substr(3) : net);
+    std::string line;
+    while (std::getline(lines, line)) {
+        const auto first = line.find_first_not_of(' ');
+        if (first != std::string::npos && line.compare(first, 3, "NET") == 0 &&
+            (line.size() == first + 3 || line[first + 3] == ' ' || line[first + 3] == '\r')) {
+            return true;
+        }
+    }
+    return false;
+}
+
 TEST_P(Conversion, WritesExpectedTree) {
     for (const char* jobs : {"1", "2"}) {
         Workspace work;
         work.writeNet(GetParam().net);
         const auto result = runVelmora(work.root(), {"--jobs", jobs, "c"});
         ASSERT_EQ(result.status, 0) << result.err;
-        EXPECT_EQ(result.err, "");
+        const bool text = GetParam().net.find_first_not_of(" \n") != std::string::npos;
+        EXPECT_EQ(result.err, text && !hasNetRecord(GetParam().net)
+                                  ? "velmora: ./DATA/c/c.net: warning: no NET record\n"
+                                  : "");
         EXPECT_EQ(readFile(work.treePath()), kHeader + GetParam().tree) << jobs << " jobs";
     }
 }

@@ -475,3 +475,140 @@ TEST(ImportDef, PublicDesign) {
 }
 
 }  // namespace
+
+namespace {
+
+void replaceAll(std::string& text, const std::string& from, const std::string& to) {
+    for (auto at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+        text.replace(at, from.size(), to);
+}
+
+// Keywords and keyword values in any letter case give the same design;
+// names keep theirs.
+TEST(ImportDef, KeywordsInAnyCase) {
+    DesignWorkspace work;
+    ASSERT_EQ(runVelmora(work.root(), work.fromDef()).status, 0);
+    const std::string tree = readFile(work.tree());
+    std::string def = readFile(work.root() / "small.def");
+    for (const auto& [from, to] : std::vector<std::pair<std::string, std::string>>{
+             {"COMPONENTS", "Components"},
+             {"PLACED", "placed"},
+             {"END NETS", "End Nets"},
+             {"DIRECTION INPUT", "direction Input"},
+             {"USE POWER", "use power"},
+             {") FS", ") fs"},
+             {"( PIN", "( pin"},
+             {"UNITS DISTANCE MICRONS", "Units distance microns"}}) {
+        replaceAll(def, from, to);
+    }
+    writeFile(work.root() / "small.def", def);
+    std::string lef = readFile(work.root() / "small.lef");
+    for (const auto& [from, to] :
+         std::vector<std::pair<std::string, std::string>>{{"MACRO", "Macro"},
+                                                          {"DIRECTION OUTPUT", "Direction output"},
+                                                          {"PORT", "Port"},
+                                                          {"RECT", "rect"},
+                                                          {"END LIBRARY", "end library"},
+                                                          {"LAYER", "Layer"}}) {
+        replaceAll(lef, from, to);
+    }
+    writeFile(work.root() / "small.lef", lef);
+    const auto result = runVelmora(work.root(), work.fromDef());
+    ASSERT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(readFile(work.tree()), tree);
+}
+
+// Counts a section declares are compared with what it holds, and never size
+// memory; components no net uses may go unplaced; old .pl lines without an
+// orientation are read as N. Each is one warning, and the import goes on.
+TEST(ImportDef, WarningsAndTheImportGoesOn) {
+    DesignWorkspace work;
+    std::string def = readFile(work.root() / "small.def");
+    def.replace(def.find("COMPONENTS 10 ;"), 15, "COMPONENTS 999999999999 ;");
+    def.replace(def.find("END COMPONENTS"), 14,
+                "- lonely BUF ;\n- idle BUF + UNPLACED ;\nEND COMPONENTS");
+    writeFile(work.root() / "small.def", def);
+    auto result = runVelmora(work.root(), work.fromDef());
+    ASSERT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.err.substr(0, result.err.rfind("velmora: small.def: read")),
+              "velmora: small.def:17: warning: COMPONENTS declares 999999999999 and holds 12\n"
+              "velmora: small.def:28: warning: 2 components are not placed and no net uses "
+              "them, skipped (the first: lonely)\n");
+    EXPECT_EQ(treePins(readFile(work.tree())), kSmallDesignPins);
+
+    std::string pl = readFile(work.root() / "small.pl");
+    replaceAll(pl, " : N\n", "\n");
+    writeFile(work.root() / "small.pl", pl);
+    result = runVelmora(work.root(), {"--from-bookshelf", "small.aux", "c"});
+    ASSERT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.err.substr(0, result.err.find('\n') + 1),
+              "velmora: small.pl:3: warning: 2 lines have no ': ORIENT', read as N (the first is "
+              "this one)\n");
+    EXPECT_EQ(treePins(readFile(work.tree())), kSmallDesignPins);
+}
+
+// A technology LEF may write its database unit as "1000.0".
+TEST(ImportDef, DatabaseUnitsWithADecimalPoint) {
+    DesignWorkspace work;
+    std::string def = readFile(work.root() / "small.def");
+    def.replace(def.find("UNITS DISTANCE MICRONS 2000 ;"), 29, "UNITS DISTANCE MICRONS 2000.0 ;");
+    writeFile(work.root() / "small.def", def);
+    const auto result = runVelmora(work.root(), work.fromDef());
+    ASSERT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(treePins(readFile(work.tree())), kSmallDesignPins);
+}
+
+std::string gzip(const fs::path& dir, const std::string& file) {
+    const std::string command = "cd '" + dir.string() + "' && gzip -kf " + file;
+    EXPECT_EQ(std::system(command.c_str()), 0);
+    return file + ".gz";
+}
+
+// Compressed DEF, LEF and net files are read as they are; a cut one is an
+// error, never a partial tree, and so is a binary file.
+TEST(ImportDef, GzipFilesAndBinaryFiles) {
+    DesignWorkspace work;
+    ASSERT_EQ(runVelmora(work.root(), work.fromDef()).status, 0);
+    const std::string tree = readFile(work.tree());
+    const std::string def = gzip(work.root(), "small.def");
+    const std::string lef = gzip(work.root(), "small.lef");
+    auto result = runVelmora(work.root(), {"--from-def", def, "--lef", lef, "c"});
+    ASSERT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(readFile(work.tree()), tree);
+    // Two members one after another, as `cat a.gz b.gz` makes them.
+    const std::string whole = readFile(work.root() / def);
+    std::string text = readFile(work.root() / "small.def");
+    writeFile(work.root() / "first.def", text.substr(0, 500));
+    writeFile(work.root() / "second.def", text.substr(500));
+    writeFile(work.root() / "two.def.gz",
+              readFile(work.root() / gzip(work.root(), "first.def")) +
+                  readFile(work.root() / gzip(work.root(), "second.def")));
+    result = runVelmora(work.root(), {"--from-def", "two.def.gz", "--lef", lef, "c"});
+    ASSERT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(readFile(work.tree()), tree);
+    // The net file itself, compressed, through --input.
+    gzip(work.root() / "DATA" / "c", "c.net");
+    result = runVelmora(work.root(), {"--input", "DATA/c/c.net.gz", "--output", "gz.tre", "c"});
+    ASSERT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(readFile(work.root() / "gz.tre"), tree);
+
+    writeFile(work.net(), "old net\n");
+    writeFile(work.tree(), "old tree\n");
+    writeFile(work.root() / "cut.def.gz", whole.substr(0, whole.size() / 2));
+    result = runVelmora(work.root(), {"--from-def", "cut.def.gz", "--lef", lef, "c"});
+    EXPECT_EQ(result.status, 2);
+    EXPECT_EQ(result.err, "velmora: cut.def.gz: cut gzip file: it ends inside compressed data\n");
+    writeFile(work.root() / "plain.def.gz", text);
+    result = runVelmora(work.root(), {"--from-def", "plain.def.gz", "--lef", lef, "c"});
+    EXPECT_EQ(result.err,
+              "velmora: plain.def.gz: not a gzip file, although its name ends in .gz\n");
+    writeFile(work.root() / "binary.def", text.substr(0, 100) + std::string("\0\x01\xff", 3));
+    result = runVelmora(work.root(), {"--from-def", "binary.def", "--lef", lef, "c"});
+    EXPECT_EQ(result.err, "velmora: binary.def: not a text file (NUL byte at offset 100)\n");
+    EXPECT_EQ(readFile(work.net()), "old net\n");
+    EXPECT_EQ(readFile(work.tree()), "old tree\n");
+    EXPECT_EQ(listDirectory(work.net().parent_path()),
+              (std::vector<std::string>{"c.net", "c.net.gz", "c.tre"}));
+}
+
+}  // namespace

@@ -20,8 +20,10 @@ CheckStatus checkCircuit(const std::string& circuitName, const std::string& inpu
     OutputBuffer out(STDOUT_FILENO);
     const auto result = checkNetFile(net, netPath, [&](const Finding& finding) {
         out.append(netPath);
-        out.append(":");
-        out.append(std::to_string(finding.line));
+        if (finding.line != 0) {  // 0: the whole file
+            out.append(":");
+            out.append(std::to_string(finding.line));
+        }
         out.append(": ");
         out.append(messageOf(finding));
         out.append("\n");

@@ -20,8 +20,17 @@ class Checker {
 
     std::optional<ConversionFailure> line(RecordScanner& scan, std::uint64_t number) {
         line_ = number;
+        if (treeFile_) return std::nullopt;
         const auto first = scan.word();
         if (first.empty()) return std::nullopt;
+        text_ = true;
+        // A tree file given by mistake is one finding, not one a line.
+        const std::string_view word = first;
+        if (number == 1 && (word == "Circuit" || word.substr(0, 8) == "Circuit\t")) {
+            treeFile_ = true;
+            Emit{this}({1, Fault::treeFileGiven, 0, 0});
+            return std::nullopt;
+        }
         // A first word that the conversion ignores although the user surely
         // meant a keyword is a finding too.
         const FirstWord kind = classifyFirstWord(first);
@@ -42,7 +51,11 @@ class Checker {
         return std::nullopt;
     }
 
-    void finish() { grammar_.finish(); }
+    void finish() {
+        if (treeFile_) return;
+        grammar_.finish();
+        if (text_ && !netRecord_) Emit{this}({0, Fault::noNetRecord, 0, 0});
+    }
 
     std::uint64_t findings() const { return count_; }
     int error() const { return pending_.error(); }
@@ -59,6 +72,7 @@ class Checker {
     void onRecord(Keyword keyword, RecordScanner& scan) {
         switch (keyword) {
             case Keyword::net:
+                netRecord_ = true;
                 grammar_.net(line_, !scan.word().empty());
                 break;
             case Keyword::endnet:
@@ -99,6 +113,9 @@ class Checker {
     NetGrammar<PendingFindings, Emit> grammar_;
     std::uint64_t line_ = 0;
     std::uint64_t count_ = 0;
+    bool text_ = false;
+    bool netRecord_ = false;
+    bool treeFile_ = false;
 };
 
 }  // namespace

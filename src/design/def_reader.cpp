@@ -98,9 +98,9 @@ class DefReader {
         const std::uint32_t first = unplacedFirst_;
         writer_.warn({in_.path(), unplaced_.at(first),
                       std::to_string(skipped) +
-                          (skipped == 1 ? " component is" : " components are") +
-                          " not placed and no net uses it, skipped (the first: " +
-                          std::string(components_.name(first)) + ")"});
+                          (skipped == 1 ? " component is not placed and no net uses it"
+                                        : " components are not placed and no net uses them") +
+                          ", skipped (the first: " + std::string(components_.name(first)) + ")"});
     }
 
     // The count that "SECTION N ;" declared, against what the section held.

@@ -167,6 +167,7 @@ DrawStatus drawCircuit(const std::string& circuitName, const std::vector<std::st
         reportFailure(*reader.failure());
         return DrawStatus::failed;
     }
+    if (reader.sawRecords() && !reader.sawTree()) reportNote(path, "warning: no TREE record");
     if (selection.leftOut() > 0) {
         std::string names;
         for (const std::string& left : selection.someLeftOut()) {

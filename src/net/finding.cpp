@@ -74,6 +74,11 @@ FindingText textOf(const Finding& finding) {
         case Fault::keywordGluedByTab:
             return {"keyword " + keywordOf(finding.detail) + " glued to more text by a tab",
                     "the conversion ignores this line, as a tab does not separate words"};
+        case Fault::treeFileGiven:
+            return {"a tree file, not a net file (its first line is 'Circuit')",
+                    "the conversion finds no net in it"};
+        case Fault::noNetRecord:
+            return {"no NET record", "the conversion writes a tree file without trees"};
     }
     return {"unknown fault", "?"};
 }

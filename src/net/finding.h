@@ -21,6 +21,8 @@ enum class Fault : std::uint8_t {
     coordinateOutOfRange,
     keywordInOtherCase,
     keywordGluedByTab,
+    treeFileGiven,  ///< the file is a tree file (its first line "Circuit"): one finding, line 1
+    noNetRecord,    ///< text, but no NET record in the whole file: line 0, the whole file
 };
 
 /// One fault at one line; small and fixed in size, so that findings held

@@ -13,6 +13,32 @@ LineReader::LineReader(int fd, std::size_t blockSize, std::size_t wordLimit)
       longLine_(wordLimit) {}
 
 bool LineReader::nextLines(std::string_view& lines) {
+    if (!nextLinesOfBlock(lines)) return false;
+    if (content_ != nullptr && !content_->netRecord) noteContent(lines);
+    return true;
+}
+
+// Looks for text and a NET record, until the first NET record is seen.
+void LineReader::noteContent(std::string_view lines) {
+    std::size_t at = 0;
+    while (at < lines.size()) {
+        std::size_t end = lines.find('\n', at);
+        if (end == std::string_view::npos) end = lines.size();
+        std::size_t first = at;
+        while (first < end && lines[first] == ' ') ++first;
+        if (first < end) {
+            content_->text = true;
+            const std::string_view rest = lines.substr(first, end - first);
+            if (rest.substr(0, 3) == "NET" && (rest.size() == 3 || rest[3] == ' ')) {
+                content_->netRecord = true;
+                return;
+            }
+        }
+        at = end + 1;
+    }
+}
+
+bool LineReader::nextLinesOfBlock(std::string_view& lines) {
     if (wordTooLong_ || failed_) return false;
     for (;;) {
         char* const start = data() + begin_;

@@ -10,6 +10,13 @@
 #include "net/record_scanner.h"
 #include "support/input_stream.h"
 
+/// What a net file holds, as far as telling an empty circuit (no text at
+/// all) from a file that is no net file (text, but no NET record) needs.
+struct NetFileContent {
+    bool text = false;       ///< a line with a character other than a space
+    bool netRecord = false;  ///< a line whose first word is NET
+};
+
 /// Streams a file descriptor in large blocks, handing out runs of whole lines.
 /// A line ends at a line feed, at CR LF, or at a carriage return alone; a
 /// UTF-8 byte-order mark at the start of the file is skipped. A gzip file is
@@ -32,6 +39,10 @@ class LineReader {
     /// when a word that must be kept is too long (see `wordTooLong`).
     bool nextLines(std::string_view& lines);
 
+    /// Has every line handed out also noted in `content` (until a NET record
+    /// is seen): how a conversion tells a file given by mistake.
+    void watchContent(NetFileContent* content) { content_ = content; }
+
     /// Why reading failed (a read error, a corrupt gzip file, a NUL byte), or
     /// empty.
     const std::string& failure() const { return input_.failure(); }
@@ -42,6 +53,8 @@ class LineReader {
     std::size_t wordLimit() const { return wordLimit_; }
 
   private:
+    bool nextLinesOfBlock(std::string_view& lines);
+    void noteContent(std::string_view lines);
     bool readMore();
     void endLinesAtLoneCarriageReturns(std::size_t from);
     bool skipByteOrderMark();
@@ -64,6 +77,7 @@ class LineReader {
     std::string carry_;          // bytes read ahead, handed out before the next read
     bool wordTooLong_ = false;
     bool failed_ = false;
+    NetFileContent* content_ = nullptr;
 };
 
 #endif  // VELMORA_LINE_READER_H_

@@ -29,12 +29,6 @@ struct Summary {
 };
 
 // A delay, with more significant digits than any unit needs.
-std::string delayText(double value) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%.9g", value);
-    return text;
-}
-
 // A net name as one TSV field: a tab or line end in it would split the line.
 std::string fieldText(const std::string& name) {
     std::string out;
@@ -59,7 +53,7 @@ void writeSummary(OutputBuffer& out, const std::string& circuit, const Summary& 
         std::to_string(s.pins) + "\nbranch_points\t" + std::to_string(s.branchPoints) +
         "\nwirelength\t" + std::to_string(s.wirelength) + "\nhpwl\t" + std::to_string(s.hpwl) +
         "\nwirelength_per_hpwl\t" + ratio + "\nradius_max\t" + std::to_string(s.radiusMax) + "\n";
-    if (elmore) text += "elmore_max\t" + delayText(s.elmoreMax) + "\n";
+    if (elmore) text += "elmore_max\t" + delayTextOf(s.elmoreMax) + "\n";
     out.append(text);
 }
 
@@ -112,7 +106,7 @@ ReportStatus reportCircuit(const ReportRequest& request) {
             }
             if (elmore) {
                 out.append("\t");
-                out.append(delayText(figures.elmore));
+                out.append(delayTextOf(figures.elmore));
             }
             out.append("\n");
         }
@@ -128,6 +122,7 @@ ReportStatus reportCircuit(const ReportRequest& request) {
         reportFailure(*failure);
         return ReportStatus::failed;
     }
+    if (reader.sawRecords() && !reader.sawTree()) reportNote(path, "warning: no TREE record");
     if (summary.parentsElsewhere > 0) {
         reportNote(path, std::to_string(summary.parentsElsewhere) +
                              (summary.parentsElsewhere == 1 ? " edge" : " edges") +

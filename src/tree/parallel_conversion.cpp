@@ -34,7 +34,8 @@ void convertChunk(const std::string& netPath, LineChunk& chunk) {
 std::optional<ConversionFailure> convertInParallel(int netFd, const std::string& netPath,
                                                    std::string_view circuitName,
                                                    const TreeOutput& output, PinCounters& counters,
-                                                   unsigned jobs, std::size_t chunkBytes) {
+                                                   unsigned jobs, std::size_t chunkBytes,
+                                                   NetFileContent* content) {
     // Chunks' text goes out directly; only the header waits in the buffer.
     OutputBuffer tree(output.fd, OutputBuffer::kMaxReserve);
     const auto writeFailure = [&] {
@@ -43,6 +44,7 @@ std::optional<ConversionFailure> convertInParallel(int netFd, const std::string&
     writeTreeHeader(circuitName, tree);
 
     LineReader net(netFd, chunkBytes);
+    net.watchContent(content);
     std::vector<std::unique_ptr<LineChunk>> spare;
     // The reading thread converts too while it waits: it is one of the jobs.
     OrderedPipeline<LineChunk> pipeline(

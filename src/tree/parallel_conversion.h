@@ -27,6 +27,7 @@ std::optional<ConversionFailure> convertInParallel(int netFd, const std::string&
                                                    std::string_view circuitName,
                                                    const TreeOutput& tree, PinCounters& counters,
                                                    unsigned jobs,
-                                                   std::size_t chunkBytes = kDefaultChunkBytes);
+                                                   std::size_t chunkBytes = kDefaultChunkBytes,
+                                                   NetFileContent* content = nullptr);
 
 #endif  // VELMORA_PARALLEL_CONVERSION_H_

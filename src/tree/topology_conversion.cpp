@@ -420,7 +420,7 @@ constexpr std::size_t kMostCarriedBytes = std::size_t{4} << 20;
 std::optional<ConversionFailure> convertChunksInParallel(
     int netFd, const std::string& netPath, std::string_view circuitName, const TreeOutput& output,
     PinCounters& counters, const Topology& topology, unsigned jobs, std::size_t maxNetPins,
-    std::size_t blockBytes) {
+    std::size_t blockBytes, NetFileContent* content) {
     // Chunks' text goes out directly; only the header waits in the buffer.
     OutputBuffer tree(output.fd, OutputBuffer::kMaxReserve);
     const auto writeFailure = [&](const OutputBuffer& buffer) {
@@ -436,6 +436,7 @@ std::optional<ConversionFailure> convertChunksInParallel(
             ? blockBytes
             : std::max<std::size_t>(std::size_t{64} << 10, kDefaultChunkBytes * 4 / inFlight);
     LineReader net(netFd, chunkBytes);
+    net.watchContent(content);
     OrderedPipeline<LineChunk> pipeline(jobs - 1,
                                         ChunkJob{netPath, circuitName, topology, maxNetPins}, true);
     std::vector<std::unique_ptr<LineChunk>> spare;
@@ -531,16 +532,17 @@ std::optional<ConversionFailure> convertChunksInParallel(
 std::optional<ConversionFailure> convertWithTopology(
     int netFd, const std::string& netPath, std::string_view circuitName, const TreeOutput& output,
     PinCounters& counters, const Topology& topology, unsigned jobs, std::size_t maxNetPins,
-    std::size_t blockBytes) {
+    std::size_t blockBytes, NetFileContent* content) {
     if (jobs > 1) {
         return convertChunksInParallel(netFd, netPath, circuitName, output, counters, topology,
-                                       jobs, maxNetPins, blockBytes);
+                                       jobs, maxNetPins, blockBytes, content);
     }
     OutputBuffer tree(output.fd);
     writeTreeHeader(circuitName, tree);
     std::optional<ConversionFailure> failure;
     {
         LineReader net(netFd, blockBytes != 0 ? blockBytes : LineReader::kDefaultBlockSize);
+        net.watchContent(content);
         NetCollector collector(netPath, circuitName, topology, jobs, tree, counters, maxNetPins);
         failure = scanNetLines(net, netPath, collector);
         if (!failure && tree.error() == 0) failure = collector.finish();

@@ -38,6 +38,7 @@ std::optional<ConversionFailure> convertWithTopology(int netFd, const std::strin
                                                      const TreeOutput& tree, PinCounters& counters,
                                                      const Topology& topology, unsigned jobs,
                                                      std::size_t maxNetPins = kMaxTopologyNetPins,
-                                                     std::size_t blockBytes = 0);
+                                                     std::size_t blockBytes = 0,
+                                                     NetFileContent* content = nullptr);
 
 #endif  // VELMORA_TREE_TOPOLOGY_CONVERSION_H_

@@ -10,13 +10,19 @@
 std::optional<ConversionFailure> convertNetFile(int netFd, const std::string& netPath, int treeFd,
                                                 const std::string& treePath,
                                                 std::string_view circuitName, unsigned jobs,
-                                                const Topology& topology, PinCounters& counters) {
+                                                const Topology& topology, PinCounters& counters,
+                                                NetFileContent* content) {
     const TreeOutput output{treeFd, treePath};
     if (topology.kind != Topology::Kind::star) {
-        return convertWithTopology(netFd, netPath, circuitName, output, counters, topology, jobs);
+        return convertWithTopology(netFd, netPath, circuitName, output, counters, topology, jobs,
+                                   kMaxTopologyNetPins, 0, content);
     }
-    if (jobs > 1) return convertInParallel(netFd, netPath, circuitName, output, counters, jobs);
+    if (jobs > 1) {
+        return convertInParallel(netFd, netPath, circuitName, output, counters, jobs,
+                                 kDefaultChunkBytes, content);
+    }
     LineReader net(netFd);
+    net.watchContent(content);
     OutputBuffer tree(treeFd);
     const auto failure = convertNetToTree(net, netPath, circuitName, tree, counters);
     // A failed write stops the conversion, so it is the failure to report;

@@ -12,10 +12,12 @@
 /// Converts the net file open at `netFd` (named `netPath` in messages) into
 /// tree text written to `treeFd` (named `treePath`): stars on `jobs` threads,
 /// or the trees that `topology` names. Numbers pins with `counters`. Returns
-/// the first failure; the caller commits or discards the tree file.
+/// the first failure; the caller commits or discards the tree file. With
+/// `content`, notes whether the net file held text and a NET record.
 std::optional<ConversionFailure> convertNetFile(int netFd, const std::string& netPath, int treeFd,
                                                 const std::string& treePath,
                                                 std::string_view circuitName, unsigned jobs,
-                                                const Topology& topology, PinCounters& counters);
+                                                const Topology& topology, PinCounters& counters,
+                                                NetFileContent* content = nullptr);
 
 #endif  // VELMORA_TREE_TREE_CONVERSION_H_

@@ -1,6 +1,8 @@
 #include "tree/tree_figures.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <limits>
 #include <utility>
@@ -11,6 +13,12 @@ constexpr std::size_t kRoot = std::numeric_limits<std::size_t>::max();
 constexpr std::size_t kOutside = kRoot - 1;
 
 }  // namespace
+
+std::string delayTextOf(double value) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.9g", value);
+    return text;
+}
 
 std::int64_t edgeLength(const TreeNode& a, const TreeNode& b) {
     return std::llabs(std::int64_t{a.x} - b.x) + std::llabs(std::int64_t{a.y} - b.y);
@@ -122,8 +130,21 @@ std::optional<TreeFault> measureTree(const std::vector<TreeNode>& nodes,
             delay[i] = elmore->driverResistance * below[i];
         } else {
             const double length = double(edgeLength(nodes[i], nodes[parent[i]]));
-            delay[i] = delay[parent[i]] +
-                       elmore->resistance * length * (elmore->capacitance * length / 2 + below[i]);
+            const double load = elmore->capacitance * length / 2 + below[i];
+            const double step = elmore->resistance * length * load;
+            // Beyond the range of a double either way, the delay would be a
+            // wrong number printed as if right.
+            if (step == 0 && elmore->resistance > 0 && length > 0 && load > 0) {
+                return TreeFault{nodes[i].line, "the Elmore delay underflows to 0 (R " +
+                                                    delayTextOf(elmore->resistance) + ", C " +
+                                                    delayTextOf(elmore->capacitance) + ")"};
+            }
+            delay[i] = delay[parent[i]] + step;
+        }
+        if (!std::isfinite(delay[i]) || !std::isfinite(below[i])) {
+            return TreeFault{nodes[i].line, "the Elmore delay overflows to infinity (R " +
+                                                delayTextOf(elmore->resistance) + ", C " +
+                                                delayTextOf(elmore->capacitance) + ")"};
         }
         if (nodes[i].type == TreeNode::Type::sink && fromSource[i]) {
             figures.elmore = std::max(figures.elmore, delay[i]);

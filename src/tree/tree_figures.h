@@ -45,6 +45,9 @@ struct TreeFault {
 /// plus over the edges on its path the edge's resistance times half its own
 /// capacitance and all capacitance below it. Fails on two nodes of one number,
 /// a node that is its own parent and a cycle of parents.
+/// A delay or an RC value as the report writes it: 9 significant digits.
+std::string delayTextOf(double value);
+
 std::optional<TreeFault> measureTree(const std::vector<TreeNode>& nodes,
                                      const ElmoreParameters* elmore, TreeFigures& figures);
 

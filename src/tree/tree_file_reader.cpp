@@ -127,6 +127,7 @@ bool TreeFileReader::nextNet(std::string& name, std::vector<TreeNode>& nodes,
     } else {
         for (;;) {
             if (!nextLine(line)) return false;
+            if (!line.empty()) records_ = true;
             if (line.rfind(tree_file::kTree, 0) == 0) break;
             if (line.empty() || line == tree_file::kEndTree) continue;
             if (line.rfind(tree_file::kPin, 0) != 0) {
@@ -138,6 +139,7 @@ bool TreeFileReader::nextNet(std::string& name, std::vector<TreeNode>& nodes,
         }
         name = line.substr(std::string_view(tree_file::kTree).size());
     }
+    sawTree_ = true;
     for (;;) {
         if (!nextLine(line)) return !failure_;
         if (line == tree_file::kEndTree) return true;

@@ -46,6 +46,11 @@ class TreeFileReader {
         return {path_, line, std::move(reason)};
     }
 
+    /// Whether a line after the header was read, and whether a TREE record
+    /// was: records but no tree mean a net file without NET records.
+    bool sawRecords() const { return records_; }
+    bool sawTree() const { return sawTree_; }
+
     /// Why reading stopped early, if it did.
     const std::optional<ConversionFailure>& failure() const { return failure_; }
 
@@ -62,7 +67,9 @@ class TreeFileReader {
     bool atEnd_ = false;
     std::uint64_t line_ = 0;
     std::optional<ConversionFailure> failure_;
-    std::optional<std::string> pendingTree_;  // a TREE line that ended the tree before it
+    std::optional<std::string> pendingTree_;
+    bool records_ = false;
+    bool sawTree_ = false;  // a TREE line that ended the tree before it
 };
 
 #endif  // VELMORA_TREE_TREE_FILE_READER_H_
