@@ -1,6 +1,7 @@
 #include "support/output_buffer.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -67,6 +68,33 @@ TEST(OutputBuffer, RemembersTheFirstWriteError) {
     EXPECT_FALSE(out.flush());
     EXPECT_EQ(out.error(), ENOSPC);
     ::close(fd);
+}
+
+}  // namespace
+
+namespace {
+
+// A mirror that fails is kept apart from the file, and told: a reader fed
+// through it got less than the file holds.
+TEST(OutputBuffer, MirrorFailureIsToldAndTheFileStillWritten) {
+    ::signal(SIGPIPE, SIG_IGN);
+    testing_support::TempDir dir;
+    const auto path = dir.path() / "out";
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT, 0644);
+    int ends[2];
+    ASSERT_EQ(::pipe(ends), 0);
+    ::close(ends[0]);  // nobody reads the mirror
+    {
+        OutputBuffer out(fd, 16);
+        out.mirrorTo(ends[1]);
+        EXPECT_EQ(out.mirrorError(), 0);
+        out.append("some text, more than one block\n");
+        EXPECT_TRUE(out.flush());
+        EXPECT_EQ(out.mirrorError(), EPIPE);
+    }
+    ::close(ends[1]);
+    ::close(fd);
+    EXPECT_EQ(testing_support::readFile(path), "some text, more than one block\n");
 }
 
 }  // namespace
