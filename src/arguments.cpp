@@ -26,6 +26,8 @@ constexpr OptionSpec kOptions[] = {
     {"--from-def", true},   {"--from-bookshelf", true},
     {"--lef", true},        {"--rc", true},
     {"--input", true},      {"--output", true},
+    {"--spef", true},       {"--wire-layers", true},
+    {"--sinks", false},
 };
 
 const OptionSpec* findOption(std::string_view name) {
@@ -255,6 +257,8 @@ class Parser {
             args().verify = true;
         } else if (name == "--nets") {
             args().perNet = true;
+        } else if (name == "--sinks") {
+            args().perSink = true;
         } else if (name == "--jobs") {
             if (!value || !parseJobs(*value, args().jobs)) {
                 fail("--jobs takes a whole number from 1 to 1024" + shown);
@@ -284,9 +288,10 @@ class Parser {
             args().rc = rc;
         } else if (!value || value->empty()) {
             fail(name + " takes " +
-                 (name == "--net"     ? "a net's name"
-                  : name == "--input" ? "a FILE"
-                                      : "a file"));
+                 (name == "--net"           ? "a net's name"
+                  : name == "--input"       ? "a FILE"
+                  : name == "--wire-layers" ? "HLAYER,VLAYER"
+                                            : "a file"));
             return false;
         } else if (name == "--net") {
             args().nets.push_back(*value);
@@ -294,6 +299,17 @@ class Parser {
             args().lefs.push_back(*value);
         } else if (name == "--input") {
             args().input = *value;
+        } else if (name == "--spef") {
+            args().spef = *value;
+        } else if (name == "--wire-layers") {
+            const auto comma = value->find(',');
+            if (comma == std::string::npos || comma == 0 || comma + 1 == value->size() ||
+                value->find(',', comma + 1) != std::string::npos) {
+                fail("--wire-layers takes HLAYER,VLAYER, two LEF layer names" + shown);
+                return false;
+            }
+            args().horizontalLayer = value->substr(0, comma);
+            args().verticalLayer = value->substr(comma + 1);
         } else if (name == "--output") {
             args().output = *value;
         } else if (name == "--from-def" || name == "--from-bookshelf") {
@@ -324,16 +340,46 @@ class Parser {
             return fail("--topology goes with the conversion and the imports only, not with " +
                         with);
         }
-        if (given("--net") && command != Command::draw) return fail("--net goes with --draw only");
+        if (given("--net") && command != Command::draw && command != Command::report) {
+            return fail("--net goes with --draw and --report only");
+        }
         if (given("--lef") && command != Command::fromDef) {
             return fail("--lef goes with --from-def only");
         }
         if (command == Command::fromDef && args().lefs.empty()) {
             return fail("--from-def needs at least one --lef LEF (the cells' library)");
         }
-        if ((given("--nets") || given("--rc")) && command != Command::report) {
-            return fail(std::string(given("--nets") ? "--nets" : "--rc") +
+        if ((given("--nets") || given("--sinks")) && command != Command::report) {
+            return fail(std::string(given("--nets") ? "--nets" : "--sinks") +
                         " goes with --report only");
+        }
+        if (given("--nets") && given("--sinks"))
+            return fail("--nets and --sinks cannot be combined");
+        if (given("--spef") && !builds) {
+            return fail("--spef goes with the conversion and the imports only, not with " + with);
+        }
+        if (given("--rc") && command != Command::report && !given("--spef")) {
+            return fail("--rc goes with --report, or with --spef");
+        }
+        if (given("--wire-layers") && (command != Command::fromDef || !given("--spef"))) {
+            return fail(
+                "--wire-layers goes with --from-def and --spef only (the LEF has the layers)");
+        }
+        if (given("--spef") && !given("--rc") && !given("--wire-layers")) {
+            return fail(
+                "--spef needs the wire's values: --rc R,C (ohms and femtofarads per unit "
+                "of wire) or, with --from-def, --wire-layers HLAYER,VLAYER");
+        }
+        if (given("--spef") && given("--rc") && given("--wire-layers")) {
+            return fail("--spef takes its values from --rc or from --wire-layers, not both");
+        }
+        if (given("--spef") && (args().input == "-" || args().output == "-")) {
+            return fail(
+                "--spef reads the net file and the tree file back: it does not go with "
+                "--input - or --output -");
+        }
+        if (given("--spef") && !args().output.empty() && args().output == args().spef) {
+            return fail("--spef and --output name the same file");
         }
         if (given("--input") && command != Command::convert && command != Command::check &&
             command != Command::draw && command != Command::report) {

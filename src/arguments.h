@@ -19,10 +19,11 @@ enum class Command {
     version
 };
 
-/// Resistance and capacitance for the Elmore delay of --report.
+/// --rc: ohms and femtofarads per net-file unit of wire, a sink's load (fF)
+/// and the driver's resistance (ohm).
 struct RcValues {
-    double resistance = 0;   ///< per tree unit of wire
-    double capacitance = 0;  ///< per tree unit of wire
+    double resistance = 0;
+    double capacitance = 0;
     double sinkLoad = 0;
     double driverResistance = 0;
 };
@@ -35,13 +36,17 @@ struct Arguments {
     unsigned jobs = 0;  ///< 0: one thread per core
     bool verify = false;
     Topology topology;              ///< star unless --topology names another
-    std::vector<std::string> nets;  ///< --net NETNAME, for --draw
+    std::vector<std::string> nets;  ///< --net NETNAME, for --draw and --report
     std::string design;             ///< --from-def DEF or --from-bookshelf AUX
     std::vector<std::string> lefs;  ///< --lef LEF, for --from-def
     bool perNet = false;            ///< --nets, for --report
-    std::optional<RcValues> rc;     ///< --rc, for --report
-    std::string input;              ///< --input FILE: the conversion, --check, --draw, --report
-    std::string output;             ///< --output FILE, for the conversion
+    bool perSink = false;           ///< --sinks, for --report
+    std::optional<RcValues> rc;     ///< --rc, for --report and --spef
+    std::string spef;               ///< --spef FILE, for the conversion and the imports
+    std::string horizontalLayer;    ///< --wire-layers H,V, for --from-def with --spef
+    std::string verticalLayer;
+    std::string input;   ///< --input FILE: the conversion, --check, --draw, --report
+    std::string output;  ///< --output FILE, for the conversion
 };
 
 struct ParsedArguments {

@@ -54,9 +54,22 @@ int runDraw(const Arguments& arguments) {
                : kExitFailure;
 }
 
+// What --spef asks for; with --wire-layers the import fills in the values.
+std::optional<SpefRequest> spefRequestOf(const Arguments& arguments) {
+    if (arguments.spef.empty()) return std::nullopt;
+    SpefRequest request;
+    request.path = arguments.spef;
+    if (arguments.rc) {
+        request.wire = WireValues{arguments.rc->resistance, arguments.rc->capacitance,
+                                  arguments.rc->resistance, arguments.rc->capacitance};
+    }
+    return request;
+}
+
 int runConversion(const Arguments& arguments) {
+    const auto spef = spefRequestOf(arguments);
     const auto status = convertCircuit(arguments.operand, arguments.input, arguments.output,
-                                       arguments.jobs, arguments.topology);
+                                       arguments.jobs, arguments.topology, spef ? &*spef : nullptr);
     return status == ConversionStatus::converted ? kExitSuccess : kExitFailure;
 }
 
@@ -69,6 +82,9 @@ int runImport(const Arguments& arguments) {
     request.circuitName = arguments.operand;
     request.jobs = resolvedJobs(arguments.jobs);
     request.topology = arguments.topology;
+    request.spef = spefRequestOf(arguments);
+    request.horizontalLayer = arguments.horizontalLayer;
+    request.verticalLayer = arguments.verticalLayer;
     PinCounters counters{pinCount, sourcePin};
     const ImportStatus status = importDesign(request, counters);
     pinCount = counters.pinCount;
@@ -81,6 +97,8 @@ int runReport(const Arguments& arguments) {
     request.circuitName = arguments.operand;
     request.input = arguments.input;
     request.perNet = arguments.perNet;
+    request.perSink = arguments.perSink;
+    request.nets = arguments.nets;
     if (arguments.rc) {
         request.elmore = ElmoreParameters{arguments.rc->resistance, arguments.rc->capacitance,
                                           arguments.rc->sinkLoad, arguments.rc->driverResistance};

@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "circuit_files.h"
+#include "spef/spef_file.h"
 #include "support/directory_lock.h"
 #include "support/failure.h"
 #include "tree/replacement_file.h"
@@ -21,17 +22,29 @@ namespace {
 std::optional<ConversionFailure> writeTreeFile(int netFd, const std::string& netPath,
                                                const std::string& treePath,
                                                std::string_view circuitName, unsigned jobs,
-                                               const Topology& topology, NetFileContent& content) {
+                                               const Topology& topology, NetFileContent& content,
+                                               const SpefRequest* spef) {
     ReplacementFile treeFile(treePath);
     if (treeFile.fd() < 0) return treeFile.failure();
     PinCounters counters{pinCount, sourcePin};
-    const auto failure = convertNetFile(netFd, netPath, treeFile.fd(), treePath, circuitName, jobs,
-                                        topology, counters, &content);
+    const auto failure = convertNetFile(netFd, pathLabel(netPath), treeFile.fd(), treePath,
+                                        circuitName, jobs, topology, counters, &content);
     pinCount = counters.pinCount;
     sourcePin = counters.sourcePin;
     if (failure) return failure;
-    if (!treeFile.commit()) return treeFile.failure();
-    return std::nullopt;
+    if (spef == nullptr) return commitAll({&treeFile});
+    // The parasitics of the finished tree, before either file is put in place.
+    std::optional<ReplacementFile> spefFile;
+    if (spef->path != "-") {
+        spefFile.emplace(spef->path);
+        if (spefFile->fd() < 0) return spefFile->failure();
+    }
+    if (auto spefFailure = writeSpef(netPath, pathLabel(netPath), treeFile.temporaryPath(),
+                                     treePath, spefFile ? spefFile->fd() : STDOUT_FILENO,
+                                     pathLabel(spef->path, true), circuitName, spef->wire)) {
+        return spefFailure;
+    }
+    return commitAll({&treeFile, spefFile ? &*spefFile : nullptr});
 }
 
 }  // namespace
@@ -42,12 +55,12 @@ unsigned resolvedJobs(unsigned jobs) {
 
 ConversionStatus transNonInvToInv(std::string circuitName, unsigned jobs,
                                   const Topology& topology) {
-    return convertCircuit(circuitName, "", "", jobs, topology);
+    return convertCircuit(circuitName, "", "", jobs, topology, nullptr);
 }
 
 ConversionStatus convertCircuit(const std::string& circuitName, const std::string& input,
-                                const std::string& output, unsigned jobs,
-                                const Topology& topology) {
+                                const std::string& output, unsigned jobs, const Topology& topology,
+                                const SpefRequest* spef) {
     jobs = resolvedJobs(jobs);
     const std::string netPath = input.empty() ? netPathOf(circuitName) : input;
     const std::string treePath = output.empty() ? treePathOf(circuitName) : output;
@@ -72,8 +85,8 @@ ConversionStatus convertCircuit(const std::string& circuitName, const std::strin
         pinCount = counters.pinCount;
         sourcePin = counters.sourcePin;
     } else {
-        failure = writeTreeFile(netFd, pathLabel(netPath), treePath, circuitName, jobs, topology,
-                                content);
+        failure =
+            writeTreeFile(netFd, netPath, treePath, circuitName, jobs, topology, content, spef);
     }
     ::close(netFd);
     if (failure) {

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "routing/topology.h"
+#include "spef/spef_file.h"
 
 /// The number the next pin receives; 1 when the process starts, never reset.
 extern std::int32_t pinCount;
@@ -30,8 +31,10 @@ ConversionStatus transNonInvToInv(std::string circuitName, unsigned jobs = 0,
 /// The same with other paths: `input` instead of the net file and `output`
 /// instead of the tree file, when not empty; "-" is standard input or
 /// output. An output file is replaced as the tree file is; standard output
-/// is written as the tree comes.
+/// is written as the tree comes. With `spef`, the trees' wire parasitics are
+/// also written as SPEF, replaced together with the tree file.
 ConversionStatus convertCircuit(const std::string& circuitName, const std::string& input,
-                                const std::string& output, unsigned jobs, const Topology& topology);
+                                const std::string& output, unsigned jobs, const Topology& topology,
+                                const SpefRequest* spef = nullptr);
 
 #endif  // VELMORA_VELMORA_H_

@@ -26,27 +26,27 @@ const std::string kTrees = kHeader +
                            // 197 + 5*(2.5 + 2) = 219.5.
                            "TREE\tchain\n"
                            "Pin\t1\tsource\t0\t0\t0\n"
-                           "Pin\t2\tsink\t10\t0\t1\n"
-                           "Pin\t3\tsink\t10\t5\t2\n"
+                           "Pin\t2\tsink\t100000\t0\t1\n"
+                           "Pin\t3\tsink\t100000\t50000\t2\n"
                            "ENDTREE \t\n\n"
                            // star to (3,4) and (-2,0): below S 9 + 4 = 13; 39 + 7*(3.5 + 2).
                            "TREE\tstar\n"
                            "Pin\t4\tsource\t0\t0\t0\n"
-                           "Pin\t5\tsink\t3\t4\t4\n"
-                           "Pin\t6\tsink\t-2\t0\t4\n"
+                           "Pin\t5\tsink\t30000\t40000\t4\n"
+                           "Pin\t6\tsink\t-20000\t0\t4\n"
                            "ENDTREE \t\n\n"
                            // a branch point at (10,0) to (10,10) and (10,-10): below it
                            // 2 * (2 + 10) = 24, below S 34; 102 + 10*(5 + 24) + 10*(5 + 2).
                            "TREE\tbranch\n"
                            "Pin\t7\tsource\t0\t0\t0\n"
-                           "Pin\t8\tsink\t10\t10\t-7\n"
-                           "Pin\t9\tsink\t10\t-10\t-7\n"
-                           "Pin\t-7\tsteiner\t10\t0\t7\n"
+                           "Pin\t8\tsink\t100000\t100000\t-7\n"
+                           "Pin\t9\tsink\t100000\t-100000\t-7\n"
+                           "Pin\t-7\tsteiner\t100000\t0\t7\n"
                            "ENDTREE \t\n\n"
                            // pins at one place: only the driver's share, 3 * 2.
                            "TREE\tpoint\n"
-                           "Pin\t10\tsource\t5\t5\t0\n"
-                           "Pin\t11\tsink\t5\t5\t10\n"
+                           "Pin\t10\tsource\t50000\t50000\t0\n"
+                           "Pin\t11\tsink\t50000\t50000\t10\n"
                            "ENDTREE \t\n\n";
 
 class Circuit {
@@ -66,26 +66,26 @@ TEST(Report, HandWorkedTreesNetByNet) {
     EXPECT_EQ(result.err, "");
     EXPECT_EQ(result.out,
               "net\tpins\tbranch_points\twirelength\thpwl\tradius\telmore\n"
-              "chain\t3\t0\t15\t15\t15\t219.5\n"
-              "star\t3\t0\t9\t9\t7\t77.5\n"
-              "branch\t3\t1\t30\t30\t20\t462\n"
-              "point\t2\t0\t0\t0\t0\t6\n");
+              "chain\t3\t0\t15.0000\t15.0000\t15.0000\t0.2195\n"
+              "star\t3\t0\t9.0000\t9.0000\t7.0000\t0.0775\n"
+              "branch\t3\t1\t30.0000\t30.0000\t20.0000\t0.462\n"
+              "point\t2\t0\t0.0000\t0.0000\t0.0000\t0.006\n");
 }
 
 TEST(Report, SummaryWithAndWithoutDelay) {
     Circuit circuit(kTrees);
     const std::string summary =
-        "circuit\tc\nnets\t4\npins\t11\nbranch_points\t1\nwirelength\t54\nhpwl\t54\n"
-        "wirelength_per_hpwl\t1.000000\nradius_max\t20\n";
+        "circuit\tc\nnets\t4\npins\t11\nbranch_points\t1\nwirelength\t54.0000\nhpwl\t54.0000\n"
+        "wirelength_per_hpwl\t1.000000\nradius_max\t20.0000\n";
     EXPECT_EQ(runVelmora(circuit.root(), {"--report", "c"}).out, summary);
     EXPECT_EQ(runVelmora(circuit.root(), {"--report", "--rc=1,1,2,3", "c"}).out,
-              summary + "elmore_max\t462\n");
+              summary + "elmore_max\t0.462\n");
     // Only wire, R = 2 and C = 0.5: below A 2.5, below S 7.5; delays
-    // 0, 2*10*(2.5 + 2.5) = 100, 100 + 2*5*(1.25 + 0) = 112.5.
+    // 0, 2*10*(2.5 + 2.5) = 100, 100 + 2*5*(1.25 + 0) = 112.5 ohm fF.
     EXPECT_EQ(
-        runVelmora(circuit.root(), {"--report", "--nets", "--rc", "2,0.5", "c"}).out.substr(0, 78),
+        runVelmora(circuit.root(), {"--report", "--nets", "--rc", "2,0.5", "c"}).out.substr(0, 94),
         "net\tpins\tbranch_points\twirelength\thpwl\tradius\telmore\n"
-        "chain\t3\t0\t15\t15\t15\t112.5\n");
+        "chain\t3\t0\t15.0000\t15.0000\t15.0000\t0.1125\n");
 }
 
 TEST(Report, ReadsAnotherFileOrStandardInput) {
@@ -93,11 +93,15 @@ TEST(Report, ReadsAnotherFileOrStandardInput) {
     writeFile(circuit.root() / "other.tre",
               kHeader + "TREE\tx\nPin\t1\tsource\t0\t0\t0\nENDTREE \t\n\n");
     auto result = runVelmora(circuit.root(), {"--report", "--nets", "--input", "other.tre", "c"});
-    EXPECT_EQ(result.out, "net\tpins\tbranch_points\twirelength\thpwl\tradius\nx\t1\t0\t0\t0\t0\n");
+    EXPECT_EQ(
+        result.out,
+        "net\tpins\tbranch_points\twirelength\thpwl\tradius\nx\t1\t0\t0.0000\t0.0000\t0.0000\n");
     RunOptions options;
     options.standardInput = (circuit.root() / "other.tre").string();
     result = runVelmora(circuit.root(), {"--report", "--nets", "--input=-", "c"}, options);
-    EXPECT_EQ(result.out, "net\tpins\tbranch_points\twirelength\thpwl\tradius\nx\t1\t0\t0\t0\t0\n");
+    EXPECT_EQ(
+        result.out,
+        "net\tpins\tbranch_points\twirelength\thpwl\tradius\nx\t1\t0\t0.0000\t0.0000\t0.0000\n");
 }
 
 // A tree converted from a malformed net file: the sink hangs from the
@@ -112,7 +116,7 @@ TEST(Report, EdgesToOtherNetsAreCountedNotMeasured) {
     EXPECT_EQ(result.status, 0);
     EXPECT_EQ(result.out,
               "net\tpins\tbranch_points\twirelength\thpwl\tradius\n"
-              "a\t2\t0\t4\t4\t4\nb\t3\t0\t1\t9\t1\n");
+              "a\t2\t0\t0.0004\t0.0004\t0.0004\nb\t3\t0\t0.0001\t0.0009\t0.0001\n");
     EXPECT_EQ(result.err,
               "velmora: ./DATA/c/c.tre: 1 edge to parents outside their net not measured "
               "(velmora --check c says why)\n");
@@ -163,7 +167,21 @@ TEST(Report, RcUsageErrors) {
     }
     const auto result = runVelmora(circuit.root(), {"--rc", "1,1", "c"});
     EXPECT_EQ(result.status, 1);
-    EXPECT_EQ(result.err, "velmora: --rc goes with --report only\nTry 'velmora --help'.\n");
+    EXPECT_EQ(result.err,
+              "velmora: --rc goes with --report, or with --spef\nTry 'velmora --help'.\n");
+}
+
+// A length as the report writes it ("12.3450") in tree units, and back.
+long long treeUnits(const std::string& text) {
+    std::string digits = text;
+    digits.erase(digits.find('.'), 1);
+    return std::stoll(digits);
+}
+
+std::string netUnits(long long tree) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%lld.%04lld", tree / 10000, tree % 10000);
+    return text;
 }
 
 // The summary is the sum (and the largest) of the lines, on real trees.
@@ -184,10 +202,11 @@ TEST(Report, SummaryAddsUpTheNetsOfTheExample) {
         double elmore = 0;
         while (std::getline(lines, line)) {
             std::istringstream fields(line);
-            std::string name;
-            long long p, b, w, h, r;
+            std::string name, wText, hText, rText;
+            long long p, b;
             double e;
-            fields >> name >> p >> b >> w >> h >> r >> e;
+            fields >> name >> p >> b >> wText >> hText >> rText >> e;
+            const long long w = treeUnits(wText), h = treeUnits(hText), r = treeUnits(rText);
             ++count, pins += p, branches += b, wirelength += w, hpwl += h;
             radius = std::max(radius, r);
             elmore = std::max(elmore, e);
@@ -196,10 +215,10 @@ TEST(Report, SummaryAddsUpTheNetsOfTheExample) {
         }
         std::ostringstream expected;
         expected << "circuit\tchip\nnets\t" << count << "\npins\t" << pins << "\nbranch_points\t"
-                 << branches << "\nwirelength\t" << wirelength << "\nhpwl\t" << hpwl;
+                 << branches << "\nwirelength\t" << netUnits(wirelength) << "\nhpwl\t"
+                 << netUnits(hpwl);
         EXPECT_EQ(summary.out.substr(0, expected.str().size()), expected.str()) << topology;
-        EXPECT_NE(summary.out.find("\nradius_max\t" + std::to_string(radius) + "\n"),
-                  std::string::npos);
+        EXPECT_NE(summary.out.find("\nradius_max\t" + netUnits(radius) + "\n"), std::string::npos);
         char text[32];
         std::snprintf(text, sizeof text, "%.9g", elmore);
         EXPECT_NE(summary.out.find(std::string("\nelmore_max\t") + text + "\n"), std::string::npos);

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "design/geometry.h"
@@ -33,13 +34,24 @@ struct Macro {
     bool operator==(const Macro&) const = default;
 };
 
+/// A routing LAYER's wire values, as far as its LEF gives them (in LEF's
+/// units: microns, ohms per square, picofarads per square micron and per
+/// micron of edge).
+struct LayerValues {
+    std::optional<double> width;
+    std::optional<double> resistancePerSquare;   ///< RESISTANCE RPERSQ
+    std::optional<double> capacitancePerSquare;  ///< CAPACITANCE CPERSQDIST
+    std::optional<double> edgeCapacitance;       ///< EDGECAPACITANCE
+};
+
 /// The cells of one or more LEF files, and the database unit they declare.
 struct CellLibrary {
     NameTable names;  ///< macro names; numbers index `macros`
     std::vector<Macro> macros;
-    std::optional<std::int64_t> databaseMicrons;  ///< UNITS DATABASE MICRONS
-    std::string databaseMicronsFile;              ///< the LEF that declared it
-    std::vector<ConversionFailure> warnings;      ///< to tell once the import is over
+    std::optional<std::int64_t> databaseMicrons;          ///< UNITS DATABASE MICRONS
+    std::string databaseMicronsFile;                      ///< the LEF that declared it
+    std::vector<ConversionFailure> warnings;              ///< to tell once the import is over
+    std::unordered_map<std::string, LayerValues> layers;  ///< by name; the first definition
 };
 
 /// Reads the LEF file at `path` into `library`: its MACROs (SIZE, ORIGIN and

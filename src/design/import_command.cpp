@@ -25,6 +25,7 @@
 #include "support/output_buffer.h"
 #include "tree/replacement_file.h"
 #include "tree/tree_conversion.h"
+#include "tree/tree_figures.h"
 
 namespace {
 
@@ -62,6 +63,12 @@ class Import {
 
     std::optional<ConversionFailure> run() {
         for (const std::string& lef : request_.lefs) readLef(lef, library_);
+        std::optional<SpefRequest> spef = request_.spef;
+        if (spef && !request_.horizontalLayer.empty()) {
+            auto wire = wireOfLayers();
+            if (!wire) return wire.error;
+            spef->wire = wire.values;
+        }
 
         const std::string netPath = netPathOf(request_.circuitName);
         const std::string treePath = treePathOf(request_.circuitName);
@@ -82,7 +89,27 @@ class Import {
         if (auto failure = readAndConvert(netFile.fd(), netPath, treeFile.fd(), treePath)) {
             return failure;
         }
-        if (auto failure = commitBoth(netFile, treeFile)) return failure;
+        std::optional<ReplacementFile> spefFile;
+        if (spef) {
+            if (spef->path != "-") {
+                spefFile.emplace(spef->path);
+                if (spefFile->fd() < 0) return spefFile->failure();
+            }
+            if (netFile.temporaryPath().empty()) {
+                return ConversionFailure{netPath, 0,
+                                         "--spef reads the net file back: it cannot be a FIFO or "
+                                         "device"};
+            }
+            if (auto failure =
+                    writeSpef(netFile.temporaryPath(), netPath, treeFile.temporaryPath(), treePath,
+                              spefFile ? spefFile->fd() : STDOUT_FILENO,
+                              pathLabel(spef->path, true), request_.circuitName, spef->wire)) {
+                return failure;
+            }
+        }
+        if (auto failure = commitAll({&netFile, &treeFile, spefFile ? &*spefFile : nullptr})) {
+            return failure;
+        }
         data.keep();
         circuit.keep();
         return std::nullopt;
@@ -98,6 +125,51 @@ class Import {
     const ImportCounts& counts() const { return counts_; }
 
   private:
+    struct LayerWire {
+        WireValues values;
+        std::optional<ConversionFailure> error;
+        explicit operator bool() const { return !error; }
+    };
+
+    // The wire values of --wire-layers, per micron, from the LEF layers:
+    // R = RPERSQ / WIDTH ohms, C = (CPERSQDIST * WIDTH + 2 * EDGECAPACITANCE)
+    // * 1000 femtofarads (LEF gives picofarads). Said on standard error.
+    LayerWire wireOfLayers() const {
+        LayerWire wire;
+        double resistance[2] = {0, 0};
+        double capacitance[2] = {0, 0};
+        const std::string* names[2] = {&request_.horizontalLayer, &request_.verticalLayer};
+        std::string said = "wire per micron:";
+        for (int k = 0; k < 2; ++k) {
+            const auto found = library_.layers.find(*names[k]);
+            const char* missing = nullptr;
+            if (found == library_.layers.end()) {
+                missing = "no such LAYER in the LEF files";
+            } else if (!found->second.width || *found->second.width <= 0) {
+                missing = "the LAYER has no WIDTH";
+            } else if (!found->second.resistancePerSquare) {
+                missing = "the LAYER has no RESISTANCE RPERSQ";
+            } else if (!found->second.capacitancePerSquare) {
+                missing = "the LAYER has no CAPACITANCE CPERSQDIST";
+            } else if (!found->second.edgeCapacitance) {
+                missing = "the LAYER has no EDGECAPACITANCE";
+            }
+            if (missing != nullptr) {
+                wire.error = ConversionFailure{"--wire-layers " + *names[k], 0, missing};
+                return wire;
+            }
+            const LayerValues& layer = found->second;
+            resistance[k] = *layer.resistancePerSquare / *layer.width;
+            capacitance[k] =
+                (*layer.capacitancePerSquare * *layer.width + 2 * *layer.edgeCapacitance) * 1000;
+            said += std::string(k == 0 ? " horizontal " : "; vertical ") + *names[k] + " R " +
+                    delayTextOf(resistance[k]) + " ohm, C " + delayTextOf(capacitance[k]) + " fF";
+        }
+        reportNote("--wire-layers", said);
+        wire.values = WireValues{resistance[0], capacitance[0], resistance[1], capacitance[1]};
+        return wire;
+    }
+
     // Reads the design into net text written to `netFd`, and converts that
     // text into `treeFd`. The design is read on a thread of its own, which
     // also hands the text through a pipe to the conversion on this thread.

@@ -1,10 +1,12 @@
 #ifndef VELMORA_DESIGN_IMPORT_COMMAND_H_
 #define VELMORA_DESIGN_IMPORT_COMMAND_H_
 
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "routing/topology.h"
+#include "spef/spef_file.h"
 #include "tree/net_to_tree.h"
 
 /// What `--from-def` or `--from-bookshelf` asks for.
@@ -16,6 +18,9 @@ struct ImportRequest {
     std::string circuitName;
     unsigned jobs = 1;
     Topology topology;
+    std::optional<SpefRequest> spef;  ///< also the trees' parasitics, as SPEF
+    std::string horizontalLayer;      ///< with --wire-layers: the LEF layers of the wire
+    std::string verticalLayer;
 };
 
 enum class ImportStatus { imported, failed };

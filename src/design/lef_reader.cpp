@@ -3,7 +3,10 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cmath>
+#include <cstdlib>
 #include <cstring>
+#include <optional>
 
 #include "design/cell_library.h"
 #include "design/design_file.h"
@@ -50,9 +53,11 @@ class LefReader {
                 const std::string_view what = in_.expect("END");
                 if (keywordIs(what, "LIBRARY")) break;
                 in_.fail("'END " + std::string(what) + "' without its block");
-            } else if (keywordIs(word, "LAYER") || keywordIs(word, "VIA") ||
-                       keywordIs(word, "VIARULE") || keywordIs(word, "SITE") ||
-                       keywordIs(word, "NONDEFAULTRULE") || keywordIs(word, "ARRAY")) {
+            } else if (keywordIs(word, "LAYER")) {
+                layer();
+            } else if (keywordIs(word, "VIA") || keywordIs(word, "VIARULE") ||
+                       keywordIs(word, "SITE") || keywordIs(word, "NONDEFAULTRULE") ||
+                       keywordIs(word, "ARRAY")) {
                 in_.skipBlock(in_.expect(word));
             } else if (keywordIs(word, "PROPERTYDEFINITIONS") || keywordIs(word, "SPACING") ||
                        keywordIs(word, "IRDROP") || keywordIs(word, "NOISETABLE") ||
@@ -74,6 +79,54 @@ class LefReader {
     }
 
   private:
+    // A LAYER's wire values; the rest of it is skipped word by word, up to
+    // "END name". A value counts only where it starts a statement (WIDTH
+    // also stands inside spacing tables).
+    void layer() {
+        const std::string name(in_.expect("LAYER"));
+        const std::string what = "LAYER " + name + " (no 'END " + name + "')";
+        LayerValues values;
+        bool statementStart = true;
+        for (;;) {
+            std::string_view word = in_.expect(what);
+            bool ended = false;
+            while (!ended && keywordIs(word, "END")) {
+                word = in_.expect(what);
+                ended = word == name;
+            }
+            if (ended) break;
+            const bool starts = statementStart;
+            statementStart = word == ";";
+            if (!starts) continue;
+            if (keywordIs(word, "WIDTH")) {
+                values.width = realValue(what);
+            } else if (keywordIs(word, "RESISTANCE")) {
+                if (keywordIs(in_.expect(what), "RPERSQ")) {
+                    values.resistancePerSquare = realValue(what);
+                }
+            } else if (keywordIs(word, "CAPACITANCE")) {
+                if (keywordIs(in_.expect(what), "CPERSQDIST")) {
+                    values.capacitancePerSquare = realValue(what);
+                }
+            } else if (keywordIs(word, "EDGECAPACITANCE")) {
+                values.edgeCapacitance = realValue(what);
+            }
+        }
+        library_.layers.emplace(name, values);
+    }
+
+    // A real number (LEF writes some with an exponent, 7.7161e-05); nothing
+    // for a word that is not one.
+    std::optional<double> realValue(const std::string& what) {
+        const std::string word(in_.expect(what));
+        char* end = nullptr;
+        const double value = std::strtod(word.c_str(), &end);
+        if (word.empty() || end != word.c_str() + word.size() || !std::isfinite(value)) {
+            return std::nullopt;
+        }
+        return value;
+    }
+
     void skipSection(std::string_view word) {
         if (keywordIs(word, "BEGINEXT")) {
             while (!keywordIs(in_.expect("BEGINEXT"), "ENDEXT")) {

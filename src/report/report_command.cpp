@@ -13,6 +13,7 @@
 #include "support/failure.h"
 #include "support/output_buffer.h"
 #include "support/standard_output.h"
+#include "tree/named_tree_reader.h"
 #include "tree/tree_file_reader.h"
 
 namespace {
@@ -28,7 +29,6 @@ struct Summary {
     std::uint64_t parentsElsewhere = 0;
 };
 
-// A delay, with more significant digits than any unit needs.
 // A net name as one TSV field: a tab or line end in it would split the line.
 std::string fieldText(const std::string& name) {
     std::string out;
@@ -51,10 +51,95 @@ void writeSummary(OutputBuffer& out, const std::string& circuit, const Summary& 
     std::string text =
         "circuit\t" + fieldText(circuit) + "\nnets\t" + std::to_string(s.nets) + "\npins\t" +
         std::to_string(s.pins) + "\nbranch_points\t" + std::to_string(s.branchPoints) +
-        "\nwirelength\t" + std::to_string(s.wirelength) + "\nhpwl\t" + std::to_string(s.hpwl) +
-        "\nwirelength_per_hpwl\t" + ratio + "\nradius_max\t" + std::to_string(s.radiusMax) + "\n";
+        "\nwirelength\t" + netUnitsText(s.wirelength) + "\nhpwl\t" + netUnitsText(s.hpwl) +
+        "\nwirelength_per_hpwl\t" + ratio + "\nradius_max\t" + netUnitsText(s.radiusMax) + "\n";
     if (elmore) text += "elmore_max\t" + delayTextOf(s.elmoreMax) + "\n";
     out.append(text);
+}
+
+// Whether a report takes the net `name`: all, or those --net names (noting
+// which were seen).
+class NetFilter {
+  public:
+    explicit NetFilter(const std::vector<std::string>& names)
+        : names_(names), seen_(names.size(), false) {}
+    bool takes(const std::string& name) {
+        if (names_.empty()) return true;
+        bool taken = false;
+        for (std::size_t i = 0; i < names_.size(); ++i) {
+            if (names_[i] == name) taken = seen_[i] = true;
+        }
+        return taken;
+    }
+    void noteUnseen(const std::string& path) const {
+        for (std::size_t i = 0; i < names_.size(); ++i) {
+            if (!seen_[i]) reportNote(path, "warning: no net named " + names_[i]);
+        }
+    }
+
+  private:
+    const std::vector<std::string>& names_;
+    std::vector<bool> seen_;
+};
+
+int openInput(const std::string& path, bool standardInput) {
+    return standardInput ? STDIN_FILENO : ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+}
+
+// --sinks: one line a sink, its name from the net file, whose i-th pin line
+// is the tree's pin i.
+ReportStatus reportSinks(const ReportRequest& request, const std::string& treePath, int treeFd) {
+    const std::string netPath = netPathOf(request.circuitName);
+    const int netFd = ::open(netPath.c_str(), O_RDONLY | O_CLOEXEC);
+    if (netFd < 0) {
+        reportFailure({netPath, 0, std::strerror(errno)});
+        return ReportStatus::failed;
+    }
+    NamedTreeReader reader(netFd, netPath, treeFd, treePath);
+    OutputBuffer out(STDOUT_FILENO);
+    std::string circuit;
+    std::optional<ConversionFailure> failure = reader.readHeader(circuit);
+    const ElmoreParameters* elmore = request.elmore ? &*request.elmore : nullptr;
+    if (!failure)
+        out.append(elmore ? "net\tpin\tpath_length\telmore\n" : "net\tpin\tpath_length\n");
+    NetFilter filter(request.nets);
+    NamedTree net;
+    TreeFigures figures;
+    NodeFigures perNode;
+    while (!failure && out.error() == 0 && reader.next(net)) {
+        if (!filter.takes(net.name)) continue;
+        if (const auto fault = measureTree(net.nodes, elmore, figures, &perNode)) {
+            failure = ConversionFailure{treePath, fault->line, fault->reason};
+            break;
+        }
+        const std::string name = fieldText(net.name);
+        for (std::size_t k = 0; k < net.pinNodes.size(); ++k) {
+            const std::size_t i = net.pinNodes[k];
+            if (net.nodes[i].type != TreeNode::Type::sink || !perNode.fromSource[i]) continue;
+            out.append(name);
+            out.append("\t");
+            out.append(fieldText(net.pinNames[k]));
+            out.append("\t");
+            out.append(netUnitsText(perNode.pathLength[i]));
+            if (elmore) {
+                out.append("\t");
+                out.append(delayTextOf(perNode.delay[i]));
+            }
+            out.append("\n");
+        }
+    }
+    if (!failure && reader.failure()) failure = reader.failure();
+    ::close(netFd);
+    if (!out.flush()) {
+        noteStandardOutputFailure(out.error());
+        return ReportStatus::failed;
+    }
+    if (failure) {
+        reportFailure(*failure);
+        return ReportStatus::failed;
+    }
+    filter.noteUnseen(treePath);
+    return ReportStatus::reported;
 }
 
 }  // namespace
@@ -64,12 +149,18 @@ ReportStatus reportCircuit(const ReportRequest& request) {
     const std::string path = request.input.empty() ? treePathOf(request.circuitName)
                              : fromStandardInput   ? std::string("standard input")
                                                    : request.input;
-    const int fd = fromStandardInput ? STDIN_FILENO : ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    const int fd = openInput(path, fromStandardInput);
     if (fd < 0) {
         reportFailure({path, 0, std::strerror(errno)});
         return ReportStatus::failed;
     }
+    if (request.perSink) {
+        const ReportStatus status = reportSinks(request, path, fd);
+        if (fd != STDIN_FILENO) ::close(fd);
+        return status;
+    }
     TreeFileReader reader(fd, path);
+    NetFilter filter(request.nets);
     OutputBuffer out(STDOUT_FILENO);
     std::string circuit;
     std::optional<ConversionFailure> failure = reader.readHeader(circuit);
@@ -84,6 +175,7 @@ ReportStatus reportCircuit(const ReportRequest& request) {
     std::uint64_t strayPins = 0;
     TreeFigures figures;
     while (!failure && out.error() == 0 && reader.nextNet(name, nodes, strayPins)) {
+        if (!filter.takes(name)) continue;
         if (const auto fault = measureTree(nodes, elmore, figures)) {
             failure = reader.failureAt(fault->line, fault->reason);
             break;
@@ -98,11 +190,13 @@ ReportStatus reportCircuit(const ReportRequest& request) {
         summary.parentsElsewhere += figures.parentsElsewhere;
         if (request.perNet) {
             out.append(fieldText(name));
-            for (const std::int64_t value :
-                 {std::int64_t(figures.pins), std::int64_t(figures.branchPoints),
-                  figures.wirelength, figures.hpwl, figures.radius}) {
+            for (const std::uint64_t count : {figures.pins, figures.branchPoints}) {
                 out.append("\t");
-                out.append(std::to_string(value));
+                out.append(std::to_string(count));
+            }
+            for (const std::int64_t length : {figures.wirelength, figures.hpwl, figures.radius}) {
+                out.append("\t");
+                out.append(netUnitsText(length));
             }
             if (elmore) {
                 out.append("\t");
@@ -123,6 +217,7 @@ ReportStatus reportCircuit(const ReportRequest& request) {
         return ReportStatus::failed;
     }
     if (reader.sawRecords() && !reader.sawTree()) reportNote(path, "warning: no TREE record");
+    filter.noteUnseen(path);
     if (summary.parentsElsewhere > 0) {
         reportNote(path, std::to_string(summary.parentsElsewhere) +
                              (summary.parentsElsewhere == 1 ? " edge" : " edges") +

@@ -3,6 +3,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "tree/tree_figures.h"
 
@@ -11,6 +12,8 @@ struct ReportRequest {
     std::string circuitName;
     std::string input;  ///< a path, "-" for standard input; empty: ./DATA/NAME/NAME.tre
     bool perNet = false;
+    bool perSink = false;           ///< one line a sink, named from the net file
+    std::vector<std::string> nets;  ///< only these nets, when not empty
     std::optional<ElmoreParameters> elmore;
 };
 

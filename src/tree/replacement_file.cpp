@@ -213,13 +213,15 @@ bool ReplacementFile::commit() {
     return error_ == 0;
 }
 
-std::optional<ConversionFailure> commitBoth(ReplacementFile& first, ReplacementFile& second) {
-    if (!first.close()) return first.failure();
-    if (!second.close()) return second.failure();
-    // One window: a signal cannot fall between the two renames.
+std::optional<ConversionFailure> commitAll(std::initializer_list<ReplacementFile*> files) {
+    for (ReplacementFile* file : files) {
+        if (file != nullptr && !file->close()) return file->failure();
+    }
+    // One window: a signal cannot fall between the renames.
     SignalBlock block;
-    if (!first.commit()) return first.failure();
-    if (!second.commit()) return second.failure();
+    for (ReplacementFile* file : files) {
+        if (file != nullptr && !file->commit()) return file->failure();
+    }
     return std::nullopt;
 }
 

@@ -3,6 +3,7 @@
 
 #include <sys/stat.h>
 
+#include <initializer_list>
 #include <optional>
 #include <string>
 
@@ -35,6 +36,10 @@ class ReplacementFile {
 
     /// The temporary file to write to, or -1 when it could not be created.
     int fd() const { return fd_; }
+
+    /// The temporary file's path, to read back what was written; empty for
+    /// a file written in place (a FIFO or device cannot be read back).
+    const std::string& temporaryPath() const { return temporary_; }
 
     /// Closes the temporary file (or the file written in place) and checks
     /// the close: a network file system may report a full disk only then.
@@ -71,9 +76,9 @@ class ReplacementFile {
     bool closed_ = false;
 };
 
-/// Replaces two files together: closes and checks both first, then renames
-/// both with the cleanup signals held back, so that a failure or a signal
-/// before the renames leaves both old files. Returns the first failure.
-std::optional<ConversionFailure> commitBoth(ReplacementFile& first, ReplacementFile& second);
+/// Replaces files together: closes and checks all first, then renames all
+/// with the cleanup signals held back, so that a failure or a signal before
+/// the renames leaves every old file. Returns the first failure.
+std::optional<ConversionFailure> commitAll(std::initializer_list<ReplacementFile*> files);
 
 #endif  // VELMORA_REPLACEMENT_FILE_H_

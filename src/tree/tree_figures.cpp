@@ -24,8 +24,19 @@ std::int64_t edgeLength(const TreeNode& a, const TreeNode& b) {
     return std::llabs(std::int64_t{a.x} - b.x) + std::llabs(std::int64_t{a.y} - b.y);
 }
 
+std::string netUnitsText(std::int64_t treeUnits) {
+    const std::uint64_t magnitude =
+        treeUnits < 0 ? 0 - static_cast<std::uint64_t>(treeUnits) : treeUnits;
+    char text[32];
+    std::snprintf(text, sizeof text, "%s%llu.%04u", treeUnits < 0 ? "-" : "",
+                  static_cast<unsigned long long>(magnitude / 10000),
+                  static_cast<unsigned>(magnitude % 10000));
+    return text;
+}
+
 std::optional<TreeFault> measureTree(const std::vector<TreeNode>& nodes,
-                                     const ElmoreParameters* elmore, TreeFigures& figures) {
+                                     const ElmoreParameters* elmore, TreeFigures& figures,
+                                     NodeFigures* perNode) {
     figures = TreeFigures{};
     const std::size_t n = nodes.size();
 
@@ -110,6 +121,11 @@ std::optional<TreeFault> measureTree(const std::vector<TreeNode>& nodes,
         }
     }
     if (figures.pins > 0) figures.hpwl = (maxX - minX) + (maxY - minY);
+    if (perNode != nullptr) {
+        perNode->pathLength = distance;
+        perNode->fromSource = fromSource;
+        perNode->delay.assign(n, 0.0);
+    }
     if (elmore == nullptr) return std::nullopt;
 
     // Elmore: the capacitance below each node, leaves first, then the delays
@@ -119,19 +135,21 @@ std::optional<TreeFault> measureTree(const std::vector<TreeNode>& nodes,
         const std::size_t i = order[k];
         if (nodes[i].type == TreeNode::Type::sink) below[i] += elmore->sinkLoad;
         if (parent[i] < n) {
-            const double wire =
-                elmore->capacitance * double(edgeLength(nodes[i], nodes[parent[i]]));
+            const double wire = elmore->capacitance *
+                                double(edgeLength(nodes[i], nodes[parent[i]])) /
+                                kTreeUnitsPerNetUnit;
             below[parent[i]] += below[i] + wire;
         }
     }
     std::vector<double> delay(n, 0.0);
     for (const std::size_t i : order) {
         if (parent[i] >= n) {
-            delay[i] = elmore->driverResistance * below[i];
+            delay[i] = elmore->driverResistance * below[i] * kPicosecondsPerOhmFemtofarad;
         } else {
-            const double length = double(edgeLength(nodes[i], nodes[parent[i]]));
+            const double length =
+                double(edgeLength(nodes[i], nodes[parent[i]])) / kTreeUnitsPerNetUnit;
             const double load = elmore->capacitance * length / 2 + below[i];
-            const double step = elmore->resistance * length * load;
+            const double step = elmore->resistance * length * load * kPicosecondsPerOhmFemtofarad;
             // Beyond the range of a double either way, the delay would be a
             // wrong number printed as if right.
             if (step == 0 && elmore->resistance > 0 && length > 0 && load > 0) {
@@ -150,5 +168,6 @@ std::optional<TreeFault> measureTree(const std::vector<TreeNode>& nodes,
             figures.elmore = std::max(figures.elmore, delay[i]);
         }
     }
+    if (perNode != nullptr) perNode->delay = std::move(delay);
     return std::nullopt;
 }

@@ -1,0 +1,29 @@
+#ifndef VELMORA_SPEF_SPEF_FILE_H_
+#define VELMORA_SPEF_SPEF_FILE_H_
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "spef/spef_writer.h"
+#include "support/failure.h"
+
+/// Where a SPEF goes and with which wire values: what --spef asks for.
+struct SpefRequest {
+    std::string path;  ///< "-" for standard output
+    WireValues wire;
+};
+
+/// Writes the wire parasitics of a circuit's trees as SPEF to `spefFd`: the
+/// net file at `netPath` and the tree file converted from it, read back from
+/// `treePath` (the finished temporary file), side by side, one net at a time.
+/// `netLabel`, `treeLabel` and `spefLabel` name the files in messages. The
+/// date comes from SOURCE_DATE_EPOCH when it is set (for reproducible files),
+/// else from the clock.
+std::optional<ConversionFailure> writeSpef(const std::string& netPath, const std::string& netLabel,
+                                           const std::string& treePath,
+                                           const std::string& treeLabel, int spefFd,
+                                           const std::string& spefLabel, std::string_view circuit,
+                                           const WireValues& wire);
+
+#endif  // VELMORA_SPEF_SPEF_FILE_H_

@@ -1,0 +1,330 @@
+// SPEF: the names and nodes of the writer, the command line of --spef, and
+// the real timing analyser (`sta`, Debian's opensta) reading what velmora
+// writes, its wire capacitances and wire delays held to velmora's report.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "spef/spef_names.h"
+#include "spef/spef_writer.h"
+#include "test_support.h"
+
+namespace fs = std::filesystem;
+using testing_support::listDirectory;
+using testing_support::readFile;
+using testing_support::runVelmora;
+using testing_support::TempDir;
+using testing_support::writeFile;
+
+namespace {
+
+const fs::path kDesigns = fs::path(VELMORA_EXAMPLES) / "design";
+const fs::path kStaData = fs::path(VELMORA_TEST_DATA) / "sta";
+
+TEST(SpefName, KeepsEscapesHierarchyAndBusBitsAndEscapesTheRest) {
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"n1", "n1"},
+        {"core_id_i\\[0\\]", "core_id_i\\[0\\]"},
+        {"dpath.a_lt_b$in0\\[0\\]", "dpath.a_lt_b\\$in0\\[0\\]"},
+        {"u1/u2/net[3]", "u1/u2/net[3]"},
+        {"a:b", "a\\:b"},
+        {"x-y#z", "x\\-y\\#z"},
+        {"a|b_c.d", "a|b_c.d"},
+    };
+    for (const auto& [name, spef] : cases) EXPECT_EQ(spefName(name), spef) << name;
+}
+
+// A net of a source, a branch point and three sinks, two at one place: each
+// node its own *CAP line, one resistor an edge, 0 ohms between the pins at
+// one place, horizontal and vertical wire apart.
+TEST(SpefNet, NodesCapacitancesAndResistors) {
+    NamedTree net;
+    net.name = "n$1";
+    // Tree units: 10000 to a net-file unit.
+    net.nodes = {{1, TreeNode::Type::source, 0, 0, 0, 0},
+                 {2, TreeNode::Type::sink, 20000, 10000, -1, 0},
+                 {3, TreeNode::Type::sink, 0, 30000, -1, 0},
+                 {4, TreeNode::Type::sink, 0, 30000, 3, 0},
+                 {-1, TreeNode::Type::steiner, 0, 10000, 1, 0}};
+    net.pinNames = {"PIN/in", "u1/A", "u2/B", "PIN/out"};
+    net.pinNodes = {0, 1, 2, 3};
+    OutputBuffer out(OutputBuffer::kInMemory);
+    const WireValues wire{2, 0.5, 4, 0.25};  // horizontal R, C; vertical R, C
+    ASSERT_FALSE(writeSpefNet(out, net, wire));
+    EXPECT_EQ(out.contents(),
+              "*D_NET n\\$1 1.75\n\n"
+              "*CONN\n*P in I\n*I u1:A I\n*I u2:B I\n*P out O\n\n"
+              "*CAP\n1 in 0.125\n2 u1:A 0.5\n3 u2:B 0.25\n4 out 0\n5 n\\$1:1 0.875\n\n"
+              "*RES\n1 n\\$1:1 u1:A 4\n2 n\\$1:1 u2:B 8\n3 u2:B out 0\n4 in n\\$1:1 4\n*END\n\n");
+    // C: 0.25 for the unit of vertical wire from the source to the branch
+    // point, 1 for the two horizontal units to u1:A, 0.5 for the two vertical
+    // ones to u2:B; R: 4, 2 times 2, 4 times 2.
+}
+
+TEST(SpefNet, PinNamedTwiceAndSinglePinNets) {
+    NamedTree net;
+    net.name = "n";
+    net.nodes = {{1, TreeNode::Type::source, 0, 0, 0, 0}, {2, TreeNode::Type::sink, 5, 0, 1, 0}};
+    net.pinNames = {"u/A", "u/A"};
+    net.pinNodes = {0, 1};
+    OutputBuffer out(OutputBuffer::kInMemory);
+    const auto fault = writeSpefNet(out, net, WireValues{1, 1, 1, 1});
+    ASSERT_TRUE(fault);
+    EXPECT_NE(fault->find("names the pin u:A twice"), std::string::npos) << *fault;
+    net.nodes.pop_back();
+    net.pinNames.pop_back();
+    net.pinNodes.pop_back();
+    EXPECT_FALSE(writeSpefNet(out, net, WireValues{1, 1, 1, 1}));
+    EXPECT_EQ(out.contents(), "");  // a net of one pin has no wire
+}
+
+class DesignWorkspace {
+  public:
+    DesignWorkspace() {
+        for (const char* file : {"small.def", "small.lef"})
+            fs::copy_file(kDesigns / file, root() / file);
+    }
+    const fs::path& root() const { return dir_.path(); }
+
+  private:
+    TempDir dir_;
+};
+
+// The header, in the order an analyser demands, and the same trees for every
+// topology and number of threads; with SOURCE_DATE_EPOCH, the same bytes.
+TEST(SpefCommand, HeaderAndEveryConversion) {
+    DesignWorkspace work;
+    ASSERT_EQ(::setenv("SOURCE_DATE_EPOCH", "0", 1), 0);
+    auto result = runVelmora(work.root(), {"--from-def", "small.def", "--lef", "small.lef",
+                                           "--spef", "c.spef", "--rc", "2,0.2", "c"});
+    ASSERT_EQ(result.status, 0) << result.err;
+    const std::string spef = readFile(work.root() / "c.spef");
+    EXPECT_EQ(spef.substr(0, spef.find("*D_NET")),
+              "*SPEF \"IEEE 1481-1998\"\n*DESIGN \"c\"\n*DATE \"Thu Jan 01 00:00:00 1970\"\n"
+              "*VENDOR \"velmora\"\n*PROGRAM \"velmora\"\n*VERSION \"" VELMORA_VERSION
+              "\"\n"
+              "*DESIGN_FLOW \"PIN_CAP NONE\"\n*DIVIDER /\n*DELIMITER :\n*BUS_DELIMITER [ ]\n"
+              "*T_UNIT 1 PS\n*C_UNIT 1 FF\n*R_UNIT 1 OHM\n*L_UNIT 1 HENRY\n\n");
+    // Nets of two pins or more, in the net file's order.
+    std::vector<std::string> nets;
+    std::istringstream lines(spef);
+    for (std::string line; std::getline(lines, line);) {
+        if (line.rfind("*D_NET ", 0) == 0) nets.push_back(line.substr(7, line.rfind(' ') - 7));
+    }
+    EXPECT_EQ(nets,
+              (std::vector<std::string>{"all_y", "n1", "n2", "nodrv", "core_id_i\\[0\\]", "awk"}));
+    // The conversion gives the same file from the net file, at any --jobs.
+    for (const char* jobs : {"1", "3"}) {
+        result =
+            runVelmora(work.root(), {"--jobs", jobs, "--spef", "again.spef", "--rc", "2,0.2", "c"});
+        ASSERT_EQ(result.status, 0) << result.err;
+        EXPECT_EQ(readFile(work.root() / "again.spef"), spef);
+    }
+    result =
+        runVelmora(work.root(), {"--topology", "steiner", "--spef", "-", "--rc", "2,0.2", "c"});
+    ASSERT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.out.substr(0, 200), spef.substr(0, 200));
+    ::unsetenv("SOURCE_DATE_EPOCH");
+}
+
+TEST(SpefCommand, UsageErrorsAndFailuresKeepTheOldFiles) {
+    DesignWorkspace work;
+    ASSERT_EQ(
+        runVelmora(work.root(), {"--from-def", "small.def", "--lef", "small.lef", "c"}).status, 0);
+    for (const std::vector<std::string>& arguments : std::vector<std::vector<std::string>>{
+             {"--spef", "c.spef", "c"},
+             {"--spef", "c.spef", "--wire-layers", "M1,M2", "c"},
+             {"--spef", "c.spef", "--rc", "2,x", "c"},
+             {"--spef", "c.spef", "--rc", "2,0.2", "--output", "-", "c"},
+             {"--spef", "c.spef", "--rc", "2,0.2", "--input", "-", "c"},
+             {"--check", "--spef", "c.spef", "--rc", "2,0.2", "c"},
+             {"--from-def", "small.def", "--lef", "small.lef", "--spef", "c.spef", "--wire-layers",
+              "M1", "c"}}) {
+        const auto result = runVelmora(work.root(), arguments);
+        EXPECT_EQ(result.status, 1) << arguments[2] << " " << result.err;
+    }
+    writeFile(work.root() / "c.spef", "old spef\n");
+    const std::string tree = readFile(work.root() / "DATA" / "c" / "c.tre");
+    // A layer without wire values (small.lef's M1 has none) leaves every file.
+    auto result = runVelmora(work.root(), {"--from-def", "small.def", "--lef", "small.lef",
+                                           "--spef", "c.spef", "--wire-layers", "M1,M1", "c"});
+    EXPECT_EQ(result.status, 2);
+    EXPECT_EQ(result.err, "velmora: --wire-layers M1: the LAYER has no WIDTH\n");
+    // A SPEF that cannot be written leaves the old tree.
+    result = runVelmora(work.root(), {"--topology", "mst", "--spef", "no/such/folder/c.spef",
+                                      "--rc", "2,0.2", "c"});
+    EXPECT_EQ(result.status, 2);
+    EXPECT_EQ(readFile(work.root() / "DATA" / "c" / "c.tre"), tree);
+    EXPECT_EQ(readFile(work.root() / "c.spef"), "old spef\n");
+    EXPECT_EQ(listDirectory(work.root() / "DATA" / "c"),
+              (std::vector<std::string>{"c.net", "c.tre"}));
+    // A net file whose pins the tree does not have: refused, nothing replaced.
+    writeFile(work.root() / "other.net", "NET all_y\nSource x 0 0\nENDNET\n");
+    result = runVelmora(work.root(), {"--report", "--sinks", "--input", "DATA/c/c.tre", "c"});
+    EXPECT_EQ(result.status, 0) << result.err;
+    writeFile(work.root() / "DATA" / "c" / "c.net", "NET all_y\nSource x 0 0\nENDNET\n");
+    result = runVelmora(work.root(), {"--report", "--sinks", "c"});
+    EXPECT_EQ(result.status, 2);
+    EXPECT_NE(result.err.find("do not pair"), std::string::npos) << result.err;
+}
+
+// --wire-layers takes each layer's values from the LEF (Nangate45's metal2
+// and metal3 here) and says them.
+TEST(SpefCommand, WireLayersFromTheLef) {
+    const fs::path nangate = fs::path(VELMORA_SHARED) / "designs" / "Nangate45.lef";
+    if (!fs::exists(nangate)) GTEST_SKIP() << "no " << nangate;
+    DesignWorkspace work;
+    const auto result = runVelmora(
+        work.root(), {"--from-def", "small.def", "--lef", "small.lef", "--lef", nangate.string(),
+                      "--spef", "c.spef", "--wire-layers", "metal2,metal3", "c"});
+    ASSERT_EQ(result.status, 0) << result.err;
+    // metal2: 0.25 / 0.07 ohm; (4.0896e-05 * 0.07 + 2 * 2.5157e-05) * 1000 fF.
+    EXPECT_NE(result.err.find("velmora: --wire-layers: wire per micron: horizontal metal2 R "
+                              "3.57142857 ohm, C 0.05317672 fF; vertical metal3 R 3.57142857 ohm, "
+                              "C 0.05225615 fF\n"),
+              std::string::npos)
+        << result.err;
+}
+
+// --- the real analyser ---
+
+bool haveSta() {
+    return std::system("command -v sta >/dev/null 2>&1") == 0;
+}
+
+// Runs `sta` on `script` in `dir`; its output, standard error included.
+std::string runSta(const fs::path& dir, const std::string& script) {
+    writeFile(dir / "run.tcl", script);
+    writeFile(dir / "empty", "");
+    const std::string command =
+        "cd '" + dir.string() + "' && sta -no_init -no_splash -exit run.tcl >sta.out 2>&1 <empty";
+    EXPECT_EQ(std::system(command.c_str()), 0);
+    return readFile(dir / "sta.out");
+}
+
+std::vector<std::vector<std::string>> tsvRows(const std::string& text) {
+    std::vector<std::vector<std::string>> rows;
+    std::istringstream lines(text);
+    for (std::string line; std::getline(lines, line);) {
+        std::vector<std::string> fields;
+        std::istringstream cells(line);
+        for (std::string cell; std::getline(cells, cell, '\t');) fields.push_back(cell);
+        rows.push_back(fields);
+    }
+    return rows;
+}
+
+// Each net's Source, from the net file.
+std::map<std::string, std::string> sourcesOf(const std::string& net) {
+    std::map<std::string, std::string> sources;
+    std::istringstream lines(net);
+    std::string current;
+    for (std::string line; std::getline(lines, line);) {
+        std::istringstream words(line);
+        std::string keyword, name;
+        words >> keyword >> name;
+        if (keyword == "NET") current = name;
+        if (keyword == "Source") sources[current] = name;
+    }
+    return sources;
+}
+
+// A pin of the net file as the analyser finds it.
+std::string staPin(const std::string& name) {
+    if (name.rfind("PIN/", 0) == 0) return "[get_ports {" + name.substr(4) + "}]";
+    return "[get_pins {" + name + "}]";
+}
+
+// Writes the design's SPEF, has the analyser read it with the library and
+// netlist in `lib` and `verilog`, and holds its wire capacitance and wire
+// delay (ln 2 times the Elmore delay with simple_rc) to velmora's report,
+// for every sink of every net in `nets`. Loads are CSINK on every sink.
+void expectAnalyserAgrees(const fs::path& dir, const std::string& circuit, const std::string& lib,
+                          const std::string& verilog, const std::vector<std::string>& nets,
+                          double r, double c, double load) {
+    char rc[96];
+    std::snprintf(rc, sizeof rc, "%g,%g,%g", r, c, load);
+    const auto sinks = runVelmora(dir, {"--report", "--sinks", "--rc", rc, circuit});
+    ASSERT_EQ(sinks.status, 0) << sinks.err;
+    const auto perNet = runVelmora(dir, {"--report", "--nets", circuit});
+    ASSERT_EQ(perNet.status, 0) << perNet.err;
+    const auto sources = sourcesOf(readFile(dir / "DATA" / circuit / (circuit + ".net")));
+
+    std::string script = "read_liberty " + lib + "\nread_verilog " + verilog + "\nlink_design " +
+                         circuit + "\nread_spef " + circuit +
+                         ".spef\nset_delay_calculator simple_rc\n";
+    std::string delays;
+    std::map<std::string, double> wirelength;  // by net-file name
+    for (const auto& row : tsvRows(perNet.out)) {
+        if (row.size() < 4 || row[0] == "net") continue;
+        wirelength[row[0]] = std::stod(row[3]);
+    }
+    std::vector<std::vector<std::string>> checked;
+    for (const auto& row : tsvRows(sinks.out)) {
+        if (row.size() != 4 || row[0] == "net") continue;
+        if (!nets.empty() && std::find(nets.begin(), nets.end(), row[0]) == nets.end()) continue;
+        delays += "foreach e [get_timing_edges -from " + staPin(sources.at(row[0])) + " -to " +
+                  staPin(row[1]) + "] { puts \"DELAY [get_property $e delay_max_rise]\" }\n";
+        checked.push_back(row);
+    }
+    for (const auto& [net, length] : wirelength) {
+        if (!nets.empty() && std::find(nets.begin(), nets.end(), net) == nets.end()) continue;
+        if (length == 0) continue;
+        // The analyser may show a net under another name (a port's, after an
+        // assign): a marker names it.
+        script +=
+            "puts {WIRE " + net + "}\nreport_net -connections -verbose -digits 8 {" + net + "}\n";
+    }
+    // The wire capacitances first: a load set on a port hides its net's wire
+    // from report_net (not from the delays).
+    const std::string out = runSta(
+        dir, script + "set_load " + std::to_string(load) + " [all_outputs]\n" + delays + "exit\n");
+    EXPECT_EQ(out.find("Warning"), std::string::npos) << out;
+    EXPECT_EQ(out.find("Error"), std::string::npos) << out;
+
+    std::istringstream lines(out);
+    std::size_t next = 0;
+    std::string net;
+    std::size_t capacitances = 0;
+    for (std::string line; std::getline(lines, line);) {
+        if (line.rfind("DELAY ", 0) == 0) {
+            ASSERT_LT(next, checked.size());
+            const double elmore = std::stod(checked[next][3]);
+            const double delay = std::stod(line.substr(6));
+            EXPECT_NEAR(delay, std::log(2.0) * elmore, 2e-6 * elmore + 1e-9)
+                << checked[next][0] << " " << checked[next][1];
+            ++next;
+        } else if (line.rfind("WIRE ", 0) == 0) {
+            net = line.substr(5);
+        } else if (line.rfind(" Wire capacitance: ", 0) == 0) {
+            const double expected = c * wirelength.at(net);
+            EXPECT_NEAR(std::stod(line.substr(19)), expected, 1e-6 * expected) << net;
+            ++capacitances;
+        }
+    }
+    EXPECT_EQ(next, checked.size()) << out;
+    EXPECT_GT(checked.size(), 0u);
+    EXPECT_GT(capacitances, 0u);
+}
+
+TEST(Analyser, ReadsTheSmallDesignsSpef) {
+    if (!haveSta()) GTEST_SKIP() << "no sta (apt-get install opensta)";
+    DesignWorkspace work;
+    const auto result =
+        runVelmora(work.root(), {"--from-def", "small.def", "--lef", "small.lef", "--topology",
+                                 "steiner", "--spef", "c.spef", "--rc", "2,0.2", "c"});
+    ASSERT_EQ(result.status, 0) << result.err;
+    // all_y has eight drivers and nodrv none: the analyser times neither.
+    expectAnalyserAgrees(work.root(), "c", (kStaData / "small.lib").string(),
+                         (kStaData / "small.v").string(), {"n1", "n2", "core_id_i\\[0\\]", "awk"},
+                         2, 0.2, 1.5);
+}
+
+}  // namespace
