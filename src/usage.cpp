@@ -6,12 +6,15 @@
 
 std::string_view helpText() {
     return R"(Usage: velmora NAME
-       velmora [--jobs N] [--topology KIND] [--input FILE] [--output FILE] NAME
+       velmora [--jobs N] [--topology KIND] [--input FILE] [--output FILE]
+               [--spef FILE --rc R,C] NAME
        velmora --check [--input FILE] NAME
        velmora --draw [--net NETNAME]... [--input FILE] NAME
-       velmora --from-def DEF --lef LEF [--lef LEF]... [--topology KIND] NAME
-       velmora --from-bookshelf AUX [--topology KIND] NAME
-       velmora --report [--nets] [--rc R,C[,CSINK[,RDRIVER]]] [--input FILE] NAME
+       velmora --from-def DEF --lef LEF [--lef LEF]... [--jobs N] [--topology KIND]
+               [--spef FILE (--rc R,C | --wire-layers HLAYER,VLAYER)] NAME
+       velmora --from-bookshelf AUX [--jobs N] [--topology KIND] [--spef FILE --rc R,C] NAME
+       velmora --report [--nets | --sinks] [--net NETNAME]...
+               [--rc R,C[,CSINK[,RDRIVER]]] [--input FILE] NAME
        velmora --two-input [--verify] FILE
 Convert the net file ./DATA/NAME/NAME.net into the tree file ./DATA/NAME/NAME.tre.
 
@@ -47,7 +50,8 @@ repeated option keeps its last value; -- ends them.
                       must be well formed; memory: about that of two
                       threads' batches, plus some 100 KB a thread
   --input FILE        read FILE ("-": standard input) instead of the net
-                      file (the tree file for --draw and --report)
+                      file (the tree file for --draw and --report; --draw
+                      needs a file it can read twice, not "-")
   --output FILE       write the tree to FILE ("-": standard output) instead
                       of ./DATA/NAME/NAME.tre; NAME still names the circuit
   --check NAME        report every structural fault of the net file, one
@@ -65,20 +69,31 @@ repeated option keeps its last value; -- ends them.
                       convert it; both files are replaced together
   --from-bookshelf AUX  the same from the Bookshelf files (.nodes, .nets,
                       .pl) that AUX names
+  --spef FILE         also write the trees' wire parasitics to FILE ("-":
+                      standard output) as SPEF, replaced with the tree;
+                      needs --rc R,C (ohms and femtofarads per net-file
+                      unit of wire: a micron for imports) or, with
+                      --from-def, --wire-layers HLAYER,VLAYER (the LEF
+                      layers' RPERSQ, CPERSQDIST, EDGECAPACITANCE, WIDTH)
   --report NAME       print the figures of ./DATA/NAME/NAME.tre: a summary
                       of KEY<TAB>VALUE lines, or with --nets one TSV line a
-                      net (net pins branch_points wirelength hpwl radius);
-                      --rc R,C[,CSINK[,RDRIVER]] adds the Elmore delay
-                      (R and C per tree unit of wire); --input FILE reads
-                      FILE ("-": standard input) instead
+                      net (net pins branch_points wirelength hpwl radius),
+                      or with --sinks one a sink named from the net file
+                      (net pin path_length); lengths in net-file units;
+                      --rc R,C[,CSINK[,RDRIVER]] adds the Elmore delay in
+                      ps (ohm and fF per net-file unit of wire, fF, ohm;
+                      an ohm times a fF is 0.001 ps); --net NETNAME,
+                      repeatable, reports only those nets; --input FILE
+                      reads FILE ("-": standard input) instead
   -h, --help          show this help and exit
   --version           show the version and exit
 
 Exit status:
   0  the tree file was written; no findings; the netlist was rewritten
   1  a usage error: no circuit name, no FILE or a second one, a bad N,
-     an option after NAME, an unknown option, options that do not go
-     together, --from-def without --lef
+     an option after NAME, a word after an import's NAME, a NAME with a
+     "/" or that is "." or "..", an unknown option, options that do not
+     go together, --from-def without --lef, --spef without wire values
   2  the conversion failed: the net file is missing or unreadable, a
      coordinate is out of range, a word is too long, or the tree file
      could not be written; a netlist that cannot be read or is not sound;

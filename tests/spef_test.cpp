@@ -236,6 +236,10 @@ std::map<std::string, std::string> sourcesOf(const std::string& net) {
     return sources;
 }
 
+// The analyser keeps capacitances in single precision and sums them node by
+// node: its figures agree to about 10^-6, a little worse on large nets.
+constexpr double kAnalyserPrecision = 1e-5;
+
 // A pin of the net file as the analyser finds it.
 std::string staPin(const std::string& name) {
     if (name.rfind("PIN/", 0) == 0) return "[get_ports {" + name.substr(4) + "}]";
@@ -298,14 +302,14 @@ void expectAnalyserAgrees(const fs::path& dir, const std::string& circuit, const
             ASSERT_LT(next, checked.size());
             const double elmore = std::stod(checked[next][3]);
             const double delay = std::stod(line.substr(6));
-            EXPECT_NEAR(delay, std::log(2.0) * elmore, 2e-6 * elmore + 1e-9)
+            EXPECT_NEAR(delay, std::log(2.0) * elmore, kAnalyserPrecision * elmore + 1e-9)
                 << checked[next][0] << " " << checked[next][1];
             ++next;
         } else if (line.rfind("WIRE ", 0) == 0) {
             net = line.substr(5);
         } else if (line.rfind(" Wire capacitance: ", 0) == 0) {
             const double expected = c * wirelength.at(net);
-            EXPECT_NEAR(std::stod(line.substr(19)), expected, 1e-6 * expected) << net;
+            EXPECT_NEAR(std::stod(line.substr(19)), expected, kAnalyserPrecision * expected) << net;
             ++capacitances;
         }
     }
@@ -325,6 +329,126 @@ TEST(Analyser, ReadsTheSmallDesignsSpef) {
     expectAnalyserAgrees(work.root(), "c", (kStaData / "small.lib").string(),
                          (kStaData / "small.v").string(), {"n1", "n2", "core_id_i\\[0\\]", "awk"},
                          2, 0.2, 1.5);
+}
+
+// A Liberty library for the cells of a LEF: every signal pin of every macro,
+// inputs of 1.5 fF and outputs without a function (so that no driver is a
+// constant), enough for the analyser to time wires.
+std::string libertyOfLef(const std::string& lef) {
+    std::string lib =
+        "library (lef) {\n  delay_model : table_lookup;\n  time_unit : \"1ps\";\n"
+        "  capacitive_load_unit (1, ff);\n  pulling_resistance_unit : \"1ohm\";\n"
+        "  voltage_unit : \"1V\";\n  current_unit : \"1mA\";\n  nom_voltage : 1.0;\n";
+    for (const char* edge : {"rise", "fall"}) {
+        lib += std::string("  input_threshold_pct_") + edge + " : 50;\n  output_threshold_pct_" +
+               edge + " : 50;\n  slew_lower_threshold_pct_" + edge +
+               " : 20;\n  slew_upper_threshold_pct_" + edge + " : 80;\n";
+    }
+    std::vector<std::string> words;
+    {
+        std::istringstream in(lef);
+        for (std::string word; in >> word;) words.push_back(word);
+    }
+    std::string macro, pin, direction, pins;
+    bool power = false;
+    for (std::size_t i = 0; i + 1 < words.size(); ++i) {
+        const std::string& word = words[i];
+        const std::string& next = words[i + 1];
+        if (word == "MACRO") {
+            macro = next;
+            pins.clear();
+        } else if (word == "PIN" && !macro.empty() && pin.empty()) {
+            pin = next;
+            direction = "input";
+            power = false;
+        } else if (word == "DIRECTION" && !pin.empty()) {
+            direction = next == "OUTPUT" ? "output" : next == "INOUT" ? "inout" : "input";
+        } else if (word == "USE" && !pin.empty()) {
+            power = next == "POWER" || next == "GROUND";
+        } else if (word == "END" && !pin.empty() && next == pin) {  // a PORT's END stands alone
+            if (!power) {
+                pins += "    pin (" + pin + ") { direction : " + direction + ";" +
+                        (direction == "input" ? " capacitance : 1.5;" : "") + " }\n";
+            }
+            pin.clear();
+        } else if (word == "END" && !macro.empty() && next == macro) {
+            lib += "  cell (" + macro + ") {\n" + pins + "  }\n";
+            macro.clear();
+        }
+    }
+    return lib + "}\n";
+}
+
+// The netlist of an imported design without top-level pins: its components
+// (from the DEF) and its nets (from the net file).
+std::string verilogOf(const std::string& def, const std::string& net, const std::string& top) {
+    std::map<std::string, std::string> macroOf;
+    std::map<std::string, std::vector<std::string>> connections;
+    std::vector<std::string> nets;
+    {
+        std::istringstream words(def.substr(def.find("\nCOMPONENTS ")));
+        std::string word, name, macro;
+        while (words >> word && word != "END") {
+            if (word != "-") continue;
+            words >> name >> macro;
+            macroOf[name] = macro;
+        }
+    }
+    std::istringstream lines(net);
+    std::string current;
+    for (std::string line; std::getline(lines, line);) {
+        std::istringstream words(line);
+        std::string keyword, name;
+        words >> keyword >> name;
+        if (keyword == "NET") {
+            current = name;
+            nets.push_back(name);
+        } else if (keyword == "Source" || keyword == "Sink") {
+            const auto slash = name.rfind('/');
+            connections[name.substr(0, slash)].push_back("." + name.substr(slash + 1) + "(" +
+                                                         current + ")");
+        }
+    }
+    std::string verilog = "module " + top + " ();\n";
+    for (const std::string& name : nets) verilog += "  wire " + name + ";\n";
+    for (const auto& [instance, macro] : macroOf) {
+        verilog += "  " + macro + " " + instance + " (";
+        const auto& pins = connections[instance];
+        for (std::size_t i = 0; i < pins.size(); ++i) verilog += (i ? ", " : "") + pins[i];
+        verilog += ");\n";
+    }
+    return verilog + "endmodule\n";
+}
+
+// The public placed design: the analyser reads its SPEF without a word, and
+// agrees on every driven net's wire capacitance and on every wire delay.
+TEST(Analyser, ReadsThePublicDesignsSpef) {
+    if (!haveSta()) GTEST_SKIP() << "no sta (apt-get install opensta)";
+    const fs::path designs = fs::path(VELMORA_SHARED) / "designs";
+    if (!fs::exists(designs / "ispd18_test1.input.def")) GTEST_SKIP() << "no " << designs;
+    TempDir dir;
+    const std::string def = (designs / "ispd18_test1.input.def").string();
+    const std::string lef = (designs / "ispd18_test1.input.lef").string();
+    const auto result =
+        runVelmora(dir.path(), {"--from-def", def, "--lef", lef, "--topology", "steiner", "--spef",
+                                "t1.spef", "--rc", "3,0.15", "t1"});
+    ASSERT_EQ(result.status, 0) << result.err;
+    writeFile(dir.path() / "t1.lib", libertyOfLef(readFile(lef)));
+    writeFile(dir.path() / "t1.v",
+              verilogOf(readFile(def), readFile(dir.path() / "DATA" / "t1" / "t1.net"), "t1"));
+    // The nets that have a driver: the analyser times those only.
+    std::vector<std::string> driven;
+    const std::string net = readFile(dir.path() / "DATA" / "t1" / "t1.net");
+    const std::string undriven = result.err.substr(result.err.find("source: ") + 8);
+    std::istringstream lines(net);
+    for (std::string line; std::getline(lines, line);) {
+        if (line.rfind("NET ", 0) != 0) continue;
+        const std::string name = line.substr(4);
+        if (undriven.find(name + ")") != 0 && undriven.find(name + ",") != 0)
+            driven.push_back(name);
+    }
+    ASSERT_EQ(driven.size(), 3152u);
+    expectAnalyserAgrees(dir.path(), "t1", "t1.lib", "t1.v", driven, 3, 0.15, 1.5);
 }
 
 }  // namespace
