@@ -41,7 +41,7 @@ std::optional<ConversionFailure> writeTreeFile(int netFd, const std::string& net
     }
     if (auto spefFailure = writeSpef(netPath, pathLabel(netPath), treeFile.temporaryPath(),
                                      treePath, spefFile ? spefFile->fd() : STDOUT_FILENO,
-                                     pathLabel(spef->path, true), circuitName, spef->wire)) {
+                                     pathLabel(spef->path, true), circuitName, spef->wire, jobs)) {
         return spefFailure;
     }
     return commitAll({&treeFile, spefFile ? &*spefFile : nullptr});

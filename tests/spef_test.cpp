@@ -449,6 +449,16 @@ TEST(Analyser, ReadsThePublicDesignsSpef) {
     }
     ASSERT_EQ(driven.size(), 3152u);
     expectAnalyserAgrees(dir.path(), "t1", "t1.lib", "t1.v", driven, 3, 0.15, 1.5);
+    // Written in many batches on several threads, the same bytes as on one.
+    ASSERT_EQ(::setenv("SOURCE_DATE_EPOCH", "0", 1), 0);
+    for (const char* jobs : {"1", "3"}) {
+        ASSERT_EQ(runVelmora(dir.path(), {"--jobs", jobs, "--spef", std::string(jobs) + ".spef",
+                                          "--rc", "3,0.15", "t1"})
+                      .status,
+                  0);
+    }
+    ::unsetenv("SOURCE_DATE_EPOCH");
+    EXPECT_EQ(readFile(dir.path() / "1.spef"), readFile(dir.path() / "3.spef"));
 }
 
 }  // namespace

@@ -100,10 +100,10 @@ class Import {
                                          "--spef reads the net file back: it cannot be a FIFO or "
                                          "device"};
             }
-            if (auto failure =
-                    writeSpef(netFile.temporaryPath(), netPath, treeFile.temporaryPath(), treePath,
-                              spefFile ? spefFile->fd() : STDOUT_FILENO,
-                              pathLabel(spef->path, true), request_.circuitName, spef->wire)) {
+            if (auto failure = writeSpef(netFile.temporaryPath(), netPath, treeFile.temporaryPath(),
+                                         treePath, spefFile ? spefFile->fd() : STDOUT_FILENO,
+                                         pathLabel(spef->path, true), request_.circuitName,
+                                         spef->wire, request_.jobs)) {
                 return failure;
             }
         }

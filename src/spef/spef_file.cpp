@@ -8,6 +8,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <memory>
+#include <vector>
+
+#include "support/ordered_pipeline.h"
 
 namespace {
 
@@ -40,13 +44,32 @@ class ReadFile {
     int fd_;
 };
 
+// Nodes in a batch of nets: enough to make a thread's work worth its hand-over.
+constexpr std::size_t kBatchNodes = std::size_t{1} << 14;
+
+// Nets read together and written as SPEF text together.
+struct SpefBatch {
+    std::vector<NamedTree> nets;  // kept from batch to batch, with their room
+    std::size_t count = 0;
+    OutputBuffer text{OutputBuffer::kInMemory};
+    std::optional<std::string> fault;
+
+    bool next(NamedTreeReader& reader) {
+        if (count == nets.size()) nets.emplace_back();
+        if (!reader.next(nets[count])) return false;
+        ++count;
+        return true;
+    }
+    const NamedTree& last() const { return nets[count - 1]; }
+};
+
 }  // namespace
 
 std::optional<ConversionFailure> writeSpef(const std::string& netPath, const std::string& netLabel,
                                            const std::string& treePath,
                                            const std::string& treeLabel, int spefFd,
                                            const std::string& spefLabel, std::string_view circuit,
-                                           const WireValues& wire) {
+                                           const WireValues& wire, unsigned jobs) {
     // Read a second time: a FIFO would wait for a writer that never comes.
     struct stat status {};
     if (::stat(netPath.c_str(), &status) == 0 && !S_ISREG(status.st_mode)) {
@@ -67,13 +90,47 @@ std::optional<ConversionFailure> writeSpef(const std::string& netPath, const std
     if (auto failure = reader.readHeader(name)) return failure;
     OutputBuffer out(spefFd);
     writeSpefHeader(out, circuit, spefDate());
-    NamedTree named;
-    while (out.error() == 0 && reader.next(named)) {
-        if (auto fault = writeSpefNet(out, named, wire)) {
-            return ConversionFailure{netLabel, 0, *fault};
+
+    // Nets are read here, in batches, and written as SPEF text on `jobs`
+    // threads, the batches' text going out in file order.
+    OrderedPipeline<SpefBatch> pipeline(
+        jobs > 1 ? jobs - 1 : 0,
+        [&wire](SpefBatch& batch) {
+            for (std::size_t i = 0; i < batch.count && !batch.fault; ++i) {
+                batch.fault = writeSpefNet(batch.text, batch.nets[i], wire);
+            }
+        },
+        true);
+    std::vector<std::unique_ptr<SpefBatch>> spare;
+    std::optional<ConversionFailure> failure;
+    const auto retire = [&] {
+        auto batch = pipeline.retireOldest();
+        if (!failure && batch->fault) failure = ConversionFailure{netLabel, 0, *batch->fault};
+        if (!failure) out.append(batch->text.contents());
+        batch->text.clear();
+        batch->fault.reset();
+        batch->count = 0;
+        spare.push_back(std::move(batch));
+    };
+    bool more = true;
+    while (more && !failure && out.error() == 0) {
+        std::unique_ptr<SpefBatch> batch;
+        if (!spare.empty()) {
+            batch = std::move(spare.back());
+            spare.pop_back();
+        } else {
+            batch = std::make_unique<SpefBatch>();
         }
+        std::size_t nodes = 0;
+        while (nodes < kBatchNodes && (more = batch->next(reader)))
+            nodes += batch->last().nodes.size();
+        if (batch->count == 0) break;
+        pipeline.submit(std::move(batch));
+        if (pipeline.inFlight() > std::size_t{jobs} + 2) retire();
     }
-    if (reader.failure()) return reader.failure();
+    while (pipeline.inFlight() > 0) retire();
+    if (!failure && reader.failure()) failure = reader.failure();
+    if (failure) return failure;
     if (!out.flush()) return ConversionFailure{spefLabel, 0, std::strerror(out.error())};
     return std::nullopt;
 }

@@ -19,11 +19,11 @@ struct SpefRequest {
 /// `treePath` (the finished temporary file), side by side, one net at a time.
 /// `netLabel`, `treeLabel` and `spefLabel` name the files in messages. The
 /// date comes from SOURCE_DATE_EPOCH when it is set (for reproducible files),
-/// else from the clock.
+/// else from the clock. `jobs` threads write the nets' text.
 std::optional<ConversionFailure> writeSpef(const std::string& netPath, const std::string& netLabel,
                                            const std::string& treePath,
                                            const std::string& treeLabel, int spefFd,
                                            const std::string& spefLabel, std::string_view circuit,
-                                           const WireValues& wire);
+                                           const WireValues& wire, unsigned jobs);
 
 #endif  // VELMORA_SPEF_SPEF_FILE_H_

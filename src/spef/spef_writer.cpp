@@ -1,9 +1,9 @@
 #include "spef/spef_writer.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cstdio>
 #include <cstdlib>
-#include <unordered_set>
 #include <vector>
 
 #include "spef/spef_names.h"
@@ -13,9 +13,9 @@ namespace {
 
 // Enough digits that delays computed from the file agree with the report's.
 void appendNumber(OutputBuffer& out, double value) {
-    char text[40];
-    const int length = std::snprintf(text, sizeof text, "%.12g", value);
-    out.append(std::string_view(text, static_cast<std::size_t>(length)));
+    char* const start = out.reserve(40);
+    const auto written = std::to_chars(start, start + 40, value, std::chars_format::general, 12);
+    out.commit(written.ptr);
 }
 
 // How a pin stands in the *CONN section: a port of the design (a net-file
@@ -33,6 +33,28 @@ SpefPin spefPinOf(std::string_view name) {
     return {false, spefName(name.substr(0, slash)) + ":" + spefName(name.substr(slash + 1))};
 }
 
+constexpr std::size_t kNoPin = SIZE_MAX;
+
+void appendCount(OutputBuffer& out, std::size_t value) {
+    char* const start = out.reserve(24);
+    out.commit(std::to_chars(start, start + 24, value).ptr);
+}
+
+// What writeSpefNet needs for one net, kept by each thread from net to net.
+struct Scratch {
+    struct Edge {
+        std::size_t from, to;
+        double resistance;
+    };
+    std::vector<SpefPin> pins;
+    std::vector<std::size_t> pinOfNode;
+    std::vector<std::size_t> branchNumber;
+    std::vector<std::string_view> sorted;
+    std::vector<std::pair<std::int32_t, std::size_t>> byNumber;
+    std::vector<Edge> edges;
+    std::vector<double> capacitance;
+};
+
 }  // namespace
 
 void writeSpefHeader(OutputBuffer& out, std::string_view circuit, std::string_view date) {
@@ -49,47 +71,54 @@ std::optional<std::string> writeSpefNet(OutputBuffer& out, const NamedTree& net,
                                         const WireValues& wire) {
     if (net.pinNames.size() < 2) return std::nullopt;
     const std::size_t n = net.nodes.size();
+    // Each thread keeps its arrays from net to net.
+    thread_local Scratch scratch;
     const std::string netName = spefName(net.name);
 
     // Node names: pins by their names, branch points NET:1, NET:2, ...
-    std::vector<std::string> names(n);
-    std::vector<SpefPin> pins;
-    pins.reserve(net.pinNames.size());
+    scratch.pins.resize(net.pinNames.size());
+    scratch.pinOfNode.assign(n, kNoPin);
     for (std::size_t k = 0; k < net.pinNames.size(); ++k) {
-        pins.push_back(spefPinOf(net.pinNames[k]));
-        names[net.pinNodes[k]] = pins.back().node;
+        scratch.pins[k] = spefPinOf(net.pinNames[k]);
+        scratch.pinOfNode[net.pinNodes[k]] = k;
     }
+    scratch.branchNumber.assign(n, 0);
     std::size_t internal = 0;
     for (std::size_t i = 0; i < n; ++i) {
-        if (net.nodes[i].type == TreeNode::Type::steiner) {
-            names[i] = netName + ":" + std::to_string(++internal);
-        }
+        if (scratch.pinOfNode[i] == kNoPin) scratch.branchNumber[i] = ++internal;
     }
-    std::unordered_set<std::string_view> seen;
-    for (const std::string& name : names) {
-        if (!seen.insert(name).second) {
-            return "net " + net.name + " names the pin " + name +
-                   " twice: a SPEF net names each pin once";
-        }
+    // Two pins of one name would be one node: refused.
+    scratch.sorted.clear();
+    for (const SpefPin& pin : scratch.pins) scratch.sorted.push_back(pin.node);
+    std::sort(scratch.sorted.begin(), scratch.sorted.end());
+    const auto twice = std::adjacent_find(scratch.sorted.begin(), scratch.sorted.end());
+    if (twice != scratch.sorted.end()) {
+        return "net " + net.name + " names the pin " + std::string(*twice) +
+               " twice: a SPEF net names each pin once";
     }
+    const auto writeNode = [&](std::size_t i) {
+        if (scratch.pinOfNode[i] != kNoPin) {
+            out.append(scratch.pins[scratch.pinOfNode[i]].node);
+        } else {
+            out.append(netName);
+            out.append(":");
+            appendCount(out, scratch.branchNumber[i]);
+        }
+    };
 
     // Edges by parent number; half of each edge's capacitance at each end.
-    std::vector<std::pair<std::int32_t, std::size_t>> byNumber(n);
-    for (std::size_t i = 0; i < n; ++i) byNumber[i] = {net.nodes[i].number, i};
-    std::sort(byNumber.begin(), byNumber.end());
-    struct Edge {
-        std::size_t from, to;
-        double resistance;
-    };
-    std::vector<Edge> edges;
-    std::vector<double> capacitance(n, 0.0);
+    scratch.byNumber.resize(n);
+    for (std::size_t i = 0; i < n; ++i) scratch.byNumber[i] = {net.nodes[i].number, i};
+    std::sort(scratch.byNumber.begin(), scratch.byNumber.end());
+    scratch.edges.clear();
+    scratch.capacitance.assign(n, 0.0);
     double total = 0;
     for (std::size_t i = 0; i < n; ++i) {
         const TreeNode& node = net.nodes[i];
         if (node.parent == 0) continue;
-        const auto found = std::lower_bound(byNumber.begin(), byNumber.end(),
+        const auto found = std::lower_bound(scratch.byNumber.begin(), scratch.byNumber.end(),
                                             std::make_pair(node.parent, std::size_t{0}));
-        if (found == byNumber.end() || found->first != node.parent) {
+        if (found == scratch.byNumber.end() || found->first != node.parent) {
             return "net " + net.name + " has an edge to a parent outside it (see --check)";
         }
         const std::size_t parent = found->second;
@@ -99,9 +128,10 @@ std::optional<std::string> writeSpefNet(OutputBuffer& out, const NamedTree& net,
         const double dy =
             double(std::llabs(std::int64_t{node.y} - net.nodes[parent].y)) / kTreeUnitsPerNetUnit;
         const double c = wire.horizontalCapacitance * dx + wire.verticalCapacitance * dy;
-        edges.push_back({parent, i, wire.horizontalResistance * dx + wire.verticalResistance * dy});
-        capacitance[parent] += c / 2;
-        capacitance[i] += c / 2;
+        scratch.edges.push_back(
+            {parent, i, wire.horizontalResistance * dx + wire.verticalResistance * dy});
+        scratch.capacitance[parent] += c / 2;
+        scratch.capacitance[i] += c / 2;
         total += c;
     }
 
@@ -110,32 +140,33 @@ std::optional<std::string> writeSpefNet(OutputBuffer& out, const NamedTree& net,
     out.append(" ");
     appendNumber(out, total);
     out.append("\n\n*CONN\n");
-    for (std::size_t k = 0; k < pins.size(); ++k) {
+    for (std::size_t k = 0; k < scratch.pins.size(); ++k) {
         const bool source = net.nodes[net.pinNodes[k]].type == TreeNode::Type::source;
-        out.append(pins[k].port ? "*P " : "*I ");
-        out.append(pins[k].node);
+        const SpefPin& pin = scratch.pins[k];
+        out.append(pin.port ? "*P " : "*I ");
+        out.append(pin.node);
         // A port that drives the net is an input of the design; an instance
         // pin that drives it is the cell's output.
-        out.append(pins[k].port == source ? " I\n" : " O\n");
+        out.append(pin.port == source ? " I\n" : " O\n");
     }
     out.append("\n*CAP\n");
     for (std::size_t i = 0; i < n; ++i) {
-        out.append(std::to_string(i + 1));
+        appendCount(out, i + 1);
         out.append(" ");
-        out.append(names[i]);
+        writeNode(i);
         out.append(" ");
-        appendNumber(out, capacitance[i]);
+        appendNumber(out, scratch.capacitance[i]);
         out.append("\n");
     }
     out.append("\n*RES\n");
-    for (std::size_t e = 0; e < edges.size(); ++e) {
-        out.append(std::to_string(e + 1));
+    for (std::size_t e = 0; e < scratch.edges.size(); ++e) {
+        appendCount(out, e + 1);
         out.append(" ");
-        out.append(names[edges[e].from]);
+        writeNode(scratch.edges[e].from);
         out.append(" ");
-        out.append(names[edges[e].to]);
+        writeNode(scratch.edges[e].to);
         out.append(" ");
-        appendNumber(out, edges[e].resistance);
+        appendNumber(out, scratch.edges[e].resistance);
         out.append("\n");
     }
     out.append("*END\n\n");
