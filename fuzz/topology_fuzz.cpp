@@ -158,9 +158,10 @@ std::vector<long long> validate(const std::string& tree, const std::string& star
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size == 0) return 0;
-    static const char* const kKinds[] = {"mst", "pd:0", "pd:0.5", "pd:1", "steiner"};
-    const char* kind = kKinds[data[0] % 5];
-    const unsigned jobs = 1 + (data[0] / 5) % 2;
+    static const char* const kKinds[] = {"mst",     "pd:0",      "pd:0.5",      "pd:1",
+                                         "steiner", "shallow:0", "shallow:0.1", "shallow:1"};
+    const char* kind = kKinds[data[0] % 8];
+    const unsigned jobs = 1 + (data[0] / 8) % 2;
     const std::string net(reinterpret_cast<const char*>(data) + 1, size - 1);
     const Run starred = star(net);
     const Run built = withTopology(net, kind, jobs);

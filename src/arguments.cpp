@@ -267,15 +267,20 @@ class Parser {
         } else if (name == "--topology") {
             const auto topology = value ? parseTopology(*value) : std::nullopt;
             const auto point = value ? value->find('.') : std::string::npos;
-            if (!topology && value && value->rfind("pd:", 0) == 0 && point != std::string::npos &&
+            const bool pd = value && value->rfind("pd:", 0) == 0;
+            const bool shallow = value && value->rfind("shallow:", 0) == 0;
+            if (!topology && (pd || shallow) && point != std::string::npos &&
                 value->size() - point - 1 > 9 &&
                 value->find_first_not_of("0123456789", point + 1) == std::string::npos) {
-                fail("--topology pd:ALPHA takes at most nine decimal places, not '" + *value + "'");
+                fail(std::string("--topology ") + (pd ? "pd:ALPHA" : "shallow:EPS") +
+                     " takes at most nine decimal places, not '" + *value + "'");
                 return false;
             }
             if (!topology) {
-                fail("--topology takes star, mst, steiner or pd:ALPHA with ALPHA from 0 to 1" +
-                     shown);
+                fail(
+                    "--topology takes star, mst, steiner, pd:ALPHA with ALPHA from 0 to 1, or "
+                    "shallow:EPS with EPS of at least 0" +
+                    shown);
                 return false;
             }
             args().topology = *topology;

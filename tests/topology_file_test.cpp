@@ -217,7 +217,7 @@ TEST(TopologyFile, ChunksOfWholeNetsAgreeWithOneThread) {
     sinks[1500] = 40000;  // a net over several chunks
     const std::vector<std::string> nets = netTexts(sinks, 5);
     ASSERT_GT(joined(nets).size(), std::size_t{1} << 20);
-    expectJobsAgree(joined(nets), {"mst", "steiner"}, "3", "well formed");
+    expectJobsAgree(joined(nets), {"mst", "steiner", "shallow:0.1"}, "3", "well formed");
 
     struct Variant {
         const char* what;
@@ -305,6 +305,9 @@ TEST(TopologyFile, OptionsInAnyOrderAndBadKinds) {
               "Pin\t2\tsink\t10000\t10000\t3\nPin\t3\tsink\t10000\t0\t1\nENDTREE \t\n\n");
     for (const std::vector<std::string>& arguments :
          std::vector<std::vector<std::string>>{{"--topology", "pd:1.5", "c"},
+                                               {"--topology", "shallow:-1", "c"},
+                                               {"--topology", "shallow:0.1234567891", "c"},
+                                               {"--topology", "shallow:", "c"},
                                                {"--topology", "tree", "c"},
                                                {"--topology"},
                                                {"--check", "--topology", "mst", "c"},

@@ -8,16 +8,20 @@
 
 #include "routing/prim_dijkstra.h"
 #include "routing/rectilinear.h"
+#include "routing/shallow_tree.h"
 
 /// The shape of every net's tree in the tree file.
 struct Topology {
-    enum class Kind { star, mst, primDijkstra, steiner };
+    enum class Kind { star, mst, primDijkstra, steiner, shallow };
     Kind kind = Kind::star;
-    Alpha alpha;  ///< for primDijkstra
+    Alpha alpha;      ///< for primDijkstra
+    Epsilon epsilon;  ///< for shallow
 };
 
-/// Reads "star", "mst", "steiner" or "pd:ALPHA", ALPHA a decimal from 0 to 1
-/// with at most nine digits after the point ("0", "0.3", ".5", "1.0").
+/// Reads "star", "mst", "steiner", "pd:ALPHA", ALPHA a decimal from 0 to 1
+/// with at most nine digits after the point ("0", "0.3", ".5", "1.0"), or
+/// "shallow:EPS", EPS a decimal of at least 0 read the same way (at most nine
+/// digits before the point).
 std::optional<Topology> parseTopology(std::string_view text);
 
 /// The tree of one net's `pins` rooted at pin `source`, for any kind but star.
