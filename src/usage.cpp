@@ -44,9 +44,11 @@ repeated option keeps its last value; -- ends them.
                       tree is the same for every N
   --topology KIND     build every net's tree as KIND: star (the default),
                       mst (rectilinear minimum spanning tree), pd:ALPHA
-                      (Prim-Dijkstra, ALPHA from 0 to 1) or steiner
+                      (Prim-Dijkstra, ALPHA from 0 to 1), steiner
                       (rectilinear Steiner, minimal up to nine pins, branch
-                      points numbered -(first pin of the net + j)); nets
+                      points numbered -(first pin of the net + j)) or
+                      shallow:EPS (Steiner, every sink's path at most
+                      1 + EPS times its distance from the source); nets
                       must be well formed; memory: about that of two
                       threads' batches, plus some 100 KB a thread
   --input FILE        read FILE ("-": standard input) instead of the net

@@ -102,7 +102,9 @@ TEST(ShallowTree, EveryPinWithinItsBoundExactly) {
                           static_cast<__int128>(d) * (e.denominator + e.numerator))
                     << "pin " << i << " of " << net.pins.size() << ", EPS " << e.numerator << "/"
                     << e.denominator;
-                if (e.numerator == 0) ASSERT_EQ(path[i], d);
+                if (e.numerator == 0) {
+                    ASSERT_EQ(path[i], d);
+                }
             }
             EXPECT_TRUE(meetsShallowBound(net.pins, tree, net.source, e));
             // Never longer than a shortest-path tree that ignores branch points:
