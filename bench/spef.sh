@@ -11,7 +11,7 @@ copies=${1:-113}
 runs=${2:-5}
 work=$root/bench/work-spef
 build=$root/build-bench
-designs=$root/../shared/designs
+designs=$root/examples/public-design
 lef=$designs/ispd18_test1.input.lef
 
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DVELMORA_TESTS=OFF >/dev/null

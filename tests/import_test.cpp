@@ -448,8 +448,7 @@ TEST(ImportDef, SignalRemovesBothTemporaryFiles) {
 
 // The public placed design: every pin exact, inside the die, one source a net.
 TEST(ImportDef, PublicDesign) {
-    const fs::path designs = fs::path(VELMORA_SHARED) / "designs";
-    if (!fs::exists(designs / "ispd18_test1.input.def")) GTEST_SKIP() << "no " << designs;
+    const fs::path designs = fs::path(VELMORA_EXAMPLES) / "public-design";
     TempDir dir;
     const auto result =
         runVelmora(dir.path(), {"--from-def", (designs / "ispd18_test1.input.def").string(),

@@ -178,8 +178,7 @@ TEST(SpefCommand, UsageErrorsAndFailuresKeepTheOldFiles) {
 // --wire-layers takes each layer's values from the LEF (Nangate45's metal2
 // and metal3 here) and says them.
 TEST(SpefCommand, WireLayersFromTheLef) {
-    const fs::path nangate = fs::path(VELMORA_SHARED) / "designs" / "Nangate45.lef";
-    if (!fs::exists(nangate)) GTEST_SKIP() << "no " << nangate;
+    const fs::path nangate = fs::path(VELMORA_EXAMPLES) / "public-design" / "Nangate45.lef";
     DesignWorkspace work;
     const auto result = runVelmora(
         work.root(), {"--from-def", "small.def", "--lef", "small.lef", "--lef", nangate.string(),
@@ -424,8 +423,7 @@ std::string verilogOf(const std::string& def, const std::string& net, const std:
 // agrees on every driven net's wire capacitance and on every wire delay.
 TEST(Analyser, ReadsThePublicDesignsSpef) {
     if (!haveSta()) GTEST_SKIP() << "no sta (apt-get install opensta)";
-    const fs::path designs = fs::path(VELMORA_SHARED) / "designs";
-    if (!fs::exists(designs / "ispd18_test1.input.def")) GTEST_SKIP() << "no " << designs;
+    const fs::path designs = fs::path(VELMORA_EXAMPLES) / "public-design";
     TempDir dir;
     const std::string def = (designs / "ispd18_test1.input.def").string();
     const std::string lef = (designs / "ispd18_test1.input.lef").string();
