@@ -1,4 +1,4 @@
-# Quick start: `make demo` converts the bundled example, `make test` runs every test.
+# Quick start: `make demo` converts the bundled examples, `make test` runs every test.
 BUILD_DIR ?= build
 SANITIZE_DIR ?= build-sanitize
 FUZZ_DIR ?= build-fuzz
@@ -16,14 +16,24 @@ $(BUILD_DIR)/CMakeCache.txt:
 build: $(BUILD_DIR)/CMakeCache.txt
 	$(CMAKE) --build $(BUILD_DIR) -j $(JOBS)
 
-# Only the program: a compiler and CMake are all the demo needs. It also
-# redraws examples/chip.svg, the picture in the README.
-demo: $(BUILD_DIR)/CMakeCache.txt
-	$(CMAKE) --build $(BUILD_DIR) -j $(JOBS) --target velmora
-	cd examples && ../$(BUILD_DIR)/velmora demo
-	cat examples/DATA/demo/demo.tre
-	cd examples && ../$(BUILD_DIR)/velmora --topology steiner chip && ../$(BUILD_DIR)/velmora --draw chip > chip.svg
-	@echo "examples/chip.svg: the Steiner trees of examples/DATA/chip, open it in a browser"
+# Only the program: a compiler and CMake are all the demo needs. It works in a
+# copy of the examples under $(BUILD_DIR)/demo, so the repository stays as it
+# is; the compiler's output goes to a log, shown only when the build fails.
+DEMO_DIR = $(BUILD_DIR)/demo
+demo:
+	@echo "building velmora (about a minute the first time; log: $(BUILD_DIR)/demo-build.log)"
+	@mkdir -p $(BUILD_DIR)
+	@{ $(CMAKE) -S . -B $(BUILD_DIR) -DCMAKE_BUILD_TYPE=Release && \
+	   $(CMAKE) --build $(BUILD_DIR) -j $(JOBS) --target velmora; } >$(BUILD_DIR)/demo-build.log 2>&1 || \
+	  { tail -n 30 $(BUILD_DIR)/demo-build.log; echo "the build failed: see $(BUILD_DIR)/demo-build.log"; exit 1; }
+	@rm -rf $(DEMO_DIR) && mkdir -p $(DEMO_DIR) && cp -R examples/DATA examples/design examples/public-design $(DEMO_DIR)/
+	cd $(DEMO_DIR) && ../velmora demo
+	cat $(DEMO_DIR)/DATA/demo/demo.tre
+	cd $(DEMO_DIR) && ../velmora --topology steiner chip && ../velmora --draw chip > chip.svg
+	cd $(DEMO_DIR) && ../velmora --topology shallow:0.1 --from-def public-design/ispd18_test1.input.def \
+	  --lef public-design/ispd18_test1.input.lef --spef t1.spef --rc 3,0.15 t1 && ../velmora --report t1
+	@echo "$(DEMO_DIR)/chip.svg: the Steiner trees of examples/DATA/chip, open it in a browser"
+	@echo "$(DEMO_DIR)/t1.spef: the public design's wire parasitics, for a timing analyser"
 
 test: $(BUILD_DIR)/CMakeCache.txt
 	$(CMAKE) --build $(BUILD_DIR) -j $(JOBS) --target velmora velmora_tests
@@ -62,6 +72,8 @@ tables: $(BUILD_DIR)/CMakeCache.txt
 
 bench:
 	bench/run.sh
+	bench/shallow.sh
+	bench/spef.sh
 	bench/topology.sh
 	bench/two_input.sh
 	bench/import.sh
