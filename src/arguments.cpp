@@ -1,5 +1,7 @@
 #include "arguments.h"
 
+#include "options.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
@@ -10,25 +12,6 @@
 namespace {
 
 constexpr unsigned kMaxJobs = 1024;
-
-struct OptionSpec {
-    std::string_view name;
-    bool takesValue;
-};
-
-constexpr OptionSpec kOptions[] = {
-    {"--help", false},      {"-h", false},
-    {"--version", false},   {"--check", false},
-    {"--two-input", false}, {"--verify", false},
-    {"--draw", false},      {"--report", false},
-    {"--nets", false},      {"--jobs", true},
-    {"--topology", true},   {"--net", true},
-    {"--from-def", true},   {"--from-bookshelf", true},
-    {"--lef", true},        {"--rc", true},
-    {"--input", true},      {"--output", true},
-    {"--spef", true},       {"--wire-layers", true},
-    {"--sinks", false},
-};
 
 const OptionSpec* findOption(std::string_view name) {
     for (const OptionSpec& option : kOptions) {
@@ -226,13 +209,14 @@ class Parser {
             return false;
         }
         std::optional<std::string> value;
+        const bool takesValue = !known->value.empty();
         if (equals != std::string::npos) {
-            if (!known->takesValue) {
+            if (!takesValue) {
                 fail(name + " takes no value");
                 return false;
             }
             value = word.substr(equals + 1);
-        } else if (known->takesValue && i + 1 < words_.size()) {
+        } else if (takesValue && i + 1 < words_.size()) {
             value = words_[++i];
         }
         given_.push_back(name);
@@ -329,46 +313,47 @@ class Parser {
         return std::find(given_.begin(), given_.end(), name) != given_.end();
     }
 
-    // Options that belong to some commands only.
+    static unsigned bitOf(Command command) {
+        switch (command) {
+            case Command::check:
+                return kCheckBit;
+            case Command::draw:
+                return kDrawBit;
+            case Command::fromDef:
+                return kFromDefBit;
+            case Command::fromBookshelf:
+                return kFromBookshelfBit;
+            case Command::report:
+                return kReportBit;
+            case Command::twoInput:
+                return kTwoInputBit;
+            default:
+                return kConvertBit;
+        }
+    }
+
+    // Options that belong to some commands only, as kOptions says, and the
+    // rules between options.
     ParsedArguments combinations() {
         const Command command = args().command;
-        const bool builds = command == Command::convert || command == Command::fromDef ||
-                            command == Command::fromBookshelf;
         const std::string with = std::string(commandWord(command));
-        if (args().verify && command != Command::twoInput) {
-            return fail("--verify goes with --two-input only");
-        }
-        if (given("--jobs") && !builds) {
-            return fail("--jobs goes with the conversion and the imports only, not with " + with);
-        }
-        if (given("--topology") && !builds) {
-            return fail("--topology goes with the conversion and the imports only, not with " +
-                        with);
-        }
-        if (given("--net") && command != Command::draw && command != Command::report) {
-            return fail("--net goes with --draw and --report only");
-        }
-        if (given("--lef") && command != Command::fromDef) {
-            return fail("--lef goes with --from-def only");
+        for (const std::string& name : given_) {
+            const OptionSpec* option = findOption(name);
+            if (option->selects == 0 && (option->commands & bitOf(command)) == 0) {
+                return fail(name + " goes with " + commandsInWords(option->commands) +
+                            " only, not with " + with);
+            }
         }
         if (command == Command::fromDef && args().lefs.empty()) {
             return fail("--from-def needs at least one --lef LEF (the cells' library)");
         }
-        if ((given("--nets") || given("--sinks")) && command != Command::report) {
-            return fail(std::string(given("--nets") ? "--nets" : "--sinks") +
-                        " goes with --report only");
-        }
         if (given("--nets") && given("--sinks"))
             return fail("--nets and --sinks cannot be combined");
-        if (given("--spef") && !builds) {
-            return fail("--spef goes with the conversion and the imports only, not with " + with);
-        }
         if (given("--rc") && command != Command::report && !given("--spef")) {
             return fail("--rc goes with --report, or with --spef");
         }
-        if (given("--wire-layers") && (command != Command::fromDef || !given("--spef"))) {
-            return fail(
-                "--wire-layers goes with --from-def and --spef only (the LEF has the layers)");
+        if (given("--wire-layers") && !given("--spef")) {
+            return fail("--wire-layers goes with --spef (the LEF has the wire's layers)");
         }
         if (given("--spef") && !given("--rc") && !given("--wire-layers")) {
             return fail(
@@ -385,14 +370,6 @@ class Parser {
         }
         if (given("--spef") && !args().output.empty() && args().output == args().spef) {
             return fail("--spef and --output name the same file");
-        }
-        if (given("--input") && command != Command::convert && command != Command::check &&
-            command != Command::draw && command != Command::report) {
-            return fail(
-                "--input goes with the conversion, --check, --draw and --report, not with " + with);
-        }
-        if (given("--output") && command != Command::convert) {
-            return fail("--output goes with the conversion only, not with " + with);
         }
         return result_;
     }

@@ -1,22 +1,14 @@
 #include "usage.h"
 
+#include "options.h"
+
 #ifndef VELMORA_VERSION
 #error "VELMORA_VERSION must be defined by the build"
 #endif
 
-std::string_view helpText() {
-    return R"(Usage: velmora NAME
-       velmora [--jobs N] [--topology KIND] [--input FILE] [--output FILE]
-               [--spef FILE --rc R,C] NAME
-       velmora --check [--input FILE] NAME
-       velmora --draw [--net NETNAME]... [--input FILE] NAME
-       velmora --from-def DEF --lef LEF [--lef LEF]... [--jobs N] [--topology KIND]
-               [--spef FILE (--rc R,C | --wire-layers HLAYER,VLAYER)] NAME
-       velmora --from-bookshelf AUX [--jobs N] [--topology KIND] [--spef FILE --rc R,C] NAME
-       velmora --report [--nets | --sinks] [--net NETNAME]...
-               [--rc R,C[,CSINK[,RDRIVER]]] [--input FILE] NAME
-       velmora --two-input [--verify] FILE
-Convert the net file ./DATA/NAME/NAME.net into the tree file ./DATA/NAME/NAME.tre.
+std::string helpText() {
+    return usageSynopsis() +
+           R"(Convert the net file ./DATA/NAME/NAME.net into the tree file ./DATA/NAME/NAME.tre.
 
 Net file: one record per line, words separated by spaces.
   NET name            a net begins

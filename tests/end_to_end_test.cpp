@@ -380,11 +380,13 @@ INSTANTIATE_TEST_SUITE_P(
                     "",
                     "velmora: --from-def needs at least one --lef LEF (the cells' library)\nTry "
                     "'velmora --help'.\n"},
-        CommandCase{"LefWithoutFromDef",
-                    {"--lef", "c.lef", "c"},
-                    1,
-                    "",
-                    "velmora: --lef goes with --from-def only\nTry 'velmora --help'.\n"},
+        CommandCase{
+            "LefWithoutFromDef",
+            {"--lef", "c.lef", "c"},
+            1,
+            "",
+            "velmora: --lef goes with --from-def only, not with the conversion\nTry 'velmora "
+            "--help'.\n"},
         CommandCase{"TwoImports",
                     {"--from-def", "d", "--from-bookshelf", "a", "c"},
                     1,
@@ -395,7 +397,8 @@ INSTANTIATE_TEST_SUITE_P(
                     {"--verify", "c"},
                     1,
                     "",
-                    "velmora: --verify goes with --two-input only\nTry 'velmora --help'.\n"},
+                    "velmora: --verify goes with --two-input only, not with the conversion\nTry "
+                    "'velmora --help'.\n"},
         CommandCase{"JobsWithCheck",
                     {"--jobs", "2", "--check", "c"},
                     1,
@@ -415,7 +418,7 @@ TEST(CommandLine, HelpShowsUsageFormatsAndExitStatuses) {
     const auto result = runVelmora(work.root(), {"--help"});
     EXPECT_EQ(result.status, 0);
     EXPECT_EQ(result.err, "");
-    for (const char* part : {"Usage: velmora NAME", "./DATA/NAME/NAME.net", "Pin <id> sink",
+    for (const char* part : {"Usage: velmora [--jobs N]", "./DATA/NAME/NAME.net", "Pin <id> sink",
                              "Exit status:", "  2  the conversion failed"}) {
         EXPECT_NE(result.out.find(part), std::string::npos) << part;
     }

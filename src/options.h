@@ -1,0 +1,77 @@
+#ifndef VELMORA_OPTIONS_H_
+#define VELMORA_OPTIONS_H_
+
+#include <string>
+#include <string_view>
+
+/// The commands, as bits, for the options that go with them.
+enum CommandBit : unsigned {
+    kConvertBit = 1u << 0,
+    kCheckBit = 1u << 1,
+    kDrawBit = 1u << 2,
+    kFromDefBit = 1u << 3,
+    kFromBookshelfBit = 1u << 4,
+    kReportBit = 1u << 5,
+    kTwoInputBit = 1u << 6,
+};
+inline constexpr unsigned kBuildBits = kConvertBit | kFromDefBit | kFromBookshelfBit;
+
+/// One option of the command line: the one table that the parser reads, that
+/// `--help`'s synopsis is made from, and that the tests hold the manual to.
+struct OptionSpec {
+    std::string_view name;
+    std::string_view value;  ///< the value's name in the synopsis; empty: none
+    unsigned commands;       ///< the commands it goes with; 0: --help and --version
+    unsigned selects = 0;    ///< the command it names (--check), if any
+    bool repeatable = false;
+    bool required = false;  ///< always given with its command (--lef)
+};
+
+inline constexpr OptionSpec kOptions[] = {
+    {"--help", "", 0},
+    {"-h", "", 0},
+    {"--version", "", 0},
+    {"--check", "", kCheckBit, kCheckBit},
+    {"--draw", "", kDrawBit, kDrawBit},
+    {"--from-def", "DEF", kFromDefBit, kFromDefBit},
+    {"--from-bookshelf", "AUX", kFromBookshelfBit, kFromBookshelfBit},
+    {"--report", "", kReportBit, kReportBit},
+    {"--two-input", "", kTwoInputBit, kTwoInputBit},
+    {"--lef", "LEF", kFromDefBit, 0, true, true},
+    {"--jobs", "N", kBuildBits},
+    {"--topology", "KIND", kBuildBits},
+    {"--input", "FILE", kConvertBit | kCheckBit | kDrawBit | kReportBit},
+    {"--output", "FILE", kConvertBit},
+    {"--spef", "FILE", kBuildBits},
+    {"--wire-layers", "HLAYER,VLAYER", kFromDefBit},
+    {"--nets", "", kReportBit},
+    {"--sinks", "", kReportBit},
+    {"--net", "NETNAME", kDrawBit | kReportBit, 0, true},
+    {"--rc", "R,C[,CSINK[,RDRIVER]]", kBuildBits | kReportBit},
+    {"--verify", "", kTwoInputBit},
+};
+
+/// The commands in the order the synopsis lists them.
+struct CommandSpec {
+    unsigned bit;
+    std::string_view name;     ///< as messages name it
+    std::string_view operand;  ///< NAME or FILE
+};
+inline constexpr CommandSpec kCommands[] = {
+    {kConvertBit, "the conversion", "NAME"},
+    {kCheckBit, "--check", "NAME"},
+    {kDrawBit, "--draw", "NAME"},
+    {kFromDefBit, "--from-def", "NAME"},
+    {kFromBookshelfBit, "--from-bookshelf", "NAME"},
+    {kReportBit, "--report", "NAME"},
+    {kTwoInputBit, "--two-input", "FILE"},
+};
+
+/// The usage lines of `--help`, one a command, made from kOptions.
+std::string usageSynopsis();
+
+/// The commands of `commands` in words: "--draw and --report", "the
+/// conversion and the imports".
+std::string commandsInWords(unsigned commands);
+
+#endif  // VELMORA_OPTIONS_H_
