@@ -124,8 +124,15 @@ long checkerFindings(const std::string& net, std::size_t blockSize) {
     LineReader reader(in, blockSize, wordLimitFor(net));
     std::uint64_t lastLine = 0;
     const auto result = checkNetFile(reader, kNetPath, [&](const Finding& finding) {
-        if (finding.line < lastLine || finding.line == 0) std::abort();  // file order
-        lastLine = finding.line;
+        // File order; the one finding about the whole file (no NET record,
+        // line 0) comes last.
+        if (lastLine == UINT64_MAX) std::abort();
+        if (finding.fault == Fault::noNetRecord) {
+            lastLine = UINT64_MAX;
+        } else {
+            if (finding.line < lastLine || finding.line == 0) std::abort();
+            lastLine = finding.line;
+        }
         if (messageOf(finding).empty()) std::abort();
     });
     ::close(in);
@@ -139,6 +146,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // The first byte picks a small block size, so lines straddle block edges.
     const std::size_t blockSize = 1 + data[0] % 64;
     const std::string net(reinterpret_cast<const char*>(data) + 1, size - 1);
+    // A NUL byte makes the file binary: refused by every reader, never converted.
+    if (net.find('\0') != std::string::npos) {
+        if (converter(net, blockSize).ok || parallelConverter(net, blockSize).ok) std::abort();
+        if (checkerFindings(net, blockSize) != -1) std::abort();
+        return 0;
+    }
     const Outcome expected = model(net);
     const Outcome actual = converter(net, blockSize);
     if (actual.ok != expected.ok || actual.failedLine != expected.failedLine) std::abort();

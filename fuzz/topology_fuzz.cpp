@@ -50,7 +50,9 @@ Run withTopology(const std::string& net, const char* kind, unsigned jobs,
         convertWithTopology(in, "fuzz.net", "fuzz", {out, "fuzz.tre"}, counters,
                             *parseTopology(kind), jobs, kMaxTopologyNetPins, blockBytes);
     if (failure && failure->file == "fuzz.tre") std::abort();  // a write failed
-    if (failure && (failure->line == 0 || failure->reason.empty())) std::abort();
+    // A failure names its line, but for a binary file (a NUL byte), refused whole.
+    const bool binary = net.find('\0') != std::string::npos;
+    if (failure && (failure->reason.empty() || (failure->line == 0) != binary)) std::abort();
     Run run{!failure, readAll(out),
             failure ? std::to_string(failure->line) + ": " + failure->reason : ""};
     ::close(in);

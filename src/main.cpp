@@ -15,7 +15,7 @@
 #include "support/failure.h"
 #include "support/standard_output.h"
 #include "usage.h"
-#include "velmora.h"
+#include "convert_command.h"
 
 namespace {
 
@@ -85,10 +85,8 @@ int runImport(const Arguments& arguments) {
     request.spef = spefRequestOf(arguments);
     request.horizontalLayer = arguments.horizontalLayer;
     request.verticalLayer = arguments.verticalLayer;
-    PinCounters counters{pinCount, sourcePin};
-    const ImportStatus status = importDesign(request, counters);
-    pinCount = counters.pinCount;
-    sourcePin = counters.sourcePin;
+    PinCounterScope scope;
+    const ImportStatus status = importDesign(request, scope.counters());
     return status == ImportStatus::imported ? kExitSuccess : kExitFailure;
 }
 

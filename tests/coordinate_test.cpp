@@ -1,6 +1,8 @@
 #include "net/coordinate.h"
 
-#include "design/geometry.h"
+#include "design/design_number.h"
+#include "design/net_coordinate_writer.h"
+#include "design/orientation.h"
 #include "net/first_word.h"
 #include "net/plain_decimal.h"
 #include "net/record_scanner.h"

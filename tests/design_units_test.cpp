@@ -9,7 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "design/geometry.h"
+#include "design/design_number.h"
+#include "design/net_coordinate_writer.h"
+#include "design/orientation.h"
 #include "design/token_reader.h"
 #include "net/coordinate.h"
 

@@ -4,7 +4,9 @@
 #include <vector>
 
 #include "design/design_file.h"
-#include "design/geometry.h"
+#include "design/design_number.h"
+#include "design/net_coordinate_writer.h"
+#include "design/orientation.h"
 #include "design/name_table.h"
 #include "design/token_reader.h"
 

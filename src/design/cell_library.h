@@ -8,7 +8,9 @@
 #include <unordered_map>
 #include <vector>
 
-#include "design/geometry.h"
+#include "design/design_number.h"
+#include "design/net_coordinate_writer.h"
+#include "design/orientation.h"
 #include "design/name_table.h"
 #include "support/failure.h"
 

@@ -23,7 +23,7 @@
 #include "support/directory_lock.h"
 #include "support/failure.h"
 #include "support/output_buffer.h"
-#include "tree/replacement_file.h"
+#include "support/replacement_file.h"
 #include "tree/tree_conversion.h"
 #include "tree/tree_figures.h"
 

@@ -1,6 +1,8 @@
 #include "design/net_file_writer.h"
 
-#include "design/geometry.h"
+#include "design/design_number.h"
+#include "design/net_coordinate_writer.h"
+#include "design/orientation.h"
 
 void NetFileWriter::beginNet(std::string_view name) {
     netName_.assign(name);

@@ -27,6 +27,11 @@ bool isWhollyANumber(std::string_view word);
 /// finite number inside the 32-bit signed range.
 std::optional<std::int32_t> scaleWord(std::string_view word);
 
+/// Net-file coordinates times this, truncated toward zero, are the tree
+/// file's: the one place the scale is written, for the conversion's reading
+/// and for the import's exact positions alike.
+inline constexpr std::int32_t kTreeScale = 10000;
+
 /// What `scaledOrOutOfRange` gives when the result is not a 32-bit integer.
 inline constexpr std::int64_t kOutOfRange = INT64_MIN;
 
@@ -35,7 +40,7 @@ inline constexpr std::int64_t kOutOfRange = INT64_MIN;
 /// stays in a register; an optional took a trip through memory in the
 /// converter's loop that cost about a tenth of its time.
 inline std::int64_t scaledOrOutOfRange(double value) {
-    const double scaled = value * 10000.0;
+    const double scaled = value * kTreeScale;
     // Written so that NaN fails too; truncation keeps (-2^31 - 1, 2^31) in range.
     if (!(scaled > -2147483649.0 && scaled < 2147483648.0)) return kOutOfRange;
     return static_cast<std::int32_t>(scaled);

@@ -82,6 +82,20 @@ class NetFilter {
     std::vector<bool> seen_;
 };
 
+// Writes out what the report holds and tells the first failure: the
+// output's, else the input's. True when there was none.
+bool finished(OutputBuffer& out, const std::optional<ConversionFailure>& failure) {
+    if (!out.flush()) {
+        noteStandardOutputFailure(out.error());
+        return false;
+    }
+    if (failure) {
+        reportFailure(*failure);
+        return false;
+    }
+    return true;
+}
+
 int openInput(const std::string& path, bool standardInput) {
     return standardInput ? STDIN_FILENO : ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
 }
@@ -130,14 +144,7 @@ ReportStatus reportSinks(const ReportRequest& request, const std::string& treePa
     }
     if (!failure && reader.failure()) failure = reader.failure();
     ::close(netFd);
-    if (!out.flush()) {
-        noteStandardOutputFailure(out.error());
-        return ReportStatus::failed;
-    }
-    if (failure) {
-        reportFailure(*failure);
-        return ReportStatus::failed;
-    }
+    if (!finished(out, failure)) return ReportStatus::failed;
     filter.noteUnseen(treePath);
     return ReportStatus::reported;
 }
@@ -208,14 +215,7 @@ ReportStatus reportCircuit(const ReportRequest& request) {
     if (!failure && reader.failure()) failure = reader.failure();
     if (fd != STDIN_FILENO) ::close(fd);
     if (!failure && !request.perNet) writeSummary(out, circuit, summary, elmore != nullptr);
-    if (!out.flush()) {
-        noteStandardOutputFailure(out.error());
-        return ReportStatus::failed;
-    }
-    if (failure) {
-        reportFailure(*failure);
-        return ReportStatus::failed;
-    }
+    if (!finished(out, failure)) return ReportStatus::failed;
     if (reader.sawRecords() && !reader.sawTree()) reportNote(path, "warning: no TREE record");
     filter.noteUnseen(path);
     if (summary.parentsElsewhere > 0) {

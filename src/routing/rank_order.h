@@ -59,18 +59,24 @@ inline std::uint32_t lexicographicRank(const RankOrder& order) {
     return rank;
 }
 
+/// n!, the number of orders of n pins (n at most 12).
+inline constexpr std::uint32_t factorial(unsigned n) {
+    std::uint32_t f = 1;
+    for (unsigned i = 2; i <= n; ++i) f *= i;
+    return f;
+}
+
 /// The order of lexicographic place `rank` among the orders of n pins.
 inline RankOrder orderOfRank(unsigned n, std::uint32_t rank) {
     std::array<std::uint8_t, 9> left{0, 1, 2, 3, 4, 5, 6, 7, 8};
-    std::uint32_t factorial = 1;
-    for (unsigned i = 2; i < n; ++i) factorial *= i;
+    std::uint32_t orders = factorial(n > 0 ? n - 1 : 0);  // of the pins after each
     RankOrder order{n, {}};
     for (unsigned i = 0; i < n; ++i) {
-        const std::uint32_t at = rank / factorial;
-        rank %= factorial;
+        const std::uint32_t at = rank / orders;
+        rank %= orders;
         order.rows[i] = left[at];
         for (unsigned j = at; j + 1 < n - i; ++j) left[j] = left[j + 1];
-        if (i + 1 < n) factorial /= n - 1 - i;
+        if (i + 1 < n) orders /= n - 1 - i;
     }
     return order;
 }

@@ -4,6 +4,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "routing/rank_order.h"
 #include "routing/steiner_table_format.h"
 
 extern "C" const std::uint8_t velmora_steiner_tables[];
@@ -15,12 +16,6 @@ std::uint32_t wordAt(std::span<const std::uint8_t> bytes, std::size_t at) {
     std::uint32_t value = 0;
     for (unsigned i = 0; i < 4; ++i) value |= std::uint32_t{bytes[at + i]} << (8 * i);
     return value;
-}
-
-std::uint32_t factorial(unsigned n) {
-    std::uint32_t f = 1;
-    for (unsigned i = 2; i <= n; ++i) f *= i;
-    return f;
 }
 
 [[noreturn]] void refuse(const std::string& why) {

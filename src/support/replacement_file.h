@@ -1,5 +1,5 @@
-#ifndef VELMORA_REPLACEMENT_FILE_H_
-#define VELMORA_REPLACEMENT_FILE_H_
+#ifndef VELMORA_SUPPORT_REPLACEMENT_FILE_H_
+#define VELMORA_SUPPORT_REPLACEMENT_FILE_H_
 
 #include <sys/stat.h>
 
@@ -81,4 +81,4 @@ class ReplacementFile {
 /// the renames leaves every old file. Returns the first failure.
 std::optional<ConversionFailure> commitAll(std::initializer_list<ReplacementFile*> files);
 
-#endif  // VELMORA_REPLACEMENT_FILE_H_
+#endif  // VELMORA_SUPPORT_REPLACEMENT_FILE_H_

@@ -1,4 +1,4 @@
-#include "velmora.h"
+#include "convert_command.h"
 
 #include <unistd.h>
 
@@ -11,7 +11,7 @@
 #include "spef/spef_file.h"
 #include "support/directory_lock.h"
 #include "support/failure.h"
-#include "tree/replacement_file.h"
+#include "support/replacement_file.h"
 #include "tree/tree_conversion.h"
 
 std::int32_t pinCount = 1;
@@ -26,11 +26,9 @@ std::optional<ConversionFailure> writeTreeFile(int netFd, const std::string& net
                                                const SpefRequest* spef) {
     ReplacementFile treeFile(treePath);
     if (treeFile.fd() < 0) return treeFile.failure();
-    PinCounters counters{pinCount, sourcePin};
+    PinCounterScope scope;
     const auto failure = convertNetFile(netFd, pathLabel(netPath), treeFile.fd(), treePath,
-                                        circuitName, jobs, topology, counters, &content);
-    pinCount = counters.pinCount;
-    sourcePin = counters.sourcePin;
+                                        circuitName, jobs, topology, scope.counters(), &content);
     if (failure) return failure;
     if (spef == nullptr) return commitAll({&treeFile});
     // The parasitics of the finished tree, before either file is put in place.
@@ -78,12 +76,10 @@ ConversionStatus convertCircuit(const std::string& circuitName, const std::strin
     std::optional<ConversionFailure> failure;
     NetFileContent content;
     if (treePath == "-") {
-        PinCounters counters{pinCount, sourcePin};
+        PinCounterScope scope;
         failure =
             convertNetFile(netFd, pathLabel(netPath), STDOUT_FILENO, pathLabel(treePath, true),
-                           circuitName, jobs, topology, counters, &content);
-        pinCount = counters.pinCount;
-        sourcePin = counters.sourcePin;
+                           circuitName, jobs, topology, scope.counters(), &content);
     } else {
         failure =
             writeTreeFile(netFd, netPath, treePath, circuitName, jobs, topology, content, spef);

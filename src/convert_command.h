@@ -1,16 +1,36 @@
-#ifndef VELMORA_VELMORA_H_
-#define VELMORA_VELMORA_H_
+#ifndef VELMORA_CONVERT_COMMAND_H_
+#define VELMORA_CONVERT_COMMAND_H_
 
 #include <cstdint>
 #include <string>
 
 #include "routing/topology.h"
+#include "tree/net_to_tree.h"
 #include "spef/spef_file.h"
 
 /// The number the next pin receives; 1 when the process starts, never reset.
 extern std::int32_t pinCount;
 /// The number of the most recent source pin; 0 until the first one.
 extern std::int32_t sourcePin;
+
+/// The one way in and out of the two process-wide counters: a command that
+/// numbers pins holds a scope for its run, numbers with `counters()`, and the
+/// scope writes them back to pinCount and sourcePin when it ends, success or
+/// failure, so that the process numbers on where the run stopped.
+class PinCounterScope {
+  public:
+    PinCounterScope() : counters_{pinCount, sourcePin} {}
+    ~PinCounterScope() {
+        pinCount = counters_.pinCount;
+        sourcePin = counters_.sourcePin;
+    }
+    PinCounterScope(const PinCounterScope&) = delete;
+    PinCounterScope& operator=(const PinCounterScope&) = delete;
+    PinCounters& counters() { return counters_; }
+
+  private:
+    PinCounters counters_;
+};
 
 enum class ConversionStatus {
     converted,       ///< the tree file was replaced
@@ -37,4 +57,4 @@ ConversionStatus convertCircuit(const std::string& circuitName, const std::strin
                                 const std::string& output, unsigned jobs, const Topology& topology,
                                 const SpefRequest* spef = nullptr);
 
-#endif  // VELMORA_VELMORA_H_
+#endif  // VELMORA_CONVERT_COMMAND_H_

@@ -1,4 +1,4 @@
-#include "tree/replacement_file.h"
+#include "support/replacement_file.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
