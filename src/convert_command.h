@@ -5,8 +5,8 @@
 #include <string>
 
 #include "routing/topology.h"
-#include "tree/net_to_tree.h"
 #include "spef/spef_file.h"
+#include "tree/net_to_tree.h"
 
 /// The number the next pin receives; 1 when the process starts, never reset.
 extern std::int32_t pinCount;

@@ -8,6 +8,7 @@
 
 #include "arguments.h"
 #include "check/check_command.h"
+#include "convert_command.h"
 #include "design/import_command.h"
 #include "draw/draw_command.h"
 #include "netlist/two_input_command.h"
@@ -15,7 +16,6 @@
 #include "support/failure.h"
 #include "support/standard_output.h"
 #include "usage.h"
-#include "convert_command.h"
 
 namespace {
 

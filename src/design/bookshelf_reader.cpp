@@ -5,9 +5,9 @@
 
 #include "design/design_file.h"
 #include "design/design_number.h"
+#include "design/name_table.h"
 #include "design/net_coordinate_writer.h"
 #include "design/orientation.h"
-#include "design/name_table.h"
 #include "design/token_reader.h"
 
 namespace {

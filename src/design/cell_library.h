@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "design/design_number.h"
+#include "design/name_table.h"
 #include "design/net_coordinate_writer.h"
 #include "design/orientation.h"
-#include "design/name_table.h"
 #include "support/failure.h"
 
 /// A pin of a cell as LEF describes it, in 10^-6 micron.
@@ -55,13 +55,5 @@ struct CellLibrary {
     std::vector<ConversionFailure> warnings;              ///< to tell once the import is over
     std::unordered_map<std::string, LayerValues> layers;  ///< by name; the first definition
 };
-
-/// Reads the LEF file at `path` into `library`: its MACROs (SIZE, ORIGIN and
-/// PINs with DIRECTION, USE and the shapes of their PORTs) and its UNITS;
-/// everything else is skipped. Throws DesignError on a fault, naming the file
-/// and line: a file that cannot be read, a number that is not one, a file
-/// that ends inside a statement or block. A MACRO defined again keeps its
-/// first definition: one warning per file counts those that differ.
-void readLef(const std::string& path, CellLibrary& library);
 
 #endif  // VELMORA_DESIGN_CELL_LIBRARY_H_

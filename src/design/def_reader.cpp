@@ -63,8 +63,7 @@ class DefReader {
                        keywordIs(word, "STYLES") || keywordIs(word, "PROPERTYDEFINITIONS")) {
                 in_.skipBlock(std::string(word));
             } else if (keywordIs(word, "BEGINEXT")) {
-                while (in_.expect("BEGINEXT (no 'ENDEXT')") != "ENDEXT") {
-                }
+                in_.skipExtension();
             } else {
                 in_.skipStatement(word);
             }
@@ -112,16 +111,7 @@ class DefReader {
                           " and holds " + std::to_string(held)});
     }
 
-    [[noreturn]] void notANumber(std::string_view word, std::string_view what) {
-        in_.fail(quoted(word) + " is not a number (in " + std::string(what) + ")");
-    }
-
-    std::int64_t number(std::string_view what) {
-        const std::string_view word = in_.expect(what);
-        const auto value = parseMicro(word);
-        if (!value) notANumber(word, what);
-        return *value;
-    }
+    std::int64_t number(std::string_view what) { return in_.expectMicro(what); }
 
     // "( x y )"
     DesignPoint point(std::string_view what) {

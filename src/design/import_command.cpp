@@ -19,6 +19,7 @@
 #include "design/cell_library.h"
 #include "design/def_reader.h"
 #include "design/design_error.h"
+#include "design/lef_reader.h"
 #include "support/cleanup_signals.h"
 #include "support/directory_lock.h"
 #include "support/failure.h"

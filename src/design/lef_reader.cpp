@@ -1,3 +1,5 @@
+#include "design/lef_reader.h"
+
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -128,20 +130,11 @@ class LefReader {
     }
 
     void skipSection(std::string_view word) {
-        if (keywordIs(word, "BEGINEXT")) {
-            while (!keywordIs(in_.expect("BEGINEXT"), "ENDEXT")) {
-            }
-            return;
-        }
+        if (keywordIs(word, "BEGINEXT")) return in_.skipExtension();
         in_.skipBlock(word);
     }
 
-    std::int64_t number(std::string_view what) {
-        const std::string_view word = in_.expect(what);
-        const auto value = parseMicro(word);
-        if (!value) in_.fail(quoted(word) + " is not a number (in " + std::string(what) + ")");
-        return *value;
-    }
+    std::int64_t number(std::string_view what) { return in_.expectMicro(what); }
 
     void units() {
         for (;;) {

@@ -1,5 +1,7 @@
 #include "design/net_file_writer.h"
 
+#include "net/first_word.h"
+
 #include "design/design_number.h"
 #include "design/net_coordinate_writer.h"
 #include "design/orientation.h"
@@ -20,9 +22,10 @@ void NetFileWriter::addPin(std::string_view owner, std::string_view pin, std::in
     pins_.push_back({static_cast<std::uint32_t>(pinNames_.size()), x, y, driver});
 }
 
-void NetFileWriter::writePin(std::string_view keyword, std::size_t index) {
+void NetFileWriter::writePin(Keyword keyword, std::size_t index) {
     const std::uint32_t begin = index == 0 ? 0 : pins_[index - 1].nameEnd;
-    out_.append(keyword);
+    out_.append(keywordText(keyword));
+    out_.append(" ");
     out_.append(std::string_view(pinNames_).substr(begin, pins_[index].nameEnd - begin));
     char* const start = out_.reserve(2 * kNetCoordinateRoom + 2);
     char* at = start;
@@ -52,14 +55,16 @@ void NetFileWriter::endNet() {
     }
     ++counts_.nets;
     counts_.pins += pins_.size();
-    out_.append("NET ");
+    out_.append(keywordText(Keyword::net));
+    out_.append(" ");
     out_.append(netName_);
     out_.append("\n");
-    writePin("Source ", source);
+    writePin(Keyword::source, source);
     for (std::size_t i = 0; i < pins_.size(); ++i) {
-        if (i != source) writePin("Sink ", i);
+        if (i != source) writePin(Keyword::sink, i);
     }
-    out_.append("ENDNET\n");
+    out_.append(keywordText(Keyword::endnet));
+    out_.append("\n");
     if (afterNet_) afterNet_();
 }
 

@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "net/first_word.h"
 #include "support/failure.h"
 #include "support/output_buffer.h"
 
@@ -54,7 +55,7 @@ class NetFileWriter {
         bool driver;
     };
 
-    void writePin(std::string_view keyword, std::size_t index);
+    void writePin(Keyword keyword, std::size_t index);
 
     OutputBuffer& out_;
     std::function<void()> afterNet_;

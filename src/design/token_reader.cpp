@@ -1,5 +1,7 @@
 #include "design/token_reader.h"
 
+#include "design/design_number.h"
+
 #include <unistd.h>
 
 #include <algorithm>
@@ -146,6 +148,18 @@ std::string_view TokenReader::expectName(std::string_view what, std::string_view
     const std::string_view word = expect(what);
     if (auto fault = nameFault(word, kind)) fail(std::move(*fault));
     return word;
+}
+
+std::int64_t TokenReader::expectMicro(std::string_view what) {
+    const std::string_view word = expect(what);
+    const auto value = parseMicro(word);
+    if (!value) fail(quoted(word) + " is not a number (in " + std::string(what) + ")");
+    return *value;
+}
+
+void TokenReader::skipExtension() {
+    while (!keywordIs(expect("BEGINEXT (no 'ENDEXT')"), "ENDEXT")) {
+    }
 }
 
 void TokenReader::skipStatement(std::string_view what) {

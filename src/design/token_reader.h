@@ -59,6 +59,13 @@ class TokenReader {
     /// the net file could not hold.
     std::string_view expectName(std::string_view what, std::string_view kind);
 
+    /// The next word as a plain decimal of 10^-6 units (parseMicro), which it
+    /// must be: anything else is "'WORD' is not a number (in WHAT)".
+    std::int64_t expectMicro(std::string_view what);
+
+    /// Skips a BEGINEXT ... ENDEXT extension, whose BEGINEXT was just read.
+    void skipExtension();
+
     /// Skips words up to and including the next ";". `what` names the
     /// statement for the error when the file ends first.
     void skipStatement(std::string_view what);
