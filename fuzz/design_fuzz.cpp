@@ -16,6 +16,7 @@
 #include "design/cell_library.h"
 #include "design/def_reader.h"
 #include "design/design_error.h"
+#include "design/lef_reader.h"
 #include "memory_file.h"
 #include "net/line_reader.h"
 #include "support/output_buffer.h"
