@@ -358,22 +358,28 @@ INSTANTIATE_TEST_SUITE_P(
                 "6: empty line inside a tree"}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST(Draw, OverTheLimitDrawsTheFirstNetsAndSaysHowManyWereLeftOut) {
+// More nets than a picture holds: one in K, over the whole file, so that a
+// whole chip shows, not its first nets only.
+TEST(Draw, OverTheLimitDrawsNetsEvenlyAndSaysSo) {
     TempDir dir;
     std::string tree = kHeader;
-    for (int net = 0; net < 20003; ++net) {
+    for (int net = 0; net < 40003; ++net) {
         tree += "TREE\tn" + std::to_string(net) + "\nPin\t" + std::to_string(net + 1) +
                 "\tsource\t" + std::to_string(net) + "\t0\t0\nENDTREE \t\n\n";
     }
     writeFile(dir.path() / "DATA/c/c.tre", tree);
     const auto result = runVelmora(dir.path(), {"--draw", "c"});
     EXPECT_EQ(result.status, 0);
-    EXPECT_EQ(countOf(parseXml(result.out), "title"), 20000u);
+    EXPECT_EQ(countOf(parseXml(result.out), "title"), 13335u);
     EXPECT_EQ(result.err,
-              "velmora: ./DATA/c/c.tre: drew 20000 of 20003 nets; 3 were left out (n20000, n20001, "
-              "n20002): a picture holds at most 20000 nets and 200000 pins; choose nets with --net "
+              "velmora: ./DATA/c/c.tre: drew 13335 of 40003 nets, one in 3 in file order: a "
+              "picture holds at most 20000 nets and 200000 pins; choose nets with --net "
               "NETNAME\n");
-    EXPECT_NE(result.out.find("c: first 20000 of 20003 nets, 20000 pins"), std::string::npos);
+    EXPECT_NE(result.out.find("c: 13335 of 40003 nets, one in 3, 13335 pins"), std::string::npos);
+    // The first net and the last one chosen, from the two ends of the file.
+    EXPECT_NE(result.out.find("<title>n0: 1 pin"), std::string::npos);
+    EXPECT_NE(result.out.find("<title>n40002: 1 pin"), std::string::npos);
+    EXPECT_EQ(result.out.find("<title>n1: 1 pin"), std::string::npos);
 }
 
 // A net too large for any picture is left out, and the nets after it drawn;
@@ -392,8 +398,8 @@ TEST(Draw, ANetTooLargeIsLeftOutAndTheRestDrawn) {
     EXPECT_EQ(result.status, 0);
     EXPECT_NE(result.out.find("<title>small: 2 pins"), std::string::npos);
     EXPECT_EQ(result.err,
-              "velmora: ./DATA/c/c.tre: drew 1 of 2 nets; 1 was left out (big): a picture holds at "
-              "most 20000 nets and 200000 pins; choose nets with --net NETNAME\n");
+              "velmora: ./DATA/c/c.tre: drew 1 of 2 nets; too large for any picture: big: a "
+              "picture holds at most 20000 nets and 200000 pins; choose nets with --net NETNAME\n");
     result = runVelmora(dir.path(), {"--draw", "--net", "big", "c"});
     EXPECT_EQ(result.status, 2);
     EXPECT_EQ(result.out, "");
@@ -459,7 +465,7 @@ TEST(Draw, CoordinatesAtThe32BitLimitsStayExact) {
     EXPECT_EQ(sinkX - sourceX, 4294967295LL);
     EXPECT_EQ(sinkY - sourceY, 4294967295LL);  // y points up: the sink is lower
     EXPECT_EQ(places, 4u);                     // a span of 4.3e9 in units of 10^4
-    EXPECT_NE(result.out.find("wirelength 8589934590"), std::string::npos);
+    EXPECT_NE(result.out.find("wirelength 858993.4590"), std::string::npos);
 }
 
 }  // namespace

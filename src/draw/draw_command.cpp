@@ -19,25 +19,45 @@
 
 namespace {
 
-// Which nets go into the picture: the chosen ones (all when none are), in
-// file order, while they fit the limits.
+// Which nets go into the picture: the chosen ones (all when none are), and of
+// those, when they are more than a picture holds, every K-th in file order,
+// so that a whole chip is drawn evenly, not its first nets only. The first
+// pass counts (`count`), the second draws (`takes`).
 class Selection {
   public:
     explicit Selection(const std::vector<std::string>& nets) : wanted_(nets.begin(), nets.end()) {}
 
-    bool takes(const std::string& name, std::size_t nodes) {
+    /// First pass: whether the net may be drawn at all.
+    bool count(const std::string& name, std::size_t nodes) {
         if (!wanted_.empty()) {
             if (wanted_.count(name) == 0) return false;
             found_.insert(name);
         }
         ++total_;
-        // A net that does not fit is left out; smaller ones after it still come.
-        if (drawnNets_ + 1 > kMaxDrawnNets || drawnNodes_ + nodes > kMaxDrawnNodes) {
-            ++leftOut_;
-            if (leftOutNames_.size() < 3) leftOutNames_.push_back(name);
-            if (nodes > kMaxDrawnNodes && !wanted_.empty() && tooLarge_.empty()) tooLarge_ = name;
+        if (nodes > kMaxDrawnNodes) {  // no picture holds it
+            if (tooLargeNames_.size() < 3) tooLargeNames_.push_back(name);
+            ++tooLarge_;
             return false;
         }
+        ++candidates_;
+        candidateNodes_ += nodes;
+        return true;
+    }
+
+    /// Between the passes: every how many candidates one is drawn.
+    void decide() {
+        stride_ =
+            std::max<std::uint64_t>({1, (candidates_ + kMaxDrawnNets - 1) / kMaxDrawnNets,
+                                     (candidateNodes_ + kMaxDrawnNodes - 1) / kMaxDrawnNodes});
+    }
+
+    /// Second pass: whether the net is drawn.
+    bool takes(const std::string& name, std::size_t nodes) {
+        if (!wanted_.empty() && wanted_.count(name) == 0) return false;
+        if (nodes > kMaxDrawnNodes) return false;
+        if (seen_++ % stride_ != 0) return false;
+        // Evenly chosen nets may still hold more pins than a picture does.
+        if (drawnNets_ + 1 > kMaxDrawnNets || drawnNodes_ + nodes > kMaxDrawnNodes) return false;
         ++drawnNets_;
         drawnNodes_ += nodes;
         return true;
@@ -51,22 +71,27 @@ class Selection {
         return nullptr;
     }
 
-    std::size_t leftOut() const { return leftOut_; }
-    std::size_t drawn() const { return drawnNets_; }
-    std::size_t total() const { return total_; }
-    const std::vector<std::string>& someLeftOut() const { return leftOutNames_; }
-    /// A net chosen with --net that no picture can hold, if any.
-    const std::string& tooLarge() const { return tooLarge_; }
+    std::uint64_t total() const { return total_; }
+    std::uint64_t drawn() const { return drawnNets_; }
+    std::uint64_t stride() const { return stride_; }
+    /// The nodes the picture will hold, about.
+    std::uint64_t drawnNodesAbout() const { return candidateNodes_ / stride_; }
+    std::uint64_t tooLarge() const { return tooLarge_; }
+    const std::vector<std::string>& someTooLarge() const { return tooLargeNames_; }
+    bool chosen() const { return !wanted_.empty(); }
 
   private:
     std::set<std::string> wanted_;
     std::set<std::string> found_;
-    std::size_t drawnNets_ = 0;
-    std::size_t drawnNodes_ = 0;
-    std::size_t leftOut_ = 0;
-    std::size_t total_ = 0;
-    std::vector<std::string> leftOutNames_;
-    std::string tooLarge_;
+    std::uint64_t total_ = 0;
+    std::uint64_t candidates_ = 0;
+    std::uint64_t candidateNodes_ = 0;
+    std::uint64_t stride_ = 1;
+    std::uint64_t seen_ = 0;
+    std::uint64_t drawnNets_ = 0;
+    std::uint64_t drawnNodes_ = 0;
+    std::uint64_t tooLarge_ = 0;
+    std::vector<std::string> tooLargeNames_;
 };
 
 // The first pass: every line checked, the picture framed.
@@ -85,17 +110,14 @@ std::optional<ConversionFailure> frame(int fd, const std::string& path, PictureF
         if (const auto fault = measureTree(nodes, nullptr, figures)) {
             return reader.failureAt(fault->line, fault->reason);
         }
-        if (!selection.takes(name, nodes.size())) continue;
-        ++picture.nets;
-        picture.nodes += nodes.size();
+        if (!selection.count(name, nodes.size())) continue;
         for (const TreeNode& node : nodes) {
-            picture.pins += node.type != TreeNode::Type::steiner;
             picture.minX = std::min<std::int64_t>(picture.minX, node.x);
             picture.maxX = std::max<std::int64_t>(picture.maxX, node.x);
             picture.minY = std::min<std::int64_t>(picture.minY, node.y);
             picture.maxY = std::max<std::int64_t>(picture.maxY, node.y);
         }
-        picture.wirelength += figures.wirelength;
+        picture.nodes += nodes.size();
         parentsElsewhere += figures.parentsElsewhere;
     }
     if (reader.failure()) return reader.failure();
@@ -103,13 +125,15 @@ std::optional<ConversionFailure> frame(int fd, const std::string& path, PictureF
     if (const std::string* missing = selection.missing()) {
         return ConversionFailure{path, 0, "no net named '" + *missing + "'"};
     }
-    if (!selection.tooLarge().empty()) {
+    if (selection.chosen() && selection.tooLarge() > 0) {
         return ConversionFailure{path, 0,
-                                 "net '" + selection.tooLarge() + "' has more than " +
+                                 "net '" + selection.someTooLarge().front() + "' has more than " +
                                      std::to_string(kMaxDrawnNodes) +
                                      " pins, more than a picture holds"};
     }
+    selection.decide();
     picture.totalNets = selection.total();
+    picture.nodes = selection.drawnNodesAbout();
     return std::nullopt;
 }
 
@@ -150,14 +174,13 @@ DrawStatus drawCircuit(const std::string& circuitName, const std::vector<std::st
     }
     OutputBuffer out(STDOUT_FILENO);
     SvgPicture svg(picture, out);
-    Selection again(nets);
     std::string name;
     std::vector<TreeNode> nodes;
     std::uint64_t stray = 0;
     while (out.error() == 0 && reader.nextNet(name, nodes, stray)) {
-        if (again.takes(name, nodes.size())) svg.drawNet(name, nodes);
+        if (selection.takes(name, nodes.size())) svg.drawNet(name, nodes);
     }
-    svg.finish();
+    svg.finish(selection.stride());
     ::close(fd);
     if (!out.flush()) {
         noteStandardOutputFailure(out.error());
@@ -168,20 +191,24 @@ DrawStatus drawCircuit(const std::string& circuitName, const std::vector<std::st
         return DrawStatus::failed;
     }
     if (reader.sawRecords() && !reader.sawTree()) reportNote(path, "warning: no TREE record");
-    if (selection.leftOut() > 0) {
-        std::string names;
-        for (const std::string& left : selection.someLeftOut()) {
-            if (!names.empty()) names += ", ";
-            names += left;
+    if (selection.drawn() < selection.total()) {
+        std::string tooLarge;
+        if (selection.tooLarge() > 0) {
+            tooLarge = "; too large for any picture: ";
+            for (std::size_t i = 0; i < selection.someTooLarge().size(); ++i) {
+                tooLarge += (i == 0 ? "" : ", ") + selection.someTooLarge()[i];
+            }
+            if (selection.tooLarge() > selection.someTooLarge().size()) tooLarge += ", ...";
         }
-        if (selection.leftOut() > selection.someLeftOut().size()) names += ", ...";
-        reportNote(path, "drew " + std::to_string(selection.drawn()) + " of " +
-                             std::to_string(selection.total()) + " nets; " +
-                             std::to_string(selection.leftOut()) +
-                             (selection.leftOut() == 1 ? " was" : " were") + " left out (" + names +
-                             "): a picture holds at most " + std::to_string(kMaxDrawnNets) +
-                             " nets and " + std::to_string(kMaxDrawnNodes) +
-                             " pins; choose nets with --net NETNAME");
+        reportNote(path,
+                   "drew " + std::to_string(selection.drawn()) + " of " +
+                       std::to_string(selection.total()) + " nets" +
+                       (selection.stride() > 1
+                            ? ", one in " + std::to_string(selection.stride()) + " in file order"
+                            : std::string()) +
+                       tooLarge + ": a picture holds at most " + std::to_string(kMaxDrawnNets) +
+                       " nets and " + std::to_string(kMaxDrawnNodes) +
+                       " pins; choose nets with --net NETNAME");
     }
     if (parentsElsewhere > 0) {
         reportNote(path, std::to_string(parentsElsewhere) +

@@ -158,18 +158,7 @@ SvgPicture::SvgPicture(const PictureFrame& frame, OutputBuffer& out) : frame_(fr
                 std::to_string(std::lround(pictureWidth)) + " " +
                 std::to_string(std::lround(pictureHeight)) + "\">\n");
     out_.append("<rect width=\"100%\" height=\"100%\" fill=\"white\"/>\n");
-    std::string title = xmlText(frame.circuitName) + ": ";
-    if (frame.totalNets > frame.nets) {
-        title += "first " + std::to_string(frame.nets) + " of " + std::to_string(frame.totalNets) +
-                 " nets, ";
-    } else {
-        title += std::to_string(frame.nets) + (frame.nets == 1 ? " net, " : " nets, ");
-    }
-    title += std::to_string(frame.pins) + (frame.pins == 1 ? " pin" : " pins") + ", wirelength " +
-             std::to_string(frame.wirelength);
-    out_.append("<text x=\"" + decimal(kMargin) + "\" y=\"" + decimal(kTitleBand - 8) +
-                "\" font-family=\"sans-serif\" font-size=\"14\" fill=\"black\">" + title +
-                "</text>\n");
+    titleY_ = kTitleBand - 8;  // the title is written last, when the drawn nets are known
 
     // The scale bar, under the trees: a round length of at most a quarter of
     // the longer side, and at most what the picture's width holds.
@@ -181,9 +170,13 @@ SvgPicture::SvgPicture(const PictureFrame& frame, OutputBuffer& out) : frame_(fr
     out_.append("<path d=\"M" + decimal(kMargin) + " " + decimal(barY - 6) + " V" + decimal(barY) +
                 " H" + decimal(kMargin + barPixels) + " V" + decimal(barY - 6) +
                 "\" fill=\"none\" stroke=\"black\" stroke-width=\"1.5\"/>\n");
-    out_.append("<text x=\"" + decimal(kMargin + barPixels + 8) + "\" y=\"" + decimal(barY) +
-                "\" font-family=\"sans-serif\" font-size=\"12\" fill=\"black\">" +
-                std::to_string(bar) + (bar == 1 ? " unit" : " units") + "</text>\n");
+    // The label under the bar's left end, where it always fits.
+    std::string length = netUnitsText(bar);
+    while (length.back() == '0') length.pop_back();
+    if (length.back() == '.') length.pop_back();
+    out_.append("<text x=\"" + decimal(kMargin) + "\" y=\"" + decimal(barY + 15) +
+                "\" font-family=\"sans-serif\" font-size=\"12\" fill=\"black\">" + length +
+                (length == "1" ? " unit" : " units") + "</text>\n");
 
     char transform[96];
     std::snprintf(transform, sizeof transform, "translate(%.6g %.6g) scale(%.9g)", kMargin,
@@ -217,15 +210,20 @@ void SvgPicture::drawNet(std::string_view name, const std::vector<TreeNode>& nod
     const unsigned hue = hueOf(name);
     const std::string colour = "hsl(" + std::to_string(hue) + ",75%,38%)";
     const std::string tint = "hsl(" + std::to_string(hue) + ",75%,88%)";  // inside sinks
-    out_.append("<g fill=\"" + colour + "\" stroke=\"" + colour + "\" stroke-width=\"" +
-                decimal(marker_ / 3) + "\">\n<title>" + xmlText(name) + ": " +
-                std::to_string(pins) + (pins == 1 ? " pin" : " pins") + ", wirelength " +
-                std::to_string(wirelength) + "</title>\n");
+    ++nets_;
+    pins_ += pins;
+    wirelength_ += wirelength;
+    // Strokes stay a pixel wide at any zoom, so that zooming in separates nets.
+    out_.append("<g fill=\"" + colour + "\" stroke=\"" + colour +
+                "\" stroke-width=\"1\" vector-effect=\"non-scaling-stroke\">\n<title>" +
+                xmlText(name) + ": " + std::to_string(pins) + (pins == 1 ? " pin" : " pins") +
+                ", wirelength " + netUnitsText(wirelength) + "</title>\n");
     for (const TreeNode& node : nodes) {
         const TreeNode* up = node.parent == 0 ? nullptr : find(nodes, sorted, node.parent);
         if (up == nullptr) continue;
-        out_.append("<path fill=\"none\" d=\"M" + svgX(node.x) + " " + svgY(node.y) + " H" +
-                    svgX(up->x) + " V" + svgY(up->y) + "\"/>\n");
+        out_.append("<path fill=\"none\" vector-effect=\"non-scaling-stroke\" d=\"M" +
+                    svgX(node.x) + " " + svgY(node.y) + " H" + svgX(up->x) + " V" + svgY(up->y) +
+                    "\"/>\n");
     }
     const std::string size = decimal(marker_);
     const std::string side = decimal(2 * marker_);
@@ -251,6 +249,18 @@ void SvgPicture::drawNet(std::string_view name, const std::vector<TreeNode>& nod
     out_.append("</g>\n");
 }
 
-void SvgPicture::finish() {
-    out_.append("</g>\n</svg>\n");
+void SvgPicture::finish(std::uint64_t stride) {
+    std::string title = xmlText(frame_.circuitName) + ": ";
+    if (nets_ < frame_.totalNets) {
+        title += std::to_string(nets_) + " of " + std::to_string(frame_.totalNets) + " nets";
+        if (stride > 1) title += ", one in " + std::to_string(stride);
+        title += ", ";
+    } else {
+        title += std::to_string(nets_) + (nets_ == 1 ? " net, " : " nets, ");
+    }
+    title += std::to_string(pins_) + (pins_ == 1 ? " pin" : " pins") + ", wirelength " +
+             netUnitsText(wirelength_);
+    out_.append("</g>\n<text x=\"20\" y=\"" + decimal(titleY_) +
+                "\" font-family=\"sans-serif\" font-size=\"14\" fill=\"black\">" + title +
+                "</text>\n</svg>\n");
 }

@@ -12,19 +12,16 @@
 /// What the whole picture shows, known before its first net is drawn.
 struct PictureFrame {
     std::string circuitName;
-    std::int64_t minX = 0, minY = 0, maxX = 0, maxY = 0;  ///< the drawn nodes' box
-    std::uint64_t nets = 0;                               ///< drawn
-    std::uint64_t totalNets = 0;                          ///< in the file
-    std::uint64_t pins = 0;                               ///< real pins: sources and sinks
-    std::uint64_t nodes = 0;
-    std::int64_t wirelength = 0;
+    std::int64_t minX = 0, minY = 0, maxX = 0, maxY = 0;  ///< the box of the nets that may be drawn
+    std::uint64_t totalNets = 0;                          ///< in the file, or chosen
+    std::uint64_t nodes = 0;                              ///< about those to be drawn
 };
 
 /// Writes an SVG picture: y pointing up, a margin, a title line, a scale bar
-/// in the file's units. Every position of a tree is the file's integer
-/// coordinate less the box's corner, so no number is rounded (over spans of
-/// more than 10^6 units, with the decimal point moved); a group scales them.
-/// Text and the scale bar are in pixels, readable at any span.
+/// in net-file units, strokes one pixel wide at any zoom. Every position of a tree is the file's
+/// integer coordinate less the box's corner, so no number is rounded (over spans of more than 10^6
+/// units, with the decimal point moved); a group scales them. Text and the scale bar are in pixels,
+/// readable at any span.
 class SvgPicture {
   public:
     SvgPicture(const PictureFrame& frame, OutputBuffer& out);
@@ -34,7 +31,9 @@ class SvgPicture {
     /// vertical; the source a filled square, sinks circles, branch points dots.
     void drawNet(std::string_view name, const std::vector<TreeNode>& nodes);
 
-    void finish();
+    /// Closes the picture with its title: the nets, pins and wirelength
+    /// drawn, in net-file units, and one in how many nets was drawn.
+    void finish(std::uint64_t stride);
 
   private:
     std::string svgX(std::int64_t x) const;
@@ -45,6 +44,10 @@ class SvgPicture {
     OutputBuffer& out_;
     double marker_ = 1;
     int shift_ = 0;  // positions are written in units of 10^shift_
+    double titleY_ = 0;
+    std::uint64_t nets_ = 0;
+    std::uint64_t pins_ = 0;
+    std::int64_t wirelength_ = 0;
 };
 
 /// Text for XML: markup characters escaped, control characters and invalid
