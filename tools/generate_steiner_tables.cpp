@@ -3,6 +3,7 @@
 // The same arguments always give the same bytes.
 #include <cstdio>
 #include <cstdlib>
+#include <exception>
 #include <fstream>
 #include <thread>
 
@@ -16,9 +17,15 @@ int main(int argc, char** argv) {
                      steiner_table::kFirstPins, steiner_table::kMostPins);
         return 1;
     }
-    const std::vector<std::uint8_t> bytes = steinerTableBytes(
-        maxPins, std::thread::hardware_concurrency(),
-        [](unsigned n) { std::fprintf(stderr, "generate_steiner_tables: %u pins done\n", n); });
+    std::vector<std::uint8_t> bytes;
+    try {
+        bytes = steinerTableBytes(maxPins, std::thread::hardware_concurrency(), [](unsigned n) {
+            std::fprintf(stderr, "generate_steiner_tables: %u pins done\n", n);
+        });
+    } catch (const std::exception& error) {  // a batch that threw, handed back
+        std::fprintf(stderr, "generate_steiner_tables: %s\n", error.what());
+        return 2;
+    }
     std::ofstream file(argv[2], std::ios::binary);
     file.write(reinterpret_cast<const char*>(bytes.data()),
                static_cast<std::streamsize>(bytes.size()));

@@ -187,6 +187,9 @@ class Import {
         std::exception_ptr readerFailure;
         int netError = 0;
         int pipeError = 0;
+        // A raw thread, not the ordered pipeline: the reader runs alongside the
+        // conversion for the whole import, feeding it, where the pipeline's
+        // work is items retired in order; it catches all it throws itself.
         std::thread reader;
         try {
             reader = std::thread([&] {

@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "netlist/split_mix.h"
+#include "support/cleanup_signals.h"
 
 namespace {
 
@@ -398,10 +399,16 @@ EquivalenceReport simulateBoth(const Circuit& original, const SignalNames& origi
                                                          : random.next();
             }
         }
-        // The two simulations share nothing: one of them on a thread of its own.
+        // The two simulations share nothing: one of them on a thread of its own,
+        // a raw one and not the ordered pipeline, as a simulation allocates
+        // nothing, so cannot throw, and a pipeline a round would cost more
+        // than the round. The thread blocks the cleanup signals.
         std::thread other;
         try {
-            other = std::thread([&] { b.run(values); });
+            other = std::thread([&] {
+                blockCleanupSignalsInThisThread();
+                b.run(values);
+            });
         } catch (const std::system_error&) {
             b.run(values);
         }

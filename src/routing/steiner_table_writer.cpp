@@ -4,11 +4,11 @@
 #include <atomic>
 #include <numeric>
 #include <stdexcept>
-#include <thread>
 
 #include "routing/optimal_topologies.h"
 #include "routing/rank_order.h"
 #include "routing/steiner_table_format.h"
+#include "support/ordered_pipeline.h"
 
 namespace {
 
@@ -72,13 +72,16 @@ std::vector<std::uint8_t> steinerTableBytes(unsigned maxPins, unsigned threads,
     for (unsigned n = steiner_table::kFirstPins; n <= maxPins; ++n) {
         std::uint32_t ranks = 1;
         for (unsigned i = 2; i <= n; ++i) ranks *= i;
-        // Each canonical order's record, worked out by the threads in turn.
+        // Each canonical order's record, worked out in batches of ranks by the
+        // ordered pipeline, which hands back what a batch threw.
         std::vector<std::vector<std::uint8_t>> records(ranks);
-        std::atomic<std::uint32_t> next{0};
-        std::vector<std::thread> workers;
-        for (unsigned t = 0; t < threads; ++t) {
-            workers.emplace_back([&] {
-                for (std::uint32_t rank; (rank = next++) < ranks;) {
+        struct Batch {
+            std::uint32_t begin, end;
+        };
+        OrderedPipeline<Batch> pipeline(
+            threads - 1,
+            [&](Batch& batch) {
+                for (std::uint32_t rank = batch.begin; rank < batch.end; ++rank) {
                     const RankOrder order = orderOfRank(n, rank);
                     if (canonicalRank(order).first != rank) continue;
                     const std::vector<GridTree> trees =
@@ -87,9 +90,15 @@ std::vector<std::uint8_t> steinerTableBytes(unsigned maxPins, unsigned threads,
                     record.push_back(static_cast<std::uint8_t>(trees.size()));
                     for (const GridTree& tree : trees) appendTree(record, order, tree);
                 }
-            });
+            },
+            true);
+        constexpr std::uint32_t kBatchRanks = 64;
+        for (std::uint32_t begin = 0; begin < ranks; begin += kBatchRanks) {
+            pipeline.submit(
+                std::make_unique<Batch>(Batch{begin, std::min(ranks, begin + kBatchRanks)}));
+            if (pipeline.inFlight() > std::size_t{threads} + 2) pipeline.retireOldest();
         }
-        for (std::thread& w : workers) w.join();
+        while (pipeline.inFlight() > 0) pipeline.retireOldest();
         std::uint32_t size = 0;
         for (const auto& record : records) size += static_cast<std::uint32_t>(record.size());
         appendWord(out, size);
