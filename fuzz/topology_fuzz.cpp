@@ -181,6 +181,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     const Run other =
         withTopology(net, kind, 3 - jobs, longestLine + 2 < smallBlock ? smallBlock : 0);
+    // A binary file fails on every path, at its NUL byte or at a fault read
+    // before it, which depends on the blocks.
+    if (net.find('\0') != std::string::npos) {
+        if (built.ok || other.ok) std::abort();
+        return 0;
+    }
     if (other.ok != built.ok || other.failure != built.failure) std::abort();
     if (built.ok && other.tree != built.tree) std::abort();
     if (!built.ok) {
