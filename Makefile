@@ -6,7 +6,7 @@ CMAKE ?= cmake
 JOBS ?= $(shell nproc)
 FUZZ_SECONDS ?= 60
 
-.PHONY: all build demo test test-sanitize fuzz bench tables clean
+.PHONY: all build demo test test-sanitize fuzz bench tables clean install
 
 all: build
 
@@ -34,6 +34,11 @@ demo:
 	  --lef public-design/ispd18_test1.input.lef --spef t1.spef --rc 3,0.15 t1 && ../velmora --report t1
 	@echo "$(DEMO_DIR)/chip.svg: the Steiner trees of examples/DATA/chip, open it in a browser"
 	@echo "$(DEMO_DIR)/t1.spef: the public design's wire parasitics, for a timing analyser"
+
+# bin/velmora and the manual pages velmora(1) and velmora(5), under PREFIX.
+PREFIX ?= /usr/local
+install: build
+	$(CMAKE) --install $(BUILD_DIR) --prefix $(PREFIX)
 
 test: $(BUILD_DIR)/CMakeCache.txt
 	$(CMAKE) --build $(BUILD_DIR) -j $(JOBS) --target velmora velmora_tests
