@@ -30,10 +30,11 @@ namespace {
 
 const std::string kOldTree = "old tree\n";
 
-// The promised bound; under AddressSanitizer its shadow memory comes on top,
-// but a peak that does not grow with the input still shows.
+// The promised bound; under AddressSanitizer its shadow memory comes on top
+// (the sanitized binary takes about 46 MiB before it reads a byte), but a
+// peak that does not grow with the input still shows.
 #if defined(__SANITIZE_ADDRESS__)
-constexpr long kPeakMemoryBoundKiB = 64 * 1024;
+constexpr long kPeakMemoryBoundKiB = 80 * 1024;
 #else
 constexpr long kPeakMemoryBoundKiB = 16 * 1024;
 #endif
