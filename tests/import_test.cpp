@@ -529,6 +529,9 @@ TEST(ImportDef, WarningsAndTheImportGoesOn) {
     writeFile(work.root() / "small.def", def);
     auto result = runVelmora(work.root(), work.fromDef());
     ASSERT_EQ(result.status, 0) << result.err;
+    // The count sized nothing: a few MiB (the sanitized binary's own 46 more),
+    // where reserving for it took half a gigabyte.
+    EXPECT_LT(result.peakMemoryKiB, 96 * 1024);
     EXPECT_EQ(result.err.substr(0, result.err.rfind("velmora: small.def: read")),
               "velmora: small.def:17: warning: COMPONENTS declares 999999999999 and holds 12\n"
               "velmora: small.def:28: warning: 2 components are not placed and no net uses "
