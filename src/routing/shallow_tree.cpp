@@ -115,8 +115,9 @@ class Reshaping {
         parent_ = tree.parent;
         dead_.assign(position_.size(), false);
         children_.assign(position_.size(), {});
+        slot_.assign(position_.size(), 0);
         for (std::size_t i = 0; i < parent_.size(); ++i) {
-            if (parent_[i] != kNone) children_[static_cast<std::size_t>(parent_[i])].push_back(i);
+            if (parent_[i] != kNone) link(i, static_cast<std::size_t>(parent_[i]));
         }
         for (const Point& p : pins) pinPlaces_.insert(keyOf(p));
         path_.assign(position_.size(), 0);
@@ -204,13 +205,19 @@ class Reshaping {
         }
     }
 
+    // A child leaves its parent's list in constant time (the source of a
+    // large net has thousands): the last child takes its place.
     void unlink(std::size_t child) {
         auto& siblings = children_[static_cast<std::size_t>(parent_[child])];
-        siblings.erase(std::find(siblings.begin(), siblings.end(), child));
+        const std::size_t at = slot_[child];
+        siblings[at] = siblings.back();
+        slot_[siblings[at]] = at;
+        siblings.pop_back();
     }
 
     void link(std::size_t child, std::size_t parent) {
         parent_[child] = static_cast<std::int32_t>(parent);
+        slot_[child] = children_[parent].size();
         children_[parent].push_back(child);
     }
 
@@ -234,10 +241,10 @@ class Reshaping {
     }
 
     // Offers node u, and a point of the edge from its parent down to it.
-    void consider(std::size_t u, std::size_t v, std::int64_t bound, Choice& best) const {
+    void consider(std::size_t u, std::size_t v, std::int64_t bound, Choice& best) {
         const Point& p = position_[v];
         {
-            if (dead_[u] || inSubtree_[u]) return;
+            if (dead_[u] || (grid_.active() ? below(u, v) : inSubtree_[u])) return;
             const std::int64_t toU = distance(position_[u], p);
             if (path_[u] + toU <= bound) offer(best, {toU, path_[u] + toU, u, false, position_[u]});
             if (parent_[u] == kNone) return;
@@ -261,10 +268,47 @@ class Reshaping {
         }
     }
 
+    // Whether u is v or lies below it: found by walking up from u, each walk
+    // ending at v, the root or a node already answered for this v. A large
+    // net asks this of the few nodes near v instead of marking v's subtree.
+    bool below(std::size_t u, std::size_t v) {
+        chain_.clear();
+        std::size_t w = u;
+        bool answer = false;
+        for (;;) {
+            if (w == v) {
+                answer = true;
+                break;
+            }
+            if (stamp_[w] == epoch_) {
+                answer = belowV_[w];
+                break;
+            }
+            chain_.push_back(w);
+            if (parent_[w] == kNone) break;
+            w = static_cast<std::size_t>(parent_[w]);
+        }
+        for (const std::size_t x : chain_) {
+            stamp_[x] = epoch_;
+            belowV_[x] = answer;
+        }
+        return answer;
+    }
+
     void rehang(std::size_t v, std::int64_t bound) {
-        markSubtree(v, true);
-        const Choice choice = bestPlaceFor(v, bound);
-        markSubtree(v, false);
+        // Which nodes lie below v, so cannot carry it: marked in a small net,
+        // asked node by node in a large one.
+        Choice choice;
+        if (grid_.active()) {
+            ++epoch_;
+            stamp_.resize(position_.size(), 0);
+            belowV_.resize(position_.size(), false);
+            choice = bestPlaceFor(v, bound);
+        } else {
+            markSubtree(v, true);
+            choice = bestPlaceFor(v, bound);
+            markSubtree(v, false);
+        }
         const std::size_t oldParent = static_cast<std::size_t>(parent_[v]);
         unlink(v);
         if (!choice.onEdge) {
@@ -282,6 +326,7 @@ class Reshaping {
                 parent_.push_back(kNone);
                 dead_.push_back(false);
                 children_.emplace_back();
+                slot_.push_back(0);
                 path_.push_back(0);
                 inSubtree_.push_back(false);
                 if (grid_.active()) grid_.add(branch, choice.point);
@@ -320,10 +365,15 @@ class Reshaping {
     std::vector<std::int32_t> parent_;
     std::vector<bool> dead_;
     std::vector<std::vector<std::size_t>> children_;
+    std::vector<std::size_t> slot_;  // each node's place in its parent's list
     std::vector<std::int64_t> path_;
     std::vector<bool> inSubtree_;
     std::unordered_set<std::uint64_t> pinPlaces_;
     NodeGrid grid_;
+    std::vector<std::uint32_t> stamp_;  // the v a node's answer in belowV_ is for
+    std::vector<bool> belowV_;
+    std::uint32_t epoch_ = 0;
+    std::vector<std::size_t> chain_;
 };
 
 // Whether every branch point joins three edges or more and none sits on a pin.
