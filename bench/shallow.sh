@@ -6,22 +6,10 @@
 # steiner's, on the public design copied to a million components and on one
 # net of 40,000 pins. Usage: bench/shallow.sh [COPIES] [RUNS]. Needs hyperfine.
 set -euo pipefail
-cd "$(dirname "$0")/.."
-root=$PWD
+source "$(dirname "$0")/public_design.sh"
 copies=${1:-113}
 runs=${2:-5}
-work=$root/bench/work-shallow
-build=$root/build-bench
-designs=$root/examples/public-design
-lef=$designs/ispd18_test1.input.lef
-
-cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DVELMORA_TESTS=OFF >/dev/null
-cmake --build "$build" --target velmora tile_def shallow_tradeoff -j "$(nproc)" >/dev/null
-velmora=$build/velmora
-
-rm -rf "$work"
-mkdir -p "$work"
-cd "$work"
+bench_setup work-shallow tile_def shallow_tradeoff
 "$velmora" --from-def "$designs/ispd18_test1.input.def" --lef "$lef" t1 2>/dev/null
 echo "## The public placed design (ispd18_test1)"
 "$build/shallow_tradeoff" DATA/t1/t1.net "$root/bench/shallow-tradeoff.svg"
@@ -41,7 +29,7 @@ echo
 awk -v a="$steiner_ps" -v b="$shallow_ps" \
     'BEGIN {printf "summed worst Elmore delay: steiner %.3f ps, shallow:0.1 %.3f ps (%.1f%% less)\n", a, b, 100 * (1 - b / a)}'
 
-"$build/tile_def" "$designs/ispd18_test1.input.def" "$copies" >tiled.def
+tile_public_design "$copies"
 "$velmora" --from-def tiled.def --lef "$lef" tiled 2>/dev/null
 mkdir -p DATA/big
 awk 'BEGIN {srand(5); print "NET clk"; print "Source s 500 500";

@@ -5,23 +5,11 @@
 # itself. Usage: bench/spef.sh [COPIES] [RUNS]. Needs hyperfine; the analyser
 # (`sta`, Debian package opensta) is measured when it is there.
 set -euo pipefail
-cd "$(dirname "$0")/.."
-root=$PWD
+source "$(dirname "$0")/public_design.sh"
 copies=${1:-113}
 runs=${2:-5}
-work=$root/bench/work-spef
-build=$root/build-bench
-designs=$root/examples/public-design
-lef=$designs/ispd18_test1.input.lef
-
-cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DVELMORA_TESTS=OFF >/dev/null
-cmake --build "$build" --target velmora tile_def -j "$(nproc)" >/dev/null
-velmora=$build/velmora
-
-rm -rf "$work"
-mkdir -p "$work"
-cd "$work"
-"$build/tile_def" "$designs/ispd18_test1.input.def" "$copies" >tiled.def
+bench_setup work-spef tile_def
+tile_public_design "$copies"
 components=$(awk '$1 == "COMPONENTS" {print $2}' tiled.def)
 echo "input: $copies copies of ispd18_test1, $components components"
 

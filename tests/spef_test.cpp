@@ -220,18 +220,27 @@ std::vector<std::vector<std::string>> tsvRows(const std::string& text) {
     return rows;
 }
 
-// Each net's Source, from the net file.
-std::map<std::string, std::string> sourcesOf(const std::string& net) {
-    std::map<std::string, std::string> sources;
-    std::istringstream lines(net);
+// Calls pin(net, keyword, name) for each Source and Sink line of a net file.
+template <class Pin>
+void forEachPin(const std::string& netFile, Pin pin) {
+    std::istringstream lines(netFile);
     std::string current;
     for (std::string line; std::getline(lines, line);) {
         std::istringstream words(line);
         std::string keyword, name;
         words >> keyword >> name;
         if (keyword == "NET") current = name;
-        if (keyword == "Source") sources[current] = name;
+        if (keyword == "Source" || keyword == "Sink") pin(current, keyword, name);
     }
+}
+
+// Each net's Source, from the net file.
+std::map<std::string, std::string> sourcesOf(const std::string& net) {
+    std::map<std::string, std::string> sources;
+    forEachPin(
+        net, [&](const std::string& current, const std::string& keyword, const std::string& name) {
+            if (keyword == "Source") sources[current] = name;
+        });
     return sources;
 }
 
@@ -393,21 +402,12 @@ std::string verilogOf(const std::string& def, const std::string& net, const std:
             macroOf[name] = macro;
         }
     }
-    std::istringstream lines(net);
-    std::string current;
-    for (std::string line; std::getline(lines, line);) {
-        std::istringstream words(line);
-        std::string keyword, name;
-        words >> keyword >> name;
-        if (keyword == "NET") {
-            current = name;
-            nets.push_back(name);
-        } else if (keyword == "Source" || keyword == "Sink") {
-            const auto slash = name.rfind('/');
-            connections[name.substr(0, slash)].push_back("." + name.substr(slash + 1) + "(" +
-                                                         current + ")");
-        }
-    }
+    forEachPin(net, [&](const std::string& current, const std::string&, const std::string& name) {
+        if (nets.empty() || nets.back() != current) nets.push_back(current);
+        const auto slash = name.rfind('/');
+        connections[name.substr(0, slash)].push_back("." + name.substr(slash + 1) + "(" + current +
+                                                     ")");
+    });
     std::string verilog = "module " + top + " ();\n";
     for (const std::string& name : nets) verilog += "  wire " + name + ";\n";
     for (const auto& [instance, macro] : macroOf) {
