@@ -104,7 +104,7 @@ TEST(NoNetRecord, IsToldByEveryCommand) {
                   std::string::npos)
             << command << ": " << result.err;
     }
-    writeFile(dir.path() / "DATA" / "c" / "c.net", "\n   \n\n");
+    writeFile(dir.path() / "DATA" / "c" / "c.net", "\n   \r\n\r\n");  // CR LF blank lines too
     ASSERT_EQ(runVelmora(dir.path(), {"c"}).err, "");
     for (const char* command : {"--check", "--report", "--draw"}) {
         result = runVelmora(dir.path(), {command, "c"});

@@ -129,13 +129,13 @@ TEST(OptionTable, TheManualDocumentsEveryOptionAndNoOther) {
         }
         if (helpEntry || entry.empty()) continue;
         for (const std::string& name : entry) {
-            const OptionSpec* spec = nullptr;
+            const OptionSpec* listed = nullptr;
             for (const OptionSpec& option : kOptions) {
-                if (option.name == name) spec = &option;
+                if (option.name == name) listed = &option;
             }
-            ASSERT_NE(spec, nullptr) << name;
-            if (spec->selects != 0) continue;
-            EXPECT_NE(spec->commands & command, 0u)
+            ASSERT_NE(listed, nullptr) << name;
+            if (listed->selects != 0) continue;
+            EXPECT_NE(listed->commands & command, 0u)
                 << "the synopsis gives " << name << " to " << commandsInWords(command);
             shown[command].insert(name);
         }

@@ -6,6 +6,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "net/first_word.h"
+
 LineReader::LineReader(int fd, std::size_t blockSize, std::size_t wordLimit)
     : input_(fd),
       wordLimit_(wordLimit),
@@ -18,23 +20,21 @@ bool LineReader::nextLines(std::string_view& lines) {
     return true;
 }
 
-// Looks for text and a NET record, until the first NET record is seen.
+// Looks for text and a NET record, until the first NET record is seen: the
+// first words as the conversion reads them.
 void LineReader::noteContent(std::string_view lines) {
-    std::size_t at = 0;
-    while (at < lines.size()) {
-        std::size_t end = lines.find('\n', at);
-        if (end == std::string_view::npos) end = lines.size();
-        std::size_t first = at;
-        while (first < end && lines[first] == ' ') ++first;
-        if (first < end) {
+    const char* const end = lines.data() + lines.size();
+    for (const char* line = lines.data(); line != end;) {
+        RecordScanner scan(line);
+        const PaddedWord first = scan.word();
+        if (!first.empty()) {
             content_->text = true;
-            const std::string_view rest = lines.substr(first, end - first);
-            if (rest.substr(0, 3) == "NET" && (rest.size() == 3 || rest[3] == ' ')) {
+            if (keywordOf(first) == Keyword::net) {
                 content_->netRecord = true;
                 return;
             }
         }
-        at = end + 1;
+        line = scan.next();
     }
 }
 

@@ -1,21 +1,14 @@
 #include "tree/named_tree_reader.h"
 
-namespace {
-
-// The next word of `line` at `at`, split at spaces as the conversion splits.
-std::string_view nextWord(std::string_view line, std::size_t& at) {
-    while (at < line.size() && line[at] == ' ') ++at;
-    const std::size_t begin = at;
-    while (at < line.size() && line[at] != ' ') ++at;
-    return line.substr(begin, at - begin);
-}
-
-}  // namespace
+#include "net/first_word.h"
+#include "net/record_scanner.h"
 
 NamedTreeReader::NamedTreeReader(int netFd, std::string netPath, int treeFd, std::string treePath)
     : net_(netFd), netPath_(std::move(netPath)), tree_(treeFd, treePath), treePath_(treePath) {}
 
-bool NamedTreeReader::nextNetLine(std::string_view& line) {
+// The start of the next line of the net file, in a run as LineReader hands
+// them out (whole lines, with the room a RecordScanner reads into).
+bool NamedTreeReader::nextNetLine(const char*& line) {
     if (run_.empty()) {
         if (!net_.nextLines(run_)) {
             if (!net_.failure().empty()) {
@@ -26,10 +19,7 @@ bool NamedTreeReader::nextNetLine(std::string_view& line) {
             return false;
         }
     }
-    const std::size_t end = run_.find('\n');  // every run ends with one
-    line = run_.substr(0, end);
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    run_.remove_prefix(end + 1);
+    line = run_.data();
     ++netLine_;
     return true;
 }
@@ -48,20 +38,23 @@ bool NamedTreeReader::readNetRecord(std::string& name, std::vector<std::string>&
                                     std::vector<bool>& sources) {
     pins.clear();
     sources.clear();
-    std::string_view line;
+    const char* line = nullptr;
     bool inNet = false;
     while (nextNetLine(line)) {
-        std::size_t at = 0;
-        const std::string_view keyword = nextWord(line, at);
-        if (keyword == "NET") {
+        // Words as the conversion splits them, the line end's CR aside.
+        RecordScanner scan(line);
+        const Keyword keyword = keywordOf(scan.word());
+        const std::string_view word = scan.word();
+        run_.remove_prefix(static_cast<std::size_t>(scan.next() - line));
+        if (keyword == Keyword::net) {
             if (inNet) return mismatch("a NET without its ENDNET");
-            name.assign(nextWord(line, at));
+            name.assign(word);
             inNet = true;
-        } else if (keyword == "Source" || keyword == "Sink") {
+        } else if (keyword == Keyword::source || keyword == Keyword::sink) {
             if (!inNet) return mismatch("a pin outside any net");
-            pins.emplace_back(nextWord(line, at));
-            sources.push_back(keyword == "Source");
-        } else if (keyword == "ENDNET") {
+            pins.emplace_back(word);
+            sources.push_back(keyword == Keyword::source);
+        } else if (keyword == Keyword::endnet) {
             if (!inNet) return mismatch("an ENDNET without its NET");
             return true;
         }

@@ -38,7 +38,7 @@ class NamedTreeReader {
     const std::optional<ConversionFailure>& failure() const { return failure_; }
 
   private:
-    bool nextNetLine(std::string_view& line);
+    bool nextNetLine(const char*& line);
     bool mismatch(const std::string& what);
     bool readNetRecord(std::string& name, std::vector<std::string>& pins,
                        std::vector<bool>& sources);
