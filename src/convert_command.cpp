@@ -33,13 +33,8 @@ std::optional<ConversionFailure> writeTreeFile(int netFd, const std::string& net
     if (spef == nullptr) return commitAll({&treeFile});
     // The parasitics of the finished tree, before either file is put in place.
     std::optional<ReplacementFile> spefFile;
-    if (spef->path != "-") {
-        spefFile.emplace(spef->path);
-        if (spefFile->fd() < 0) return spefFile->failure();
-    }
-    if (auto spefFailure = writeSpef(netPath, pathLabel(netPath), treeFile.temporaryPath(),
-                                     treePath, spefFile ? spefFile->fd() : STDOUT_FILENO,
-                                     pathLabel(spef->path, true), circuitName, spef->wire, jobs)) {
+    if (auto spefFailure = writeSpefFile(*spef, spefFile, netPath, pathLabel(netPath),
+                                         treeFile.temporaryPath(), treePath, circuitName, jobs)) {
         return spefFailure;
     }
     return commitAll({&treeFile, spefFile ? &*spefFile : nullptr});

@@ -66,9 +66,7 @@ class Import {
         for (const std::string& lef : request_.lefs) readLef(lef, library_);
         std::optional<SpefRequest> spef = request_.spef;
         if (spef && !request_.horizontalLayer.empty()) {
-            auto wire = wireOfLayers();
-            if (!wire) return wire.error;
-            spef->wire = wire.values;
+            if (auto failure = wireOfLayers(spef->wire)) return failure;
         }
 
         const std::string netPath = netPathOf(request_.circuitName);
@@ -92,19 +90,9 @@ class Import {
         }
         std::optional<ReplacementFile> spefFile;
         if (spef) {
-            if (spef->path != "-") {
-                spefFile.emplace(spef->path);
-                if (spefFile->fd() < 0) return spefFile->failure();
-            }
-            if (netFile.temporaryPath().empty()) {
-                return ConversionFailure{netPath, 0,
-                                         "--spef reads the net file back: it cannot be a FIFO or "
-                                         "device"};
-            }
-            if (auto failure = writeSpef(netFile.temporaryPath(), netPath, treeFile.temporaryPath(),
-                                         treePath, spefFile ? spefFile->fd() : STDOUT_FILENO,
-                                         pathLabel(spef->path, true), request_.circuitName,
-                                         spef->wire, request_.jobs)) {
+            if (auto failure = writeSpefFile(*spef, spefFile, netFile.temporaryPath(), netPath,
+                                             treeFile.temporaryPath(), treePath,
+                                             request_.circuitName, request_.jobs)) {
                 return failure;
             }
         }
@@ -126,17 +114,10 @@ class Import {
     const ImportCounts& counts() const { return counts_; }
 
   private:
-    struct LayerWire {
-        WireValues values;
-        std::optional<ConversionFailure> error;
-        explicit operator bool() const { return !error; }
-    };
-
     // The wire values of --wire-layers, per micron, from the LEF layers:
     // R = RPERSQ / WIDTH ohms, C = (CPERSQDIST * WIDTH + 2 * EDGECAPACITANCE)
     // * 1000 femtofarads (LEF gives picofarads). Said on standard error.
-    LayerWire wireOfLayers() const {
-        LayerWire wire;
+    std::optional<ConversionFailure> wireOfLayers(WireValues& wire) const {
         double resistance[2] = {0, 0};
         double capacitance[2] = {0, 0};
         const std::string* names[2] = {&request_.horizontalLayer, &request_.verticalLayer};
@@ -155,10 +136,8 @@ class Import {
             } else if (!found->second.edgeCapacitance) {
                 missing = "the LAYER has no EDGECAPACITANCE";
             }
-            if (missing != nullptr) {
-                wire.error = ConversionFailure{"--wire-layers " + *names[k], 0, missing};
-                return wire;
-            }
+            if (missing != nullptr)
+                return ConversionFailure{"--wire-layers " + *names[k], 0, missing};
             const LayerValues& layer = found->second;
             resistance[k] = *layer.resistancePerSquare / *layer.width;
             capacitance[k] =
@@ -167,8 +146,8 @@ class Import {
                     delayTextOf(resistance[k]) + " ohm, C " + delayTextOf(capacitance[k]) + " fF";
         }
         reportNote("--wire-layers", said);
-        wire.values = WireValues{resistance[0], capacitance[0], resistance[1], capacitance[1]};
-        return wire;
+        wire = WireValues{resistance[0], capacitance[0], resistance[1], capacitance[1]};
+        return std::nullopt;
     }
 
     // Reads the design into net text written to `netFd`, and converts that

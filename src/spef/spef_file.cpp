@@ -70,6 +70,10 @@ std::optional<ConversionFailure> writeSpef(const std::string& netPath, const std
                                            const std::string& treeLabel, int spefFd,
                                            const std::string& spefLabel, std::string_view circuit,
                                            const WireValues& wire, unsigned jobs) {
+    if (netPath.empty()) {
+        return ConversionFailure{netLabel, 0,
+                                 "--spef reads the net file back: it cannot be a FIFO or device"};
+    }
     // Read a second time: a FIFO would wait for a writer that never comes.
     struct stat status {};
     if (::stat(netPath.c_str(), &status) == 0 && !S_ISREG(status.st_mode)) {
@@ -133,4 +137,18 @@ std::optional<ConversionFailure> writeSpef(const std::string& netPath, const std
     if (failure) return failure;
     if (!out.flush()) return ConversionFailure{spefLabel, 0, std::strerror(out.error())};
     return std::nullopt;
+}
+
+std::optional<ConversionFailure> writeSpefFile(
+    const SpefRequest& request, std::optional<ReplacementFile>& file, const std::string& netPath,
+    const std::string& netLabel, const std::string& treePath, const std::string& treeLabel,
+    std::string_view circuit, unsigned jobs) {
+    const bool standardOutput = request.path == "-";
+    if (!standardOutput) {
+        file.emplace(request.path);
+        if (file->fd() < 0) return file->failure();
+    }
+    return writeSpef(
+        netPath, netLabel, treePath, treeLabel, standardOutput ? STDOUT_FILENO : file->fd(),
+        standardOutput ? "standard output" : request.path, circuit, request.wire, jobs);
 }

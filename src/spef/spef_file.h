@@ -7,6 +7,7 @@
 
 #include "spef/spef_writer.h"
 #include "support/failure.h"
+#include "support/replacement_file.h"
 
 /// Where a SPEF goes and with which wire values: what --spef asks for.
 struct SpefRequest {
@@ -17,7 +18,8 @@ struct SpefRequest {
 /// Writes the wire parasitics of a circuit's trees as SPEF to `spefFd`: the
 /// net file at `netPath` and the tree file converted from it, read back from
 /// `treePath` (the finished temporary file), side by side, one net at a time.
-/// `netLabel`, `treeLabel` and `spefLabel` name the files in messages. The
+/// `netLabel`, `treeLabel` and `spefLabel` name the files in messages. An
+/// empty path (a FIFO or device written in place) cannot be read back. The
 /// date comes from SOURCE_DATE_EPOCH when it is set (for reproducible files),
 /// else from the clock. `jobs` threads write the nets' text.
 std::optional<ConversionFailure> writeSpef(const std::string& netPath, const std::string& netLabel,
@@ -25,5 +27,13 @@ std::optional<ConversionFailure> writeSpef(const std::string& netPath, const std
                                            const std::string& treeLabel, int spefFd,
                                            const std::string& spefLabel, std::string_view circuit,
                                            const WireValues& wire, unsigned jobs);
+
+/// What --spef does beside a finished tree: opens `file` as the replacement
+/// of the request's path (unless it is "-", standard output) and writes the
+/// SPEF there, as writeSpef does. The caller commits `file` with the tree.
+std::optional<ConversionFailure> writeSpefFile(
+    const SpefRequest& request, std::optional<ReplacementFile>& file, const std::string& netPath,
+    const std::string& netLabel, const std::string& treePath, const std::string& treeLabel,
+    std::string_view circuit, unsigned jobs);
 
 #endif  // VELMORA_SPEF_SPEF_FILE_H_
