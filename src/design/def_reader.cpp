@@ -1,8 +1,8 @@
 #include "design/def_reader.h"
 
 #include <algorithm>
+#include <map>
 #include <optional>
-#include <unordered_map>
 
 #include "design/design_file.h"
 #include "design/token_reader.h"
@@ -81,6 +81,11 @@ class DefReader {
         }
     }
 
+    static bool isPlacement(std::string_view keyword) {
+        return keywordIs(keyword, "PLACED") || keywordIs(keyword, "FIXED") ||
+               keywordIs(keyword, "COVER");
+    }
+
     // A "-" or END inside an item means that the item's ';' is missing: it
     // would otherwise swallow what follows.
     void checkInsideItem(std::string_view word, std::string_view item) {
@@ -94,8 +99,8 @@ class DefReader {
         // A net that uses one fails the import: those left are all unused.
         if (unplaced_.empty()) return;
         const std::uint64_t skipped = unplaced_.size();
-        const std::uint32_t first = unplacedFirst_;
-        writer_.warn({in_.path(), unplaced_.at(first),
+        const auto [first, firstLine] = *unplaced_.begin();  // numbers follow the file
+        writer_.warn({in_.path(), firstLine,
                       std::to_string(skipped) +
                           (skipped == 1 ? " component is not placed and no net uses it"
                                         : " components are not placed and no net uses them") +
@@ -217,8 +222,7 @@ class DefReader {
             checkInsideItem(word, item);
             if (word != "+") in_.fail(quoted(word) + " where '+' or ';' should follow in " + item);
             const std::string_view keyword = in_.expect(what);
-            if (keywordIs(keyword, "PLACED") || keywordIs(keyword, "FIXED") ||
-                keywordIs(keyword, "COVER")) {
+            if (isPlacement(keyword)) {
                 if (component.placed) in_.fail(item + " is placed twice");
                 component.place = point("component placement");
                 component.orientation = orientation("component placement");
@@ -232,10 +236,7 @@ class DefReader {
         if (number == NameTable::kAbsent) {
             throw DesignError({in_.path(), line, item + " is defined twice"});
         }
-        if (!component.placed) {
-            if (unplaced_.empty()) unplacedFirst_ = number;
-            unplaced_.emplace(number, line);
-        }
+        if (!component.placed) unplaced_.emplace(number, line);
         placements_.push_back(component);
     }
 
@@ -295,9 +296,7 @@ class DefReader {
                         keywordIs(item, "VIA")) &&
                        !centre) {
                 centre = shapeCentre(std::string(item), word, what);
-            } else if ((keywordIs(item, "PLACED") || keywordIs(item, "FIXED") ||
-                        keywordIs(item, "COVER")) &&
-                       !pin.placed) {
+            } else if (isPlacement(item) && !pin.placed) {
                 place = point("pin placement");
                 o = orientation("pin placement");
                 pin.placed = true;
@@ -489,9 +488,9 @@ class DefReader {
     __int128 denominator_ = 1;
     NameTable components_;
     std::vector<Component> placements_;
-    // Components without a placement, skipped unless a net uses them: their lines.
-    std::unordered_map<std::uint32_t, std::uint64_t> unplaced_;
-    std::uint32_t unplacedFirst_ = 0;
+    // Components without a placement, skipped unless a net uses them: their
+    // lines, by number, so the first in the file comes first.
+    std::map<std::uint32_t, std::uint64_t> unplaced_;
     NameTable topLevelPins_;
     std::vector<TopLevelPin> pinRecords_;
     std::vector<PendingConnection> pending_;  // the connections of the net being read
