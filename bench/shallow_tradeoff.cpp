@@ -17,6 +17,7 @@
 
 #include "routing/prim_dijkstra.h"
 #include "routing/shallow_tree.h"
+#include "routing/steiner_arborescence.h"
 #include "routing/spanning_tree.h"
 #include "routing/steiner_tree.h"
 
@@ -107,9 +108,7 @@ int main(int argc, char** argv) {
         for (std::uint64_t a = 0; a <= 10; ++a) {
             existing.push_back({primDijkstraTree(net.pins, net.source, Alpha{a, 10}), {}});
         }
-        if (net.pins.size() <= kArborescenceCandidateLimit) {
-            existing.push_back(shortestPathArborescence(net.pins, net.source));
-        }
+        existing.push_back(steinerArborescence(net.pins, net.source));
         steiner.wirelength += double(wirelength(net.pins, existing[0]));
         steiner.shallowness += shallowness(net, existing[0]);
         mst.wirelength += double(wirelength(net.pins, existing[1]));

@@ -263,7 +263,7 @@ class Parser {
             if (!topology) {
                 fail(
                     "--topology takes star, mst, steiner, pd:ALPHA with ALPHA from 0 to 1, or "
-                    "shallow:EPS with EPS of at least 0" +
+                    "shallow:EPS with EPS a plain decimal from 0 to 999999999.999999999" +
                     shown);
                 return false;
             }

@@ -8,7 +8,10 @@
 #include <set>
 #include <vector>
 
+#include "routing/prim_dijkstra.h"
 #include "routing/shallow_tree.h"
+#include "routing/spanning_tree.h"
+#include "routing/steiner_arborescence.h"
 #include "routing/steiner_tree.h"
 #include "routing/topology.h"
 
@@ -19,14 +22,14 @@ struct Net {
     std::uint32_t source = 0;
 };
 
-// Random nets of 2 to 60 pins: on a small grid (ties, collinear pins, pins
-// at one place) or spread over the 32-bit range.
-std::vector<Net> randomNets(int count, std::uint64_t seed) {
+// Random nets of 2 to `most` pins: on a small grid (ties, collinear pins,
+// pins at one place) or spread over the 32-bit range.
+std::vector<Net> randomNets(int count, std::uint64_t seed, std::size_t most = 60) {
     std::mt19937_64 random(seed);
     std::vector<Net> nets;
     for (int k = 0; k < count; ++k) {
         Net net;
-        const std::size_t n = 2 + random() % 59;
+        const std::size_t n = 2 + random() % (most - 1);
         const bool small = random() % 3 != 0;
         const bool line = random() % 8 == 0;
         for (std::size_t i = 0; i < n; ++i) {
@@ -126,18 +129,130 @@ TEST(ShallowTree, LargeEpsilonGivesTheSteinerTree) {
     }
 }
 
-// The arborescence puts every pin at its distance, and shallow:0 is never
-// heavier than it where it competes.
-TEST(ShallowTree, ArborescenceIsShortestPathsAndNoLighterThanShallowZero) {
-    for (const Net& net : randomNets(300, 37)) {
-        const RoutingTree arborescence = shortestPathArborescence(net.pins, net.source);
+// The greedy arborescence as plainly as it can be written, quadratic: per
+// quadrant (pins on an axis in the first that holds them), merge the two
+// subtrees whose meeting point lies farthest from the source; a meeting
+// point at a subtree's root makes the other its child.
+std::int64_t greedyArborescenceLength(const Net& net) {
+    const Point s = net.pins[net.source];
+    std::vector<bool> taken(net.pins.size(), false);
+    taken[net.source] = true;
+    std::int64_t length = 0;
+    for (const int sx : {1, -1}) {
+        for (const int sy : {1, -1}) {
+            std::vector<std::pair<std::int64_t, std::int64_t>> roots;
+            for (std::size_t i = 0; i < net.pins.size(); ++i) {
+                const std::int64_t x = sx * (std::int64_t{net.pins[i].x} - s.x);
+                const std::int64_t y = sy * (std::int64_t{net.pins[i].y} - s.y);
+                if (taken[i] || x < 0 || y < 0) continue;
+                taken[i] = true;
+                roots.emplace_back(x, y);
+            }
+            while (roots.size() > 1) {
+                std::size_t bi = 0, bj = 1;
+                std::int64_t far = -1;
+                for (std::size_t i = 0; i < roots.size(); ++i) {
+                    for (std::size_t j = i + 1; j < roots.size(); ++j) {
+                        const std::int64_t reach = std::min(roots[i].first, roots[j].first) +
+                                                   std::min(roots[i].second, roots[j].second);
+                        if (reach > far) far = reach, bi = i, bj = j;
+                    }
+                }
+                const auto a = roots[bi], b = roots[bj];
+                const std::pair meet{std::min(a.first, b.first), std::min(a.second, b.second)};
+                length += a.first + a.second + b.first + b.second - 2 * (meet.first + meet.second);
+                roots.erase(roots.begin() + static_cast<std::ptrdiff_t>(bj));
+                roots[bi] = meet;
+            }
+            if (!roots.empty()) length += roots[0].first + roots[0].second;
+        }
+    }
+    return length;
+}
+
+// Nets of `n` sinks on one anti-diagonal through the source's quadrants:
+// every sink at one distance, none on another's way, the case where the
+// Steiner tree is far from shallow.
+Net antiDiagonalNet(std::size_t n) {
+    Net net;
+    net.pins.push_back({0, 0});
+    const auto radius = static_cast<std::int32_t>(n) * 100;
+    for (std::size_t i = 0; i < n; ++i) {
+        const auto x = static_cast<std::int32_t>(i) * 100 + 37;
+        net.pins.push_back({x, radius - x});
+    }
+    return net;
+}
+
+// Every pin of the arborescence at its distance, at every size, and its
+// length the greedy heuristic's (the sweep is the same heuristic): equal
+// where no two pins share a coordinate, never longer where ties let the
+// plain version pick a worse pair first.
+TEST(SteinerArborescence, ShortestPathsAndTheGreedyLength) {
+    std::vector<Net> nets = randomNets(300, 37);
+    for (const Net& net : randomNets(30, 41, 400)) nets.push_back(net);
+    for (const std::size_t n : {64, 65, 300}) nets.push_back(antiDiagonalNet(n));
+    for (const Net& net : randomNets(6, 53, 5000)) nets.push_back(net);
+    for (const Net& net : nets) {
+        const RoutingTree arborescence = steinerArborescence(net.pins, net.source);
+        expectWellFormed(net, arborescence);
         const auto path = pathLengths(net, arborescence);
         for (std::size_t i = 0; i < net.pins.size(); ++i) {
             ASSERT_EQ(path[i], manhattan(net.pins[net.source], net.pins[i]));
         }
-        EXPECT_LE(wirelength(net.pins, shallowTree(net.pins, net.source, {0, 1})),
-                  wirelength(net.pins, arborescence))
-            << net.pins.size();
+        if (net.pins.size() > 400) continue;  // the plain version is cubic
+        std::set<std::int32_t> xs, ys;
+        for (const Point& p : net.pins) xs.insert(p.x), ys.insert(p.y);
+        const std::int64_t greedy = greedyArborescenceLength(net);
+        if (xs.size() == net.pins.size() && ys.size() == net.pins.size()) {
+            EXPECT_EQ(wirelength(net.pins, arborescence), greedy) << net.pins.size() << " pins";
+        } else {
+            EXPECT_LE(wirelength(net.pins, arborescence), greedy) << net.pins.size() << " pins";
+        }
+    }
+}
+
+// The trees velmora builds of other kinds, for the comparison below.
+std::vector<RoutingTree> otherTrees(const Net& net) {
+    std::vector<RoutingTree> trees;
+    RoutingTree star;
+    star.parent.assign(net.pins.size(), static_cast<std::int32_t>(net.source));
+    star.parent[net.source] = -1;
+    trees.push_back(star);
+    trees.push_back(steinerTree(net.pins, net.source));
+    trees.push_back({spanningTreeParents(net.pins, net.source), {}});
+    for (const Alpha alpha : {Alpha{1, 2}, Alpha{1, 1}}) {
+        trees.push_back({net.pins.size() <= kShallowDenseCandidateLimit
+                             ? primDijkstraTree(net.pins, net.source, alpha)
+                             : sparsePrimDijkstraTree(net.pins, net.source, alpha),
+                         {}});
+    }
+    trees.push_back(steinerArborescence(net.pins, net.source));
+    return trees;
+}
+
+// Nets of up to thousands of pins (where the repair searches a grid, and
+// adds branch points that the grid must hold): every pin within its bound,
+// and no tree of another kind that meets the bound is lighter. At EPS 0 that
+// includes the greedy arborescence.
+TEST(ShallowTree, LargeNetsWithinTheBoundAndNoHeavierThanAnyOtherTree) {
+    std::vector<Net> nets = randomNets(150, 43, 300);
+    for (const Net& net : randomNets(12, 47, 4000)) nets.push_back(net);
+    for (const std::size_t n : {63, 64, 65, 200, 3000}) nets.push_back(antiDiagonalNet(n));
+    for (const Net& net : nets) {
+        const std::vector<RoutingTree> others = otherTrees(net);
+        for (const Epsilon e : {Epsilon{0, 1}, Epsilon{1, 10}, Epsilon{1, 2}}) {
+            const RoutingTree tree = shallowTree(net.pins, net.source, e);
+            expectWellFormed(net, tree);
+            ASSERT_TRUE(meetsShallowBound(net.pins, tree, net.source, e)) << net.pins.size();
+            const std::int64_t length = wirelength(net.pins, tree);
+            for (const RoutingTree& other : others) {
+                if (meetsShallowBound(net.pins, other, net.source, e)) {
+                    EXPECT_LE(length, wirelength(net.pins, other))
+                        << net.pins.size() << " pins, EPS " << e.numerator << "/" << e.denominator;
+                }
+            }
+        }
     }
 }
 

@@ -316,6 +316,12 @@ TEST(TopologyFile, OptionsInAnyOrderAndBadKinds) {
         EXPECT_EQ(result.status, 1) << arguments[0];
         EXPECT_EQ(readFile(circuit.treePath()), mst);
     }
+    // An EPS beyond what is read says what is.
+    const auto large = runVelmora(circuit.dir.path(), {"--topology", "shallow:1e9", "c"});
+    EXPECT_EQ(large.status, 1);
+    EXPECT_NE(large.err.find("EPS a plain decimal from 0 to 999999999.999999999"),
+              std::string::npos)
+        << large.err;
 }
 
 struct MalformedCase {

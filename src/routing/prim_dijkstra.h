@@ -4,14 +4,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "routing/exact_fraction.h"
 #include "routing/rectilinear.h"
-
-/// ALPHA of a Prim-Dijkstra tree as an exact fraction numerator/denominator,
-/// 0 <= numerator <= denominator.
-struct Alpha {
-    std::uint64_t numerator = 0;
-    std::uint64_t denominator = 1;
-};
 
 /// Nets up to this size get the exact Prim-Dijkstra tree (quadratic time).
 inline constexpr std::size_t kExactPrimDijkstraLimit = 4096;

@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
-#include <unordered_map>
 #include <unordered_set>
 
+#include "routing/prim_dijkstra.h"
+#include "routing/spanning_tree.h"
+#include "routing/steiner_arborescence.h"
 #include "routing/steiner_tree.h"
 
 namespace {
@@ -14,15 +16,6 @@ constexpr std::int32_t kNone = -1;
 
 std::uint64_t keyOf(const Point& p) {
     return (std::uint64_t{static_cast<std::uint32_t>(p.x)} << 32) | static_cast<std::uint32_t>(p.y);
-}
-
-// The longest path a pin at distance `d` from the source may have:
-// floor(d (1 + EPS)), held below a bound that no sum of paths reaches.
-std::int64_t pathBound(std::int64_t d, Epsilon e) {
-    const unsigned __int128 bound =
-        (static_cast<unsigned __int128>(d) * (e.denominator + e.numerator)) / e.denominator;
-    constexpr std::int64_t kFar = std::numeric_limits<std::int64_t>::max() / 4;
-    return bound > static_cast<unsigned __int128>(kFar) ? kFar : static_cast<std::int64_t>(bound);
 }
 
 struct Box {
@@ -40,6 +33,15 @@ Point clampInto(const Point& p, const Box& box) {
 // Nodes up to this many are all looked at for each pin hung again; beyond,
 // those near the pin, found in a grid, so that a large net is not quadratic.
 constexpr std::size_t kFullSearchNodes = 256;
+// Where no node near a pin qualifies (pins at one distance from the source,
+// none on another's way), the search stops after about this many nodes, or
+// this many rings of cells, and takes the best found, the source at worst:
+// each pin costs a bounded time.
+constexpr std::size_t kSearchedNodes = 1024;
+constexpr std::int64_t kSearchedRings = 32;
+// A large net's repair moves subtrees, whose paths then change: it may
+// update this many paths per node of the net, and gives up beyond.
+constexpr std::int64_t kPathUpdatesPerNode = 64;
 
 // The nodes of a large net in square cells, about two a cell, looked up ring
 // by ring around a point.
@@ -124,8 +126,11 @@ class Reshaping {
         updatePaths(source);
     }
 
-    // Hangs again, top down, every pin beyond its bound.
-    void repair(Epsilon epsilon) {
+    // Hangs again, top down, every pin beyond its bound. A large net whose
+    // subtrees move so often that updating their paths would take more than
+    // a time linear in the net gives up (false): the caller has other trees
+    // that meet the bound.
+    bool repair(Epsilon epsilon) {
         std::vector<std::size_t> order;
         std::vector<std::size_t> stack = {source_};
         while (!stack.empty()) {
@@ -134,16 +139,19 @@ class Reshaping {
             order.push_back(v);
             for (const std::size_t c : children_[v]) stack.push_back(c);
         }
-        inSubtree_.assign(position_.size(), false);
+        // Decided once: branch points added by the repair go into the grid.
         if (position_.size() > kFullSearchNodes) {
             grid_.build(position_);
+            pathUpdates_ = kPathUpdatesPerNode * position_.size();
         }
         for (const std::size_t v : order) {
             if (v >= pins_ || v == source_) continue;
             const std::int64_t bound =
-                pathBound(distance(position_[source_], position_[v]), epsilon);
+                shallowPathBound(distance(position_[source_], position_[v]), epsilon);
             if (path_[v] > bound) rehang(v, bound);
+            if (pathUpdates_ < 0) return false;
         }
+        return true;
     }
 
     RoutingTree result() const {
@@ -181,21 +189,12 @@ class Reshaping {
         }
     }
 
-    void markSubtree(std::size_t v, bool value) {
-        std::vector<std::size_t> stack = {v};
-        while (!stack.empty()) {
-            const std::size_t u = stack.back();
-            stack.pop_back();
-            inSubtree_[u] = value;
-            for (const std::size_t c : children_[u]) stack.push_back(c);
-        }
-    }
-
     void updatePaths(std::size_t from) {
         std::vector<std::size_t> stack = {from};
         while (!stack.empty()) {
             const std::size_t u = stack.back();
             stack.pop_back();
+            --pathUpdates_;
             path_[u] =
                 parent_[u] == kNone
                     ? 0
@@ -225,17 +224,21 @@ class Reshaping {
     // every node and edge of a small net, those near `v` in a large one.
     Choice bestPlaceFor(std::size_t v, std::int64_t bound) {
         Choice best;
-        if (position_.size() <= kFullSearchNodes) {
+        if (!grid_.active()) {
             for (std::size_t u = 0; u < position_.size(); ++u) consider(u, v, bound, best);
             return best;
         }
         consider(source_, v, bound, best);  // always within bound: the search ends
         const auto [cx, cy] = grid_.cellOf(position_[v]);
+        std::size_t looked = 0;
         for (std::int64_t ring = 0;; ++ring) {
             // Nodes beyond this ring lie farther than (ring - 1) cells from v.
             if (ring > 1 && (ring - 1) * grid_.cellSize() > best.cost) break;
-            if (ring > grid_.span()) break;
-            grid_.forRing(cx, cy, ring, [&](std::size_t u) { consider(u, v, bound, best); });
+            if (ring > grid_.span() || ring > kSearchedRings || looked > kSearchedNodes) break;
+            grid_.forRing(cx, cy, ring, [&](std::size_t u) {
+                ++looked;
+                consider(u, v, bound, best);
+            });
         }
         return best;
     }
@@ -243,72 +246,33 @@ class Reshaping {
     // Offers node u, and a point of the edge from its parent down to it.
     void consider(std::size_t u, std::size_t v, std::int64_t bound, Choice& best) {
         const Point& p = position_[v];
-        {
-            if (dead_[u] || (grid_.active() ? below(u, v) : inSubtree_[u])) return;
-            const std::int64_t toU = distance(position_[u], p);
-            if (path_[u] + toU <= bound) offer(best, {toU, path_[u] + toU, u, false, position_[u]});
-            if (parent_[u] == kNone) return;
-            // A point of the edge from u's parent a down to u.
-            const std::size_t a = static_cast<std::size_t>(parent_[u]);
-            const Box box = boxOf(position_[a], position_[u]);
-            Point w = clampInto(p, box);
-            std::int64_t path = path_[a] + distance(position_[a], w) + distance(w, p);
-            if (path > bound) {
-                if (path_[a] + distance(position_[a], p) > bound) return;
-                // Toward p from a: then the path to p is a shortest one via a.
-                const Box toward = boxOf(position_[a], p);
-                w = clampInto(p, {std::max(box.xlo, toward.xlo), std::max(box.ylo, toward.ylo),
-                                  std::min(box.xhi, toward.xhi), std::min(box.yhi, toward.yhi)});
-                path = path_[a] + distance(position_[a], p);
-            }
-            if (w == position_[a] || w == position_[u]) return;  // offered as a node
-            // A branch point never sits on a pin, other than the one hung.
-            if (!(w == p) && pinPlaces_.count(keyOf(w)) != 0) return;
-            offer(best, {distance(w, p), path, u, true, w});
+        // No node below v qualifies: its path is at least v's, which is over
+        // v's bound, and so is every point of the edge above it.
+        if (dead_[u] || u == v) return;
+        const std::int64_t toU = distance(position_[u], p);
+        if (path_[u] + toU <= bound) offer(best, {toU, path_[u] + toU, u, false, position_[u]});
+        if (parent_[u] == kNone) return;
+        // A point of the edge from u's parent a down to u.
+        const std::size_t a = static_cast<std::size_t>(parent_[u]);
+        const Box box = boxOf(position_[a], position_[u]);
+        Point w = clampInto(p, box);
+        std::int64_t path = path_[a] + distance(position_[a], w) + distance(w, p);
+        if (path > bound) {
+            if (path_[a] + distance(position_[a], p) > bound) return;
+            // Toward p from a: then the path to p is a shortest one via a.
+            const Box toward = boxOf(position_[a], p);
+            w = clampInto(p, {std::max(box.xlo, toward.xlo), std::max(box.ylo, toward.ylo),
+                              std::min(box.xhi, toward.xhi), std::min(box.yhi, toward.yhi)});
+            path = path_[a] + distance(position_[a], p);
         }
-    }
-
-    // Whether u is v or lies below it: found by walking up from u, each walk
-    // ending at v, the root or a node already answered for this v. A large
-    // net asks this of the few nodes near v instead of marking v's subtree.
-    bool below(std::size_t u, std::size_t v) {
-        chain_.clear();
-        std::size_t w = u;
-        bool answer = false;
-        for (;;) {
-            if (w == v) {
-                answer = true;
-                break;
-            }
-            if (stamp_[w] == epoch_) {
-                answer = belowV_[w];
-                break;
-            }
-            chain_.push_back(w);
-            if (parent_[w] == kNone) break;
-            w = static_cast<std::size_t>(parent_[w]);
-        }
-        for (const std::size_t x : chain_) {
-            stamp_[x] = epoch_;
-            belowV_[x] = answer;
-        }
-        return answer;
+        if (w == position_[a] || w == position_[u]) return;  // offered as a node
+        // A branch point never sits on a pin, other than the one hung.
+        if (!(w == p) && pinPlaces_.count(keyOf(w)) != 0) return;
+        offer(best, {distance(w, p), path, u, true, w});
     }
 
     void rehang(std::size_t v, std::int64_t bound) {
-        // Which nodes lie below v, so cannot carry it: marked in a small net,
-        // asked node by node in a large one.
-        Choice choice;
-        if (grid_.active()) {
-            ++epoch_;
-            stamp_.resize(position_.size(), 0);
-            belowV_.resize(position_.size(), false);
-            choice = bestPlaceFor(v, bound);
-        } else {
-            markSubtree(v, true);
-            choice = bestPlaceFor(v, bound);
-            markSubtree(v, false);
-        }
+        const Choice choice = bestPlaceFor(v, bound);
         const std::size_t oldParent = static_cast<std::size_t>(parent_[v]);
         unlink(v);
         if (!choice.onEdge) {
@@ -328,7 +292,6 @@ class Reshaping {
                 children_.emplace_back();
                 slot_.push_back(0);
                 path_.push_back(0);
-                inSubtree_.push_back(false);
                 if (grid_.active()) grid_.add(branch, choice.point);
                 link(branch, a);
                 link(u, branch);
@@ -367,13 +330,10 @@ class Reshaping {
     std::vector<std::vector<std::size_t>> children_;
     std::vector<std::size_t> slot_;  // each node's place in its parent's list
     std::vector<std::int64_t> path_;
-    std::vector<bool> inSubtree_;
     std::unordered_set<std::uint64_t> pinPlaces_;
     NodeGrid grid_;
-    std::vector<std::uint32_t> stamp_;  // the v a node's answer in belowV_ is for
-    std::vector<bool> belowV_;
-    std::uint32_t epoch_ = 0;
-    std::vector<std::size_t> chain_;
+    // Path updates left to a large net's repair; small nets have no limit.
+    std::int64_t pathUpdates_ = std::numeric_limits<std::int64_t>::max();
 };
 
 // Whether every branch point joins three edges or more and none sits on a pin.
@@ -421,105 +381,40 @@ bool meetsShallowBound(Points pins, const RoutingTree& tree, std::uint32_t sourc
         }
     }
     for (std::size_t i = 0; i < pins.size(); ++i) {
-        const unsigned __int128 left =
-            static_cast<unsigned __int128>(path[i]) * epsilon.denominator;
-        const unsigned __int128 right =
-            static_cast<unsigned __int128>(distance(pins[source], pins[i])) *
-            (epsilon.denominator + epsilon.numerator);
-        if (left > right) return false;
+        if (path[i] > shallowPathBound(distance(pins[source], pins[i]), epsilon)) return false;
     }
     return true;
 }
 
-RoutingTree shortestPathArborescence(Points pins, std::uint32_t source) {
-    const Point s = pins[source];
-    RoutingTree tree;
-    tree.parent.assign(pins.size(), kNone);
-    std::vector<bool> taken(pins.size(), false);
-    taken[source] = true;
-    // A meeting point at a pin's place is that pin: a branch point never
-    // sits on one. Its path is shortest, as every path here is.
-    std::unordered_map<std::uint64_t, std::int32_t> pinAt;
-    for (std::size_t i = 0; i < pins.size(); ++i) {
-        pinAt.emplace(keyOf(pins[i]), static_cast<std::int32_t>(i));
-    }
-    pinAt[keyOf(s)] = static_cast<std::int32_t>(source);
-    struct Node {
-        std::int64_t x, y;  // in the quadrant's frame, both >= 0
-        std::int32_t index;
-    };
-    for (const int sx : {1, -1}) {
-        for (const int sy : {1, -1}) {
-            std::vector<Node> active;
-            for (std::size_t i = 0; i < pins.size(); ++i) {
-                const std::int64_t x = sx * (std::int64_t{pins[i].x} - s.x);
-                const std::int64_t y = sy * (std::int64_t{pins[i].y} - s.y);
-                if (taken[i] || x < 0 || y < 0) continue;
-                taken[i] = true;
-                active.push_back({x, y, static_cast<std::int32_t>(i)});
-            }
-            // Merge the two whose meeting point lies farthest from the source.
-            while (active.size() > 1) {
-                std::size_t bi = 0, bj = 1;
-                std::int64_t far = -1;
-                for (std::size_t i = 0; i < active.size(); ++i) {
-                    for (std::size_t j = i + 1; j < active.size(); ++j) {
-                        const std::int64_t reach =
-                            std::min(active[i].x, active[j].x) + std::min(active[i].y, active[j].y);
-                        if (reach > far) far = reach, bi = i, bj = j;
-                    }
-                }
-                const Node a = active[bi], b = active[bj];
-                const Node meet{std::min(a.x, b.x), std::min(a.y, b.y), kNone};
-                active.erase(active.begin() + static_cast<std::ptrdiff_t>(bj));
-                active.erase(active.begin() + static_cast<std::ptrdiff_t>(bi));
-                const Point place{static_cast<std::int32_t>(s.x + sx * meet.x),
-                                  static_cast<std::int32_t>(s.y + sy * meet.y)};
-                const auto pin = pinAt.find(keyOf(place));
-                if (meet.x == a.x && meet.y == a.y) {
-                    tree.parent[static_cast<std::size_t>(b.index)] = a.index;
-                    active.push_back(a);
-                } else if (meet.x == b.x && meet.y == b.y) {
-                    tree.parent[static_cast<std::size_t>(a.index)] = b.index;
-                    active.push_back(b);
-                } else if (pin != pinAt.end()) {
-                    // Both hang from that pin, wherever it hangs itself.
-                    tree.parent[static_cast<std::size_t>(a.index)] = pin->second;
-                    tree.parent[static_cast<std::size_t>(b.index)] = pin->second;
-                    if (!taken[static_cast<std::size_t>(pin->second)]) {
-                        taken[static_cast<std::size_t>(pin->second)] = true;
-                        active.push_back({meet.x, meet.y, pin->second});
-                    }
-                } else {
-                    const auto branch = static_cast<std::int32_t>(tree.parent.size());
-                    tree.parent.push_back(kNone);
-                    tree.branchPoints.push_back(place);
-                    tree.parent[static_cast<std::size_t>(a.index)] = branch;
-                    tree.parent[static_cast<std::size_t>(b.index)] = branch;
-                    active.push_back({meet.x, meet.y, branch});
-                }
-            }
-            if (!active.empty()) {
-                tree.parent[static_cast<std::size_t>(active[0].index)] =
-                    static_cast<std::int32_t>(source);
-            }
-        }
-    }
-    return tree;
-}
-
 RoutingTree shallowTree(Points pins, std::uint32_t source, Epsilon epsilon) {
-    RoutingTree steiner = steinerTree(pins, source);
-    if (meetsShallowBound(pins, steiner, source, epsilon)) return steiner;
-    Reshaping reshaping(pins, steiner, source);
-    reshaping.repair(epsilon);
-    RoutingTree repaired = reshaping.result();
-    if (pins.size() <= kArborescenceCandidateLimit) {
-        RoutingTree arborescence = shortestPathArborescence(pins, source);
-        if (wellFormed(pins, arborescence) &&
-            wirelength(pins, arborescence) < wirelength(pins, repaired)) {
-            return arborescence;
+    RoutingTree best = steinerTree(pins, source);
+    if (meetsShallowBound(pins, best, source, epsilon)) return best;
+    Reshaping reshaping(pins, best, source);
+    const bool repaired = reshaping.repair(epsilon);
+    // The arborescence always meets the bound: it is the tree to beat when
+    // the repair gave up.
+    best = repaired ? reshaping.result() : steinerArborescence(pins, source);
+    std::int64_t bestLength = wirelength(pins, best);
+    const auto compete = [&](RoutingTree candidate) {
+        const std::int64_t length = wirelength(pins, candidate);
+        if (length < bestLength && wellFormed(pins, candidate) &&
+            meetsShallowBound(pins, candidate, source, epsilon)) {
+            best = std::move(candidate);
+            bestLength = length;
         }
+    };
+    if (repaired) compete(steinerArborescence(pins, source));
+    // The other kinds of tree, where one of them meets the bound with less wire.
+    RoutingTree star;
+    star.parent.assign(pins.size(), static_cast<std::int32_t>(source));
+    star.parent[source] = kNone;
+    compete(std::move(star));
+    compete({spanningTreeParents(pins, source), {}});
+    for (const Alpha alpha : {Alpha{1, 2}, Alpha{1, 1}}) {
+        compete({pins.size() <= kShallowDenseCandidateLimit
+                     ? primDijkstraTree(pins, source, alpha)
+                     : sparsePrimDijkstraTree(pins, source, alpha),
+                 {}});
     }
-    return repaired;
+    return best;
 }

@@ -3,18 +3,13 @@
 
 #include <cstdint>
 
+#include "routing/exact_fraction.h"
 #include "routing/rectilinear.h"
 
-/// EPS of a shallow tree as an exact fraction numerator/denominator (>= 0).
-struct Epsilon {
-    std::uint64_t numerator = 0;
-    std::uint64_t denominator = 1;
-};
-
-/// Nets up to this many pins also get a rectilinear shortest-path Steiner
-/// arborescence as a candidate (cubic at worst); larger ones the repaired
-/// Steiner tree alone.
-inline constexpr std::size_t kArborescenceCandidateLimit = 64;
+/// Nets up to this many pins compare exact Prim-Dijkstra trees with the
+/// shallow tree; larger ones Prim-Dijkstra trees over sparse candidates
+/// (n log n).
+inline constexpr std::size_t kShallowDenseCandidateLimit = 64;
 
 /// A rectilinear Steiner tree over `pins`, rooted at `source`, in which every
 /// pin's path from the source along the tree is at most (1 + EPS) times its
@@ -29,17 +24,15 @@ inline constexpr std::size_t kArborescenceCandidateLimit = 64;
 /// monotone path between its ends, so any point of its box is on one). The
 /// source always qualifies, so every pin ends within its bound; branch points
 /// left with fewer than three edges are dissolved, which only shortens paths.
-/// Up to kArborescenceCandidateLimit pins, a shortest-path arborescence (every
-/// pin at its distance: the heuristic that merges, quadrant by quadrant, the
-/// two subtrees whose meeting point lies farthest from the source) competes,
-/// and the lighter tree wins.
+/// Then the lightest of the repaired tree and those of the other trees that
+/// meet the bound wins: the Steiner arborescence (steinerArborescence, every
+/// pin at its distance), the star, the minimum spanning tree and the
+/// Prim-Dijkstra trees of ALPHA 1/2 and 1. So a shallow tree is never heavier
+/// than any of these that meets its bound. n log n time at any size.
 RoutingTree shallowTree(Points pins, std::uint32_t source, Epsilon epsilon);
 
 /// Whether every pin of `tree` lies within (1 + EPS) times its distance from
 /// the source, along the tree, compared exactly in integers.
 bool meetsShallowBound(Points pins, const RoutingTree& tree, std::uint32_t source, Epsilon epsilon);
-
-/// The shortest-path arborescence alone (for tests and the benchmark).
-RoutingTree shortestPathArborescence(Points pins, std::uint32_t source);
 
 #endif  // VELMORA_ROUTING_SHALLOW_TREE_H_

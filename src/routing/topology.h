@@ -20,8 +20,8 @@ struct Topology {
 
 /// Reads "star", "mst", "steiner", "pd:ALPHA", ALPHA a decimal from 0 to 1
 /// with at most nine digits after the point ("0", "0.3", ".5", "1.0"), or
-/// "shallow:EPS", EPS a decimal of at least 0 read the same way (at most nine
-/// digits before the point).
+/// "shallow:EPS", EPS a decimal from 0 to 999999999.999999999 read the same
+/// way (at most nine digits before the point).
 std::optional<Topology> parseTopology(std::string_view text);
 
 /// The tree of one net's `pins` rooted at pin `source`, for any kind but star.
