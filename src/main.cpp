@@ -1,3 +1,5 @@
+#include <malloc.h>
+
 #include <atomic>
 #include <csignal>
 #include <cstdio>
@@ -156,6 +158,12 @@ void releaseReserve() {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // Blocks of 128 KiB and more (the conversion's chunks) are mapped apart
+    // and go back to the system when freed, whichever thread frees them:
+    // otherwise the allocator raises that threshold as it goes and keeps
+    // freed chunks in each thread's arena, and the peak depends on how the
+    // threads happened to be scheduled.
+    (void)::mallopt(M_MMAP_THRESHOLD, 128 << 10);
     reserve = std::malloc(std::size_t{64} << 10);
     if (reserve.load() == nullptr) {
         std::fputs("velmora: out of memory\n", stderr);  // not even the reserve: nothing started
