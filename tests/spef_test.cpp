@@ -9,7 +9,9 @@
 #include <filesystem>
 #include <map>
 #include <sstream>
+#include <optional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "spef/spef_names.h"
@@ -29,16 +31,29 @@ const fs::path kDesigns = fs::path(VELMORA_EXAMPLES) / "design";
 const fs::path kStaData = fs::path(VELMORA_TEST_DATA) / "sta";
 
 TEST(SpefName, KeepsEscapesHierarchyAndBusBitsAndEscapesTheRest) {
-    const std::vector<std::pair<std::string, std::string>> cases = {
-        {"n1", "n1"},
-        {"core_id_i\\[0\\]", "core_id_i\\[0\\]"},
-        {"dpath.a_lt_b$in0\\[0\\]", "dpath.a_lt_b\\$in0\\[0\\]"},
-        {"u1/u2/net[3]", "u1/u2/net[3]"},
-        {"a:b", "a\\:b"},
-        {"x-y#z", "x\\-y\\#z"},
-        {"a|b_c.d", "a|b_c.d"},
+    const std::vector<std::tuple<std::string, SpefNameRole, std::optional<std::string>>> cases = {
+        {"n1", SpefNameRole::net, "n1"},
+        {"core_id_i\\[0\\]", SpefNameRole::net, "core_id_i\\[0\\]"},
+        {"dpath.a_lt_b$in0\\[0\\]", SpefNameRole::net, "dpath.a_lt_b\\$in0\\[0\\]"},
+        {"u1/u2/net[3]", SpefNameRole::net, "u1/u2/net[3]"},
+        {"a:b", SpefNameRole::net, "a\\:b"},
+        {"x-y#z", SpefNameRole::net, "x\\-y\\#z"},
+        {"a|b_c.d", SpefNameRole::net, "a|b_c.d"},
+        // Only a trailing [digits] is a bus bit; an instance has none.
+        {"m[1]x", SpefNameRole::net, "m\\[1\\]x"},
+        {"m[1][2]", SpefNameRole::net, "m\\[1\\][2]"},
+        {"m[x]", SpefNameRole::net, "m\\[x\\]"},
+        {"[3]", SpefNameRole::net, "\\[3\\]"},
+        {"m\\\\[3]", SpefNameRole::net, "m\\\\[3]"},
+        {"u_reg[3]", SpefNameRole::instance, "u_reg\\[3\\]"},
+        // What no analyser reads back as the same name.
+        {"n\xc3\xa9t", SpefNameRole::net, std::nullopt},
+        {"a b", SpefNameRole::net, std::nullopt},
+        {"a\tb", SpefNameRole::instance, std::nullopt},
+        {"del\x7f", SpefNameRole::net, std::nullopt},
     };
-    for (const auto& [name, spef] : cases) EXPECT_EQ(spefName(name), spef) << name;
+    for (const auto& [name, role, spef] : cases) EXPECT_EQ(spefName(name, role), spef) << name;
+    EXPECT_EQ(spefQuoted("q\"x\\y"), "q\\\"x\\\\y");
 }
 
 // A net of a source, a branch point and three sinks, two at one place: each
@@ -120,12 +135,27 @@ TEST(SpefCommand, HeaderAndEveryConversion) {
     }
     EXPECT_EQ(nets,
               (std::vector<std::string>{"all_y", "n1", "n2", "nodrv", "core_id_i\\[0\\]", "awk"}));
-    // The conversion gives the same file from the net file, at any --jobs.
+    // The import takes *CONN directions from the LEF and DEF pins: all_y's
+    // drivers are all outputs, nodrv's first pin (its Source) an input.
+    EXPECT_NE(spef.find("*CONN\n*I b_N:Y O\n*I b_S:Y O\n"), std::string::npos);
+    EXPECT_NE(spef.find("*CONN\n*I b_S:A I\n*I b_FN:A I\n"), std::string::npos);
+    // The conversion, which has the net file alone, takes each pin's role
+    // (a Source drives): otherwise the same file, at any --jobs.
+    const auto byRole = [](std::string text) {
+        for (const std::string pin : {"b_S:Y", "b_FN:Y", "b_FS:Y", "b_W:Y", "b_E:Y", "b_FW:Y",
+                                       "b_FE:Y"}) {
+            const auto at = text.find("*I " + pin + " O\n");
+            if (at != std::string::npos) text[at + 4 + pin.size()] = 'I';
+        }
+        const auto nodrv = text.find("*I b_S:A I\n");
+        if (nodrv != std::string::npos) text[nodrv + 9] = 'O';
+        return text;
+    };
     for (const char* jobs : {"1", "3"}) {
         result =
             runVelmora(work.root(), {"--jobs", jobs, "--spef", "again.spef", "--rc", "2,0.2", "c"});
         ASSERT_EQ(result.status, 0) << result.err;
-        EXPECT_EQ(readFile(work.root() / "again.spef"), spef);
+        EXPECT_EQ(readFile(work.root() / "again.spef"), byRole(spef));
     }
     result =
         runVelmora(work.root(), {"--topology", "steiner", "--spef", "-", "--rc", "2,0.2", "c"});
@@ -337,6 +367,84 @@ TEST(Analyser, ReadsTheSmallDesignsSpef) {
     expectAnalyserAgrees(work.root(), "c", (kStaData / "small.lib").string(),
                          (kStaData / "small.v").string(), {"n1", "n2", "core_id_i\\[0\\]", "awk"},
                          2, 0.2, 1.5);
+}
+
+// Names the analyser must read back as the same names: brackets inside a
+// name, a bus bit, an instance with brackets, a design NAME with a quote;
+// *CONN directions from the LEF and DEF pins (the undriven net's first pin is
+// still an input); a pin a net names twice, written once with a warning.
+TEST(Analyser, ReadsNamesAndDirectionsAsTheDesignHasThem) {
+    if (!haveSta()) GTEST_SKIP() << "no sta (apt-get install opensta)";
+    DesignWorkspace work;
+    writeFile(work.root() / "names.def",
+              "VERSION 5.8 ;\nDESIGN names ;\nUNITS DISTANCE MICRONS 1000 ;\n"
+              "COMPONENTS 4 ;\n- u1 BUF + PLACED ( 0 0 ) N ;\n"
+              "- u_reg[2] BUF + PLACED ( 10000 0 ) N ;\n- u3 BUF + PLACED ( 20000 0 ) N ;\n"
+              "- u4 BUF + PLACED ( 30000 0 ) N ;\nEND COMPONENTS\n"
+              "PINS 3 ;\n"
+              "- in1 + NET in1 + DIRECTION INPUT + LAYER M1 ( 0 0 ) ( 10 10 ) + PLACED ( 0 5000 ) N ;\n"
+              "- out1 + NET out1 + DIRECTION OUTPUT + LAYER M1 ( 0 0 ) ( 10 10 ) + PLACED ( 40000 "
+              "5000 ) N ;\n"
+              "- out2 + NET floating + DIRECTION OUTPUT + LAYER M1 ( 0 0 ) ( 10 10 ) + PLACED ( "
+              "40000 9000 ) N ;\n"
+              "END PINS\nNETS 5 ;\n- in1 ( PIN in1 ) ( u1 A ) ;\n"
+              "- m[1]x ( u1 Y ) ( u_reg[2] A )\n  ( u_reg[2] A ) ;\n"
+              "- bus[3] ( u_reg[2] Y ) ( u3 A ) ;\n- out1 ( u3 Y ) ( PIN out1 ) ;\n"
+              "- floating ( u4 A ) ( PIN out2 ) ;\nEND NETS\nEND DESIGN\n");
+    const auto result =
+        runVelmora(work.root(), {"--from-def", "names.def", "--lef", "small.lef", "--spef",
+                                 "names.spef", "--rc", "2,0.2", "q\"x"});
+    ASSERT_EQ(result.status, 0) << result.err;
+    EXPECT_NE(result.err.find("velmora: names.def:18: warning: net m[1]x names '( u_reg[2] A )' "
+                              "again: written once\n"),
+              std::string::npos)
+        << result.err;
+    const std::string spef = readFile(work.root() / "names.spef");
+    EXPECT_NE(spef.find("*DESIGN \"q\\\"x\"\n"), std::string::npos);
+    EXPECT_NE(spef.find("*D_NET m\\[1\\]x "), std::string::npos) << spef;
+    EXPECT_NE(spef.find("*D_NET bus[3] "), std::string::npos) << spef;
+    EXPECT_NE(spef.find("*CONN\n*I u4:A I\n*P out2 O\n"), std::string::npos) << spef;
+    EXPECT_NE(spef.find("*I u_reg\\[2\\]:A I\n\n"), std::string::npos) << spef;
+    writeFile(work.root() / "names.v",
+              "module names (in1, out1, out2);\n  input in1;\n  output out1;\n  output out2;\n"
+              "  wire \\m[1]x ;\n  wire [3:3] bus;\n  wire floating;\n"
+              "  assign out2 = floating;\n"
+              "  BUF u1 (.A(in1), .Y(\\m[1]x ));\n  BUF \\u_reg[2]  (.A(\\m[1]x ), .Y(bus[3]));\n"
+              "  BUF u3 (.A(bus[3]), .Y(out1));\n  BUF u4 (.A(floating), .Y());\nendmodule\n");
+    const std::string out = runSta(work.root(), "read_liberty " + (kStaData / "small.lib").string() +
+                                                    "\nread_verilog names.v\nlink_design names\n"
+                                                    "read_spef names.spef\n"
+                                                    "report_net -connections -verbose -digits 8 {m[1]x}\nexit\n");
+    EXPECT_EQ(out.find("Warning"), std::string::npos) << out;
+    EXPECT_EQ(out.find("Error"), std::string::npos) << out;
+    EXPECT_NE(out.find("Wire capacitance:"), std::string::npos) << out;
+    EXPECT_EQ(out.find("Wire capacitance: 0"), std::string::npos) << out;
+}
+
+// A name no analyser reads back (UTF-8 here) is refused at its DEF line; a
+// net file that holds one fails --spef, naming the net; nothing is replaced.
+TEST(SpefCommand, NamesBeyondAsciiAreRefused) {
+    DesignWorkspace work;
+    writeFile(work.root() / "utf8.def",
+              "VERSION 5.8 ;\nDESIGN u ;\nUNITS DISTANCE MICRONS 1000 ;\nCOMPONENTS 2 ;\n"
+              "- u1 BUF + PLACED ( 0 0 ) N ;\n- u2 BUF + PLACED ( 9000 0 ) N ;\nEND COMPONENTS\n"
+              "NETS 1 ;\n- n\xc3\xa9t ( u1 Y ) ( u2 A ) ;\nEND NETS\nEND DESIGN\n");
+    auto result = runVelmora(work.root(), {"--from-def", "utf8.def", "--lef", "small.lef", "u"});
+    EXPECT_EQ(result.status, 2);
+    EXPECT_NE(result.err.find("velmora: utf8.def:9: the net name"), std::string::npos)
+        << result.err;
+    EXPECT_NE(result.err.find("holds a byte beyond ASCII"), std::string::npos) << result.err;
+    EXPECT_FALSE(fs::exists(work.root() / "DATA" / "u"));
+    fs::create_directories(work.root() / "DATA" / "u");
+    writeFile(work.root() / "DATA" / "u" / "u.net",
+              "NET n\xc3\xa9t\nSource a/Y 0 0\nSink b/A 1 0\nENDNET\n");
+    result = runVelmora(work.root(), {"--spef", "u.spef", "--rc", "1,1", "u"});
+    EXPECT_EQ(result.status, 2);
+    EXPECT_NE(result.err.find("velmora: ./DATA/u/u.net: net n\xc3\xa9t: the name"),
+              std::string::npos)
+        << result.err;
+    EXPECT_FALSE(fs::exists(work.root() / "u.spef"));
+    EXPECT_FALSE(fs::exists(work.root() / "DATA" / "u" / "u.tre"));
 }
 
 // A Liberty library for the cells of a LEF: every signal pin of every macro,

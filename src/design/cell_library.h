@@ -12,6 +12,7 @@
 #include "design/name_table.h"
 #include "design/net_coordinate_writer.h"
 #include "design/orientation.h"
+#include "spef/pin_direction.h"
 #include "support/failure.h"
 
 /// A pin of a cell as LEF describes it, in 10^-6 micron.
@@ -22,6 +23,7 @@ struct MacroPin {
     DesignPoint doubledCentre;
     bool hasShape = false;
     bool driver = false;  ///< DIRECTION OUTPUT, tristate or not
+    PinDirection direction = PinDirection::unknown;
     bool power = false;   ///< USE POWER or GROUND
 
     bool operator==(const MacroPin&) const = default;

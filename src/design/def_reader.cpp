@@ -20,6 +20,7 @@ struct TopLevelPin {
     DesignPoint doubled;  // twice its position, in 10^-6 database units
     bool placed = false;
     bool driver = false;  // DIRECTION INPUT: the design's input drives the net
+    PinDirection direction = PinDirection::unknown;
     bool power = false;
 };
 
@@ -286,7 +287,8 @@ class DefReader {
                 in_.fail(quoted(word) + " where '+' or ';' should follow in " + itemName);
             const std::string_view item = in_.expect(what);
             if (keywordIs(item, "DIRECTION")) {
-                pin.driver = keywordIs(in_.expect(what), "INPUT");
+                pin.direction = pinDirectionOf(in_.expect(what));
+                pin.driver = pin.direction == PinDirection::input;
                 word = skipItem(what, itemName);
             } else if (keywordIs(item, "USE")) {
                 const std::string_view use = in_.expect(what);
@@ -357,6 +359,7 @@ class DefReader {
             word = skipItem(what, item);
         }
         if (power) return;
+        markRepeatedConnections(item);
         resolveConnections();
         writer_.endNet();
     }
@@ -383,6 +386,7 @@ class DefReader {
         std::uint32_t ownerEnd = 0;
         std::uint32_t end = 0;
         std::uint32_t number = NameTable::kAbsent;
+        bool repeated = false;  // the net named this pin before
     };
 
     std::string_view ownerOf(const PendingConnection& c) const {
@@ -414,7 +418,30 @@ class DefReader {
         for (const PendingConnection& c : pending_) {
             if (c.number != NameTable::kAbsent) components_.prefetchText(c.number);
         }
-        for (const PendingConnection& c : pending_) resolve(c);
+        for (const PendingConnection& c : pending_) {
+            if (!c.repeated) resolve(c);
+        }
+    }
+
+    // A pin that a net names again is written once, with a warning at the
+    // line that repeats it: a tree would hang it from itself, and a SPEF
+    // net cannot name it twice.
+    void markRepeatedConnections(const std::string& item) {
+        repeats_.clear();
+        for (std::uint32_t i = 0; i < pending_.size(); ++i) repeats_.push_back(i);
+        const auto key = [this](std::uint32_t i) {
+            return std::make_pair(ownerOf(pending_[i]), pinOf(pending_[i]));
+        };
+        std::stable_sort(repeats_.begin(), repeats_.end(),
+                         [&](std::uint32_t a, std::uint32_t b) { return key(a) < key(b); });
+        for (std::size_t k = 1; k < repeats_.size(); ++k) {
+            if (key(repeats_[k]) != key(repeats_[k - 1])) continue;
+            PendingConnection& again = pending_[repeats_[k]];
+            again.repeated = true;
+            writer_.warn({in_.path(), again.line,
+                          item + " names '( " + std::string(ownerOf(again)) + " " +
+                              std::string(pinOf(again)) + " )' again: written once"});
+        }
     }
 
     void resolve(const PendingConnection& c) {
@@ -433,7 +460,7 @@ class DefReader {
             const TopLevelPin& pin = pinRecords_[number];
             if (pin.power) return;
             if (!pin.placed) failAt(c, "pin " + std::string(pinName) + " is not placed");
-            addPin(c, "PIN", pinName, pin.doubled.x, pin.doubled.y, pin.driver);
+            addPin(c, "PIN", pinName, pin.doubled.x, pin.doubled.y, pin.driver, pin.direction);
             return;
         }
         const std::uint32_t number = components_.find(owner, c.hash);
@@ -462,12 +489,13 @@ class DefReader {
         const DesignPoint turned =
             turnInBox(component.orientation, pin->doubledCentre, 2 * macro.width, 2 * macro.height);
         addPin(c, owner, pinName, 2 * __int128{component.place.x} + __int128{turned.x} * *units_,
-               2 * __int128{component.place.y} + __int128{turned.y} * *units_, pin->driver);
+               2 * __int128{component.place.y} + __int128{turned.y} * *units_, pin->driver,
+               pin->direction);
     }
 
     // Adds a pin at the exact position (x, y) / denominator_ microns.
     void addPin(const PendingConnection& c, std::string_view owner, std::string_view pin,
-                __int128 x, __int128 y, bool driver) {
+                __int128 x, __int128 y, bool driver, PinDirection direction) {
         const auto treeX = treeCoordinate(x, denominator_);
         const auto treeY = treeCoordinate(y, denominator_);
         if (!treeX || !treeY) {
@@ -477,7 +505,7 @@ class DefReader {
                     " lies beyond what the tree file can hold (over 214748.3647 microns from the "
                     "origin)");
         }
-        writer_.addPin(owner, pin, *treeX, *treeY, driver);
+        writer_.addPin(owner, pin, *treeX, *treeY, driver, direction);
     }
 
     TokenReader in_;
@@ -495,6 +523,7 @@ class DefReader {
     std::vector<TopLevelPin> pinRecords_;
     std::vector<PendingConnection> pending_;  // the connections of the net being read
     std::string pendingText_;                 // their owners' and pins' names
+    std::vector<std::uint32_t> repeats_;      // the connections in name order
 };
 
 }  // namespace

@@ -90,9 +90,10 @@ class Import {
         }
         std::optional<ReplacementFile> spefFile;
         if (spef) {
-            if (auto failure = writeSpefFile(*spef, spefFile, netFile.temporaryPath(), netPath,
-                                             treeFile.temporaryPath(), treePath,
-                                             request_.circuitName, request_.jobs)) {
+            // Its faults name the design: the net file is not in place yet.
+            if (auto failure = writeSpefFile(*spef, spefFile, netFile.temporaryPath(),
+                                             request_.design, treeFile.temporaryPath(), treePath,
+                                             request_.circuitName, request_.jobs, &directions_)) {
                 return failure;
             }
         }
@@ -232,6 +233,7 @@ class Import {
         NetFileWriter writer(text, [&text] {
             if (text.mirrorError() != 0) throw ConversionStopped{};
         });
+        if (request_.spef) writer.keepDirectionsIn(directions_);
         if (request_.format == ImportRequest::Format::def) {
             readDef(request_.design, library_, writer);
         } else {
@@ -244,6 +246,7 @@ class Import {
     PinCounters& counters_;
     CellLibrary library_;
     ImportCounts counts_;
+    PinDirections directions_;  // for the SPEF's *CONN
 };
 
 }  // namespace

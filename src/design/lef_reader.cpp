@@ -228,7 +228,8 @@ class LefReader {
                 break;
             }
             if (keywordIs(word, "DIRECTION")) {
-                pin.driver = keywordIs(in_.expect("DIRECTION"), "OUTPUT");
+                pin.direction = pinDirectionOf(in_.expect("DIRECTION"));
+                pin.driver = pin.direction == PinDirection::output;
                 in_.skipStatement("DIRECTION");
             } else if (keywordIs(word, "USE")) {
                 const std::string_view use = in_.expect("USE");

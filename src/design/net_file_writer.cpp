@@ -13,13 +13,13 @@ void NetFileWriter::beginNet(std::string_view name) {
 }
 
 void NetFileWriter::addPin(std::string_view owner, std::string_view pin, std::int32_t x,
-                           std::int32_t y, bool driver) {
+                           std::int32_t y, bool driver, PinDirection direction) {
     pinNames_.append(owner);
     if (!pin.empty()) {
         pinNames_.push_back('/');
         pinNames_.append(pin);
     }
-    pins_.push_back({static_cast<std::uint32_t>(pinNames_.size()), x, y, driver});
+    pins_.push_back({static_cast<std::uint32_t>(pinNames_.size()), x, y, driver, direction});
 }
 
 void NetFileWriter::writePin(Keyword keyword, std::size_t index) {
@@ -35,6 +35,7 @@ void NetFileWriter::writePin(Keyword keyword, std::size_t index) {
     at = writeNetCoordinate(at, pins_[index].y);
     *at++ = '\n';
     out_.commit(at);
+    if (directions_ != nullptr) directions_->push_back(pins_[index].direction);
 }
 
 void NetFileWriter::endNet() {

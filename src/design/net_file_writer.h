@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "net/first_word.h"
+#include "spef/pin_direction.h"
 #include "support/failure.h"
 #include "support/output_buffer.h"
 
@@ -35,11 +36,14 @@ class NetFileWriter {
     explicit NetFileWriter(OutputBuffer& out, std::function<void()> afterNet = {})
         : out_(out), afterNet_(std::move(afterNet)) {}
 
+    /// Also each pin's direction, in the order the pins are written.
+    void keepDirectionsIn(PinDirections& directions) { directions_ = &directions; }
+
     void beginNet(std::string_view name);
     /// A pin named "OWNER/PIN" ("OWNER" alone when `pin` is empty) at tree
     /// coordinates (x, y).
     void addPin(std::string_view owner, std::string_view pin, std::int32_t x, std::int32_t y,
-                bool driver);
+                bool driver, PinDirection direction = PinDirection::unknown);
     void endNet();
 
     /// A warning of the reader's, told once the import is over.
@@ -53,6 +57,7 @@ class NetFileWriter {
         std::int32_t x;
         std::int32_t y;
         bool driver;
+        PinDirection direction;
     };
 
     void writePin(Keyword keyword, std::size_t index);
@@ -63,6 +68,7 @@ class NetFileWriter {
     std::string pinNames_;  // the net's pin names, one after another
     std::vector<Pin> pins_;
     ImportCounts counts_;
+    PinDirections* directions_ = nullptr;
 };
 
 /// What an import read, for its one line on standard error.

@@ -140,6 +140,10 @@ std::optional<std::string> nameFault(std::string_view word, std::string_view kin
             return "the " + std::string(kind) + " name '" + std::string(word) +
                    "' holds a control character";
         }
+        if (byte >= 0x80) {
+            return "the " + std::string(kind) + " name '" + std::string(word) +
+                   "' holds a byte beyond ASCII, which no timing analyser reads as a name";
+        }
     }
     return std::nullopt;
 }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "design/design_error.h"
+#include "spef/pin_direction.h"
 #include "support/file_io.h"
 #include "support/input_stream.h"
 
@@ -18,9 +19,19 @@ inline bool keywordIs(std::string_view word, std::string_view keyword) {
     return equalIgnoringCase(word, keyword);
 }
 
+/// The direction a DIRECTION statement's word gives: INPUT, OUTPUT (TRISTATE
+/// or not), INOUT or FEEDTHRU, in any case; unknown for any other.
+inline PinDirection pinDirectionOf(std::string_view word) {
+    if (keywordIs(word, "INPUT")) return PinDirection::input;
+    if (keywordIs(word, "OUTPUT")) return PinDirection::output;
+    if (keywordIs(word, "INOUT") || keywordIs(word, "FEEDTHRU")) return PinDirection::inout;
+    return PinDirection::unknown;
+}
+
 /// What is wrong with `word` as a name of a `kind` ("component", "net",
-/// ...): a quoted string, or a control character, which the net file could
-/// not hold; nothing when it is a name.
+/// ...): a quoted string, a control character, which the net file could not
+/// hold, or a byte beyond ASCII, which no timing analyser's SPEF or netlist
+/// reads; nothing when it is a name.
 std::optional<std::string> nameFault(std::string_view word, std::string_view kind);
 
 /// Streams a LEF, DEF or Bookshelf file (plain or gzip, see InputStream) in blocks and hands out

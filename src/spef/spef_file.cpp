@@ -50,13 +50,16 @@ constexpr std::size_t kBatchNodes = std::size_t{1} << 14;
 // Nets read together and written as SPEF text together.
 struct SpefBatch {
     std::vector<NamedTree> nets;  // kept from batch to batch, with their room
+    std::vector<std::uint64_t> firstPins;  // each net's first pin in the whole file
     std::size_t count = 0;
     OutputBuffer text{OutputBuffer::kInMemory};
     std::optional<std::string> fault;
 
-    bool next(NamedTreeReader& reader) {
-        if (count == nets.size()) nets.emplace_back();
+    bool next(NamedTreeReader& reader, std::uint64_t& pinsBefore) {
+        if (count == nets.size()) nets.emplace_back(), firstPins.emplace_back();
         if (!reader.next(nets[count])) return false;
+        firstPins[count] = pinsBefore;
+        pinsBefore += nets[count].pinNames.size();
         ++count;
         return true;
     }
@@ -69,7 +72,8 @@ std::optional<ConversionFailure> writeSpef(const std::string& netPath, const std
                                            const std::string& treePath,
                                            const std::string& treeLabel, int spefFd,
                                            const std::string& spefLabel, std::string_view circuit,
-                                           const WireValues& wire, unsigned jobs) {
+                                           const WireValues& wire, unsigned jobs,
+                                           const PinDirections* directions) {
     if (netPath.empty()) {
         return ConversionFailure{netLabel, 0,
                                  "--spef reads the net file back: it cannot be a FIFO or device"};
@@ -99,9 +103,15 @@ std::optional<ConversionFailure> writeSpef(const std::string& netPath, const std
     // threads, the batches' text going out in file order.
     OrderedPipeline<SpefBatch> pipeline(
         jobs > 1 ? jobs - 1 : 0,
-        [&wire](SpefBatch& batch) {
+        [&wire, directions](SpefBatch& batch) {
             for (std::size_t i = 0; i < batch.count && !batch.fault; ++i) {
-                batch.fault = writeSpefNet(batch.text, batch.nets[i], wire);
+                // The import's directions, while they cover the net.
+                const PinDirection* known = nullptr;
+                if (directions != nullptr && batch.firstPins[i] + batch.nets[i].pinNames.size() <=
+                                                 directions->size()) {
+                    known = directions->data() + batch.firstPins[i];
+                }
+                batch.fault = writeSpefNet(batch.text, batch.nets[i], wire, known);
             }
         },
         true);
@@ -117,6 +127,7 @@ std::optional<ConversionFailure> writeSpef(const std::string& netPath, const std
         spare.push_back(std::move(batch));
     };
     bool more = true;
+    std::uint64_t pinsBefore = 0;
     while (more && !failure && out.error() == 0) {
         std::unique_ptr<SpefBatch> batch;
         if (!spare.empty()) {
@@ -126,7 +137,7 @@ std::optional<ConversionFailure> writeSpef(const std::string& netPath, const std
             batch = std::make_unique<SpefBatch>();
         }
         std::size_t nodes = 0;
-        while (nodes < kBatchNodes && (more = batch->next(reader)))
+        while (nodes < kBatchNodes && (more = batch->next(reader, pinsBefore)))
             nodes += batch->last().nodes.size();
         if (batch->count == 0) break;
         pipeline.submit(std::move(batch));
@@ -142,7 +153,7 @@ std::optional<ConversionFailure> writeSpef(const std::string& netPath, const std
 std::optional<ConversionFailure> writeSpefFile(
     const SpefRequest& request, std::optional<ReplacementFile>& file, const std::string& netPath,
     const std::string& netLabel, const std::string& treePath, const std::string& treeLabel,
-    std::string_view circuit, unsigned jobs) {
+    std::string_view circuit, unsigned jobs, const PinDirections* directions) {
     const bool standardOutput = request.path == "-";
     if (!standardOutput) {
         file.emplace(request.path);
@@ -150,5 +161,5 @@ std::optional<ConversionFailure> writeSpefFile(
     }
     return writeSpef(
         netPath, netLabel, treePath, treeLabel, standardOutput ? STDOUT_FILENO : file->fd(),
-        standardOutput ? "standard output" : request.path, circuit, request.wire, jobs);
+        standardOutput ? "standard output" : request.path, circuit, request.wire, jobs, directions);
 }

@@ -21,12 +21,14 @@ struct SpefRequest {
 /// `netLabel`, `treeLabel` and `spefLabel` name the files in messages. An
 /// empty path (a FIFO or device written in place) cannot be read back. The
 /// date comes from SOURCE_DATE_EPOCH when it is set (for reproducible files),
-/// else from the clock. `jobs` threads write the nets' text.
+/// else from the clock. `jobs` threads write the nets' text. `directions`,
+/// when given, are the pins' directions in the net file's order (an import's).
 std::optional<ConversionFailure> writeSpef(const std::string& netPath, const std::string& netLabel,
                                            const std::string& treePath,
                                            const std::string& treeLabel, int spefFd,
                                            const std::string& spefLabel, std::string_view circuit,
-                                           const WireValues& wire, unsigned jobs);
+                                           const WireValues& wire, unsigned jobs,
+                                           const PinDirections* directions = nullptr);
 
 /// What --spef does beside a finished tree: opens `file` as the replacement
 /// of the request's path (unless it is "-", standard output) and writes the
@@ -34,6 +36,6 @@ std::optional<ConversionFailure> writeSpef(const std::string& netPath, const std
 std::optional<ConversionFailure> writeSpefFile(
     const SpefRequest& request, std::optional<ReplacementFile>& file, const std::string& netPath,
     const std::string& netLabel, const std::string& treePath, const std::string& treeLabel,
-    std::string_view circuit, unsigned jobs);
+    std::string_view circuit, unsigned jobs, const PinDirections* directions = nullptr);
 
 #endif  // VELMORA_SPEF_SPEF_FILE_H_

@@ -23,14 +23,40 @@ void appendNumber(OutputBuffer& out, double value) {
 // split at the last '/').
 struct SpefPin {
     bool port = false;
-    std::string node;  // "P" or "INST:PIN", escaped
+    std::string node;  // "P" or "INST:PIN", escaped; empty when it cannot be
 };
 
 SpefPin spefPinOf(std::string_view name) {
-    if (name.rfind("PIN/", 0) == 0) return {true, spefName(name.substr(4))};
+    if (name.rfind("PIN/", 0) == 0) return {true, spefName(name.substr(4)).value_or("")};
     const auto slash = name.rfind('/');
-    if (slash == std::string_view::npos) return {true, spefName(name)};
-    return {false, spefName(name.substr(0, slash)) + ":" + spefName(name.substr(slash + 1))};
+    if (slash == std::string_view::npos) return {true, spefName(name).value_or("")};
+    const auto instance = spefName(name.substr(0, slash), SpefNameRole::instance);
+    const auto pin = spefName(name.substr(slash + 1));
+    if (!instance || !pin) return {false, ""};
+    return {false, *instance + ":" + *pin};
+}
+
+std::string unreadable(const NamedTree& net, std::string_view name) {
+    return "net " + net.name + ": the name " + std::string(name) +
+           " holds a byte outside printable ASCII (a space, a control character or UTF-8), "
+           "which no timing analyser reads back as the same name";
+}
+
+// How a pin stands in *CONN: its direction where the design gave one, else
+// from its role in the net (a port that drives the net is an input of the
+// design; an instance pin that drives it is the cell's output).
+const char* connDirection(PinDirection direction, bool port, bool source) {
+    switch (direction) {
+        case PinDirection::input:
+            return " I\n";
+        case PinDirection::output:
+            return " O\n";
+        case PinDirection::inout:
+            return " B\n";
+        case PinDirection::unknown:
+            break;
+    }
+    return port == source ? " I\n" : " O\n";
 }
 
 constexpr std::size_t kNoPin = SIZE_MAX;
@@ -59,7 +85,7 @@ struct Scratch {
 
 void writeSpefHeader(OutputBuffer& out, std::string_view circuit, std::string_view date) {
     out.append("*SPEF \"IEEE 1481-1998\"\n*DESIGN \"");
-    out.append(circuit);
+    out.append(spefQuoted(circuit));
     out.append("\"\n*DATE \"");
     out.append(date);
     out.append("\"\n*VENDOR \"velmora\"\n*PROGRAM \"velmora\"\n*VERSION \"" VELMORA_VERSION
@@ -68,18 +94,21 @@ void writeSpefHeader(OutputBuffer& out, std::string_view circuit, std::string_vi
 }
 
 std::optional<std::string> writeSpefNet(OutputBuffer& out, const NamedTree& net,
-                                        const WireValues& wire) {
+                                        const WireValues& wire, const PinDirection* directions) {
     if (net.pinNames.size() < 2) return std::nullopt;
     const std::size_t n = net.nodes.size();
     // Each thread keeps its arrays from net to net.
     thread_local Scratch scratch;
-    const std::string netName = spefName(net.name);
+    const auto escapedNet = spefName(net.name);
+    if (!escapedNet) return unreadable(net, net.name);
+    const std::string& netName = *escapedNet;
 
     // Node names: pins by their names, branch points NET:1, NET:2, ...
     scratch.pins.resize(net.pinNames.size());
     scratch.pinOfNode.assign(n, kNoPin);
     for (std::size_t k = 0; k < net.pinNames.size(); ++k) {
         scratch.pins[k] = spefPinOf(net.pinNames[k]);
+        if (scratch.pins[k].node.empty()) return unreadable(net, net.pinNames[k]);
         scratch.pinOfNode[net.pinNodes[k]] = k;
     }
     scratch.branchNumber.assign(n, 0);
@@ -145,9 +174,8 @@ std::optional<std::string> writeSpefNet(OutputBuffer& out, const NamedTree& net,
         const SpefPin& pin = scratch.pins[k];
         out.append(pin.port ? "*P " : "*I ");
         out.append(pin.node);
-        // A port that drives the net is an input of the design; an instance
-        // pin that drives it is the cell's output.
-        out.append(pin.port == source ? " I\n" : " O\n");
+        out.append(connDirection(directions != nullptr ? directions[k] : PinDirection::unknown,
+                                 pin.port, source));
     }
     out.append("\n*CAP\n");
     for (std::size_t i = 0; i < n; ++i) {

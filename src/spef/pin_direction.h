@@ -1,0 +1,17 @@
+#ifndef VELMORA_SPEF_PIN_DIRECTION_H_
+#define VELMORA_SPEF_PIN_DIRECTION_H_
+
+#include <cstdint>
+#include <vector>
+
+/// A pin's direction as its design declares it: a LEF PIN's DIRECTION for a
+/// cell's pin, a DEF PIN's for a port (an INPUT port drives its net).
+/// Unknown where the design does not say (Bookshelf, net files, no DIRECTION).
+enum class PinDirection : std::uint8_t { unknown, input, output, inout };
+
+/// The directions of an imported design's pins in the order the net file
+/// lists them (each net's Source first), one byte a pin, for the SPEF's
+/// *CONN: what the net file itself cannot hold.
+using PinDirections = std::vector<PinDirection>;
+
+#endif  // VELMORA_SPEF_PIN_DIRECTION_H_
