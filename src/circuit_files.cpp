@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "net/net_file.h"
+#include "support/directory_lock.h"
 #include "support/failure.h"
 #include "support/standard_output.h"
 
@@ -36,6 +37,12 @@ int openNetFileOrSay(const std::string& netPath, bool treeOnStandardOutput) {
         writeStandardOutput("no file : " + netPath + "\n");
     }
     // "no file" says all when there is no such file; any other reason is news.
+    if (error == ENOTDIR) {
+        if (auto failure = fileInPlaceOfFolder(netPath)) {
+            reportFailure(*failure);
+            return -1;
+        }
+    }
     if (error != ENOENT) reportFailure({netPath, 0, std::strerror(error)});
     return -1;
 }

@@ -61,7 +61,8 @@ ConversionStatus convertCircuit(const std::string& circuitName, const std::strin
     // A run that writes into the circuit's folder has it to itself.
     DirectoryLock lock;
     if (output.empty()) {
-        if (auto failure = lock.lock(circuitFolderOf(circuitName), /*missingIsFine=*/true)) {
+        if (auto failure = lock.lock(circuitFolderOf(circuitName), DirectoryLock::Mode::exclusive,
+                                     /*missingIsFine=*/true)) {
             reportFailure(*failure);
             return ConversionStatus::failed;
         }

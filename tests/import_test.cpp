@@ -593,6 +593,33 @@ TEST(ImportDef, GzipFilesAndBinaryFiles) {
     result = runVelmora(work.root(), {"--input", "DATA/c/c.net.gz", "--output", "gz.tre", "c"});
     ASSERT_EQ(result.status, 0) << result.err;
     EXPECT_EQ(readFile(work.root() / "gz.tre"), tree);
+    // Zeros after the last member (tape padding) read as gzip reads them;
+    // anything else after them is not gzip data.
+    const std::string net = readFile(work.root() / "DATA" / "c" / "c.net.gz");
+    writeFile(work.root() / "padded.net.gz", net + std::string(700, '\0'));
+    result = runVelmora(work.root(), {"--input", "padded.net.gz", "--output", "gz.tre", "c"});
+    ASSERT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(readFile(work.root() / "gz.tre"), tree);
+    writeFile(work.root() / "garbage.net.gz", net + std::string(7, '\0') + "x");
+    result = runVelmora(work.root(), {"--input", "garbage.net.gz", "--output", "gz.tre", "c"});
+    EXPECT_EQ(result.status, 2);
+    EXPECT_EQ(result.err,
+              "velmora: garbage.net.gz: bytes after the gzip data that are not a gzip member\n");
+    EXPECT_EQ(readFile(work.root() / "gz.tre"), tree);
+    writeFile(work.root() / "padded.def.gz", whole + std::string(700, '\0'));
+    result = runVelmora(work.root(), {"--from-def", "padded.def.gz", "--lef", lef, "c"});
+    ASSERT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(readFile(work.tree()), tree);
+    // One rule for every input: a plain net file named .gz is refused too.
+    writeFile(work.root() / "plain.net.gz", readFile(work.net()));
+    for (const std::vector<std::string>& arguments : std::vector<std::vector<std::string>>{
+             {"--input", "plain.net.gz", "--output", "-", "c"}, {"--check", "--input", "plain.net.gz", "c"}}) {
+        result = runVelmora(work.root(), arguments);
+        EXPECT_EQ(result.status, 2) << arguments[0];
+        EXPECT_EQ(result.err,
+                  "velmora: plain.net.gz: not a gzip file, although its name ends in .gz\n")
+            << arguments[0];
+    }
 
     writeFile(work.net(), "old net\n");
     writeFile(work.tree(), "old tree\n");

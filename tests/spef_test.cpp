@@ -396,7 +396,7 @@ TEST(Analyser, ReadsNamesAndDirectionsAsTheDesignHasThem) {
                                  "names.spef", "--rc", "2,0.2", "q\"x"});
     ASSERT_EQ(result.status, 0) << result.err;
     EXPECT_NE(result.err.find("velmora: names.def:18: warning: net m[1]x names '( u_reg[2] A )' "
-                              "again: written once\n"),
+                              "again: each pin written once\n"),
               std::string::npos)
         << result.err;
     const std::string spef = readFile(work.root() / "names.spef");

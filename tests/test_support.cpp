@@ -86,9 +86,10 @@ Child::Child(const std::filesystem::path& directory, const std::vector<std::stri
     if (dropPrivileges) {
         // The build tree may lie where the unprivileged user cannot enter; a
         // copy in the run's directory, which the test opened to everyone, can be run.
+        // Copied once a folder: the kernel may still refuse to overwrite a
+        // program that a run has just finished executing.
         const auto copy = directory / ".velmora";
-        std::filesystem::copy_file(program, copy,
-                                   std::filesystem::copy_options::overwrite_existing);
+        std::filesystem::copy_file(program, copy, std::filesystem::copy_options::skip_existing);
         std::filesystem::permissions(
             copy, std::filesystem::perms::owner_all | std::filesystem::perms::group_read |
                       std::filesystem::perms::group_exec | std::filesystem::perms::others_read |

@@ -112,7 +112,7 @@ TEST(UnopenableNetFile, SaysNoFileAndTheReason) {
     result = runVelmora(notADirectory.path(), {"c"});
     EXPECT_EQ(result.status, 2);
     EXPECT_EQ(result.out, "no file : ./DATA/c/c.net\n");
-    EXPECT_EQ(result.err, "velmora: ./DATA/c/c.net: Not a directory\n");
+    EXPECT_EQ(result.err, "velmora: ./DATA/c: a file where a folder should be\n");
 }
 
 // A FIFO or a character device at the tree path is written in place, never

@@ -7,16 +7,26 @@
 #include "check/net_checker.h"
 #include "circuit_files.h"
 #include "net/line_reader.h"
+#include "support/directory_lock.h"
 #include "support/failure.h"
 #include "support/output_buffer.h"
 #include "support/standard_output.h"
 
 CheckStatus checkCircuit(const std::string& circuitName, const std::string& input) {
+    DirectoryLock lock;
+    if (input.empty()) {
+        if (auto failure = lock.lock(circuitFolderOf(circuitName), DirectoryLock::Mode::shared,
+                                     /*missingIsFine=*/true)) {
+            reportFailure(*failure);
+            return CheckStatus::failed;
+        }
+    }
     const std::string netPath = pathLabel(input.empty() ? netPathOf(circuitName) : input);
     const int netFd = openNetFileOrSay(input.empty() ? netPathOf(circuitName) : input);
     if (netFd < 0) return CheckStatus::failed;
 
     LineReader net(netFd);
+    net.expectGzip(InputStream::namedGzip(netPath));
     OutputBuffer out(STDOUT_FILENO);
     const auto result = checkNetFile(net, netPath, [&](const Finding& finding) {
         out.append(netPath);

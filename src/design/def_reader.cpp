@@ -44,6 +44,7 @@ class DefReader {
             if (keywordIs(word, "END")) {
                 const std::string_view what = in_.expect("END");
                 if (keywordIs(what, "DESIGN")) {
+                    noteNetsWithRepeats();
                     noteUnplacedComponents();
                     return;
                 }
@@ -94,6 +95,13 @@ class DefReader {
             in_.fail("missing ';' before '" + std::string(word) + "' (" + std::string(item) +
                      " does not end)");
         }
+    }
+
+    void noteNetsWithRepeats() {
+        if (netsWithRepeats_ <= kNetsWithRepeatsNamed) return;
+        writer_.warn({in_.path(), 0,
+                      std::to_string(netsWithRepeats_ - kNetsWithRepeatsNamed) +
+                          " more nets name a pin again: each pin written once"});
     }
 
     void noteUnplacedComponents() {
@@ -434,13 +442,26 @@ class DefReader {
         };
         std::stable_sort(repeats_.begin(), repeats_.end(),
                          [&](std::uint32_t a, std::uint32_t b) { return key(a) < key(b); });
+        const PendingConnection* first = nullptr;
+        std::uint64_t repeated = 0;
         for (std::size_t k = 1; k < repeats_.size(); ++k) {
             if (key(repeats_[k]) != key(repeats_[k - 1])) continue;
             PendingConnection& again = pending_[repeats_[k]];
             again.repeated = true;
-            writer_.warn({in_.path(), again.line,
-                          item + " names '( " + std::string(ownerOf(again)) + " " +
-                              std::string(pinOf(again)) + " )' again: written once"});
+            if (first == nullptr || again.line < first->line) first = &again;
+            ++repeated;
+        }
+        if (first == nullptr) return;
+        // One warning a net, for the first few nets: a generated DEF may
+        // repeat pins by the million.
+        if (netsWithRepeats_++ < kNetsWithRepeatsNamed) {
+            writer_.warn({in_.path(), first->line,
+                          item + " names '( " + std::string(ownerOf(*first)) + " " +
+                              std::string(pinOf(*first)) + " )' again" +
+                              (repeated > 1 ? " (and " + std::to_string(repeated - 1) +
+                                                  " more repeated connections)"
+                                            : "") +
+                              ": each pin written once"});
         }
     }
 
@@ -524,6 +545,8 @@ class DefReader {
     std::vector<PendingConnection> pending_;  // the connections of the net being read
     std::string pendingText_;                 // their owners' and pins' names
     std::vector<std::uint32_t> repeats_;      // the connections in name order
+    static constexpr std::uint64_t kNetsWithRepeatsNamed = 10;
+    std::uint64_t netsWithRepeats_ = 0;
 };
 
 }  // namespace

@@ -77,7 +77,7 @@ class Import {
         if (auto failure = data.make("./DATA")) return failure;
         if (auto failure = circuit.make(folder)) return failure;
         DirectoryLock lock;
-        if (auto failure = lock.lock(folder)) return failure;
+        if (auto failure = lock.lock(folder, DirectoryLock::Mode::exclusive)) return failure;
         ReplacementFile netFile(netPath);
         if (netFile.fd() < 0) return netFile.failure();
         ReplacementFile treeFile(treePath);

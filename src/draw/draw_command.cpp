@@ -12,6 +12,7 @@
 
 #include "circuit_files.h"
 #include "draw/svg_picture.h"
+#include "support/directory_lock.h"
 #include "support/failure.h"
 #include "support/standard_output.h"
 #include "tree/tree_figures.h"
@@ -141,12 +142,21 @@ std::optional<ConversionFailure> frame(int fd, const std::string& path, PictureF
 
 DrawStatus drawCircuit(const std::string& circuitName, const std::vector<std::string>& nets,
                        const std::string& input) {
+    // The tree file is read twice: as one run left it, both times.
+    DirectoryLock lock;
+    if (input.empty()) {
+        if (auto failure = lock.lock(circuitFolderOf(circuitName), DirectoryLock::Mode::shared,
+                                     /*missingIsFine=*/true)) {
+            reportFailure(*failure);
+            return DrawStatus::failed;
+        }
+    }
     const std::string path = pathLabel(input.empty() ? treePathOf(circuitName) : input);
     // Without O_NONBLOCK, opening a FIFO would wait for a writer.
     const int fd = input == "-" ? ::fcntl(STDIN_FILENO, F_DUPFD_CLOEXEC, 0)
                                 : ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) {
-        reportFailure({path, 0, std::strerror(errno)});
+        reportFailure(openFailure(path, errno));
         return DrawStatus::failed;
     }
     struct stat status {};

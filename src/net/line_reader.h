@@ -43,6 +43,10 @@ class LineReader {
     /// is seen): how a conversion tells a file given by mistake.
     void watchContent(NetFileContent* content) { content_ = content; }
 
+    /// Refuses a file without the gzip magic bytes: for one named ".gz"
+    /// (see InputStream), the rule of every input. Before the first read.
+    void expectGzip(bool expected) { input_.expectGzip(expected); }
+
     /// Why reading failed (a read error, a corrupt gzip file, a NUL byte), or
     /// empty.
     const std::string& failure() const { return input_.failure(); }

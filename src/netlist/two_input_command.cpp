@@ -28,7 +28,7 @@ namespace {
 // whole; this bound keeps that memory bounded too.
 constexpr std::size_t kMaxNetlistBytes = std::size_t{256} << 20;
 
-std::optional<std::string> readWhole(int fd, std::string& text) {
+std::optional<std::string> readWhole(int fd, const std::string& file, std::string& text) {
     // A file's size is known first: one over the limit is refused unread.
     struct stat status {};
     if (::fstat(fd, &status) == 0 && S_ISREG(status.st_mode)) {
@@ -37,7 +37,7 @@ std::optional<std::string> readWhole(int fd, std::string& text) {
         }
         text.reserve(static_cast<std::size_t>(status.st_size));
     }
-    InputStream input(fd);
+    InputStream input(fd, InputStream::namedGzip(file));
     char block[1 << 16];
     for (;;) {
         const ssize_t got = input.read(block, sizeof block);
@@ -54,7 +54,7 @@ std::optional<ConversionFailure> readNetlist(const std::string& file, const std:
     const bool standardInput = file == "-";
     const int fd = standardInput ? STDIN_FILENO : ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return ConversionFailure{name, 0, std::strerror(errno)};
-    auto error = readWhole(fd, text);
+    auto error = readWhole(fd, file, text);
     if (!standardInput) ::close(fd);
     if (error) return ConversionFailure{name, 0, *error};
     return std::nullopt;

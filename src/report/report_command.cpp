@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "circuit_files.h"
+#include "support/directory_lock.h"
 #include "support/failure.h"
 #include "support/output_buffer.h"
 #include "support/standard_output.h"
@@ -106,7 +107,7 @@ ReportStatus reportSinks(const ReportRequest& request, const std::string& treePa
     const std::string netPath = netPathOf(request.circuitName);
     const int netFd = ::open(netPath.c_str(), O_RDONLY | O_CLOEXEC);
     if (netFd < 0) {
-        reportFailure({netPath, 0, std::strerror(errno)});
+        reportFailure(openFailure(netPath, errno));
         return ReportStatus::failed;
     }
     NamedTreeReader reader(netFd, netPath, treeFd, treePath);
@@ -152,13 +153,22 @@ ReportStatus reportSinks(const ReportRequest& request, const std::string& treePa
 }  // namespace
 
 ReportStatus reportCircuit(const ReportRequest& request) {
+    // The pair in the circuit's folder is read as one run left it.
+    DirectoryLock lock;
+    if (request.input.empty() || request.perSink) {
+        if (auto failure = lock.lock(circuitFolderOf(request.circuitName),
+                                     DirectoryLock::Mode::shared, /*missingIsFine=*/true)) {
+            reportFailure(*failure);
+            return ReportStatus::failed;
+        }
+    }
     const bool fromStandardInput = request.input == "-";
     const std::string path = request.input.empty() ? treePathOf(request.circuitName)
                              : fromStandardInput   ? std::string("standard input")
                                                    : request.input;
     const int fd = openInput(path, fromStandardInput);
     if (fd < 0) {
-        reportFailure({path, 0, std::strerror(errno)});
+        reportFailure(openFailure(path, errno));
         return ReportStatus::failed;
     }
     if (request.perSink) {

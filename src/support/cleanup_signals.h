@@ -10,8 +10,10 @@
 /// Worker threads block them all, so that the handler runs on the main
 /// thread. SIGXFSZ is not among them: it is ignored, so that a write past the
 /// file-size limit fails with EFBIG and is cleaned up as any failed write.
-inline constexpr int kCleanupSignals[] = {SIGINT,  SIGTERM,   SIGHUP,  SIGQUIT, SIGXCPU,
-                                          SIGALRM, SIGVTALRM, SIGPROF, SIGUSR1, SIGUSR2};
+/// SIGPIPE is: a reader that goes away (`| head`) ends the run as it ends any
+/// program, by the signal, but never leaves a temporary file.
+inline constexpr int kCleanupSignals[] = {SIGINT,  SIGTERM, SIGHUP,  SIGQUIT, SIGXCPU, SIGALRM,
+                                          SIGVTALRM, SIGPROF, SIGUSR1, SIGUSR2, SIGPIPE};
 
 /// Blocks the cleanup signals in the calling thread (a worker's first step).
 inline void blockCleanupSignalsInThisThread() {

@@ -18,6 +18,7 @@ struct InputStream::Inflater {
     z_stream stream{};
     std::vector<unsigned char> block = std::vector<unsigned char>(kCompressedBlock);
     bool inMember = false;  // inside a gzip member: its end has not been seen
+    bool padding = false;   // zeros after the last member (tape padding), as gzip allows
     bool initialised = false;
 
     ~Inflater() {
@@ -94,6 +95,13 @@ ssize_t InputStream::inflateSome(char* into, std::size_t size) {
             }
             z.next_in = inflater_->block.data();
             z.avail_in = static_cast<uInt>(got);
+        }
+        if (!inflater_->inMember && (inflater_->padding || *z.next_in == 0)) {
+            // Zeros to the end, as gzip reads them; anything after is not.
+            inflater_->padding = true;
+            while (z.avail_in > 0 && *z.next_in == 0) ++z.next_in, --z.avail_in;
+            if (z.avail_in > 0) return fail("bytes after the gzip data that are not a gzip member");
+            continue;
         }
         if (!inflater_->inMember) {
             // A new member: gzip writes several one after another.

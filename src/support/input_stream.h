@@ -10,7 +10,8 @@
 
 /// Reads an input file descriptor in blocks, the one way every reader takes
 /// its bytes: a file that starts with the gzip magic bytes is decompressed on
-/// the fly (members one after another, as gzip writes them), and a NUL byte
+/// the fly (members one after another, as gzip writes them, and zeros after
+/// the last, as gzip reads them), and a NUL byte
 /// anywhere in the text refuses the file as binary. Memory stays bounded: one
 /// compressed block and zlib's window.
 class InputStream {
@@ -32,6 +33,10 @@ class InputStream {
 
     /// Whether a name ends in ".gz".
     static bool namedGzip(const std::string& path);
+
+    /// Refuses a file without the magic bytes, as the constructor's
+    /// `gzipExpected` does: for a reader that learns the name later.
+    void expectGzip(bool expected) { gzipExpected_ = expected; }
 
   private:
     ssize_t readRaw(char* into, std::size_t size);

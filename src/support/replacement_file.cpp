@@ -1,6 +1,7 @@
 #include "support/replacement_file.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -9,6 +10,8 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
+#include <vector>
 
 #include "support/cleanup_signals.h"
 
@@ -159,6 +162,9 @@ void ReplacementFile::createTemporary(const struct stat* existing) {
         return;
     }
     notePending(temporary_.c_str());
+    // A new file of its own: no other run holds it yet.
+    lockFd_ = ::fcntl(fd_, F_DUPFD_CLOEXEC, 0);
+    if (lockFd_ >= 0) (void)::flock(lockFd_, LOCK_EX | LOCK_NB);
     // The owner first: changing it clears the set-user-ID bits that the
     // permissions then restore. Only root may give a file away; for anyone
     // else a failure here just leaves the new file theirs.
@@ -210,8 +216,70 @@ bool ReplacementFile::commit() {
     }
     forgetPending(temporary_.c_str());
     temporary_.clear();
+    releaseLock();
     return error_ == 0;
 }
+
+void ReplacementFile::releaseLock() {
+    if (lockFd_ >= 0) ::close(lockFd_);
+    lockFd_ = -1;
+}
+
+namespace {
+
+// The old file at a path, kept by a hard link beside it while files are
+// renamed together, locked as a temporary file is.
+class KeptFile {
+  public:
+    // Keeps what `target` holds now; `existed` says whether there was a file.
+    explicit KeptFile(const std::string& target) : target_(target) {
+        struct stat status {};
+        existed_ = ::lstat(target.c_str(), &status) == 0;
+        if (!existed_ || !S_ISREG(status.st_mode)) return;
+        static const char kLetters[] =
+            "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+        std::uint64_t seed = static_cast<std::uint64_t>(::getpid()) * 0x9E3779B97F4A7C15u ^
+                             static_cast<std::uint64_t>(status.st_ino);
+        for (int attempt = 0; attempt < 100; ++attempt) {
+            std::string name = target + ".";
+            for (int k = 0; k < 6; ++k) {
+                seed = seed * 6364136223846793005u + 1442695040888963407u;
+                name.push_back(kLetters[(seed >> 33) % 62]);
+            }
+            if (::link(target.c_str(), name.c_str()) == 0) {
+                link_ = std::move(name);
+                lockFd_ = ::open(link_.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+                if (lockFd_ >= 0) (void)::flock(lockFd_, LOCK_EX | LOCK_NB);
+                return;
+            }
+            if (errno != EEXIST) return;  // no hard links here: nothing to go back to
+        }
+    }
+    ~KeptFile() {
+        if (!link_.empty()) ::unlink(link_.c_str());
+        if (lockFd_ >= 0) ::close(lockFd_);
+    }
+    KeptFile(const KeptFile&) = delete;
+    KeptFile& operator=(const KeptFile&) = delete;
+
+    // Puts the old file back at the target (or removes the new one, where
+    // there was no file): after a later rename of the same commit failed.
+    void restore() {
+        if (!link_.empty()) {
+            if (::rename(link_.c_str(), target_.c_str()) == 0) link_.clear();
+        } else if (!existed_) {
+            ::unlink(target_.c_str());
+        }
+    }
+
+  private:
+    std::string target_;
+    std::string link_;
+    int lockFd_ = -1;
+    bool existed_ = false;
+};
+
+}  // namespace
 
 std::optional<ConversionFailure> commitAll(std::initializer_list<ReplacementFile*> files) {
     for (ReplacementFile* file : files) {
@@ -219,8 +287,20 @@ std::optional<ConversionFailure> commitAll(std::initializer_list<ReplacementFile
     }
     // One window: a signal cannot fall between the renames.
     SignalBlock block;
+    std::vector<std::unique_ptr<KeptFile>> kept;
     for (ReplacementFile* file : files) {
-        if (file != nullptr && !file->commit()) return file->failure();
+        kept.push_back(file != nullptr && !file->inPlace_ ? std::make_unique<KeptFile>(file->target_)
+                                                          : nullptr);
+    }
+    std::size_t index = 0;
+    for (ReplacementFile* file : files) {
+        if (file != nullptr && !file->commit()) {
+            for (std::size_t k = 0; k < index; ++k) {
+                if (kept[k]) kept[k]->restore();
+            }
+            return file->failure();
+        }
+        ++index;
     }
     return std::nullopt;
 }
@@ -236,4 +316,5 @@ void ReplacementFile::discard() {
         forgetPending(temporary_.c_str());
         temporary_.clear();
     }
+    releaseLock();
 }

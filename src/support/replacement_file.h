@@ -60,6 +60,9 @@ class ReplacementFile {
     ConversionFailure failure() const;
 
   private:
+    friend std::optional<ConversionFailure> commitAll(std::initializer_list<ReplacementFile*>);
+
+    void releaseLock();
     void discard();
 
     bool openInPlace(const std::string& path);
@@ -74,11 +77,19 @@ class ReplacementFile {
     std::string reason_;       // when errno does not say it
     bool inPlace_ = false;
     bool closed_ = false;
+    // Holds flock on the temporary file from its creation to its rename or
+    // removal, after `close` too: a run cleaning up after killed runs
+    // leaves a locked one alone.
+    int lockFd_ = -1;
 };
 
 /// Replaces files together: closes and checks all first, then renames all
 /// with the cleanup signals held back, so that a failure or a signal before
-/// the renames leaves every old file. Returns the first failure.
+/// the renames leaves every old file. Each old file is kept by a hard link
+/// (named as a temporary file, locked) until every rename is done: when a
+/// later rename fails, the files already renamed get their old contents back
+/// (or are removed, where there was none), so that the old files stand
+/// together. Returns the first failure.
 std::optional<ConversionFailure> commitAll(std::initializer_list<ReplacementFile*> files);
 
 #endif  // VELMORA_SUPPORT_REPLACEMENT_FILE_H_

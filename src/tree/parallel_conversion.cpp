@@ -45,6 +45,7 @@ std::optional<ConversionFailure> convertInParallel(int netFd, const std::string&
 
     LineReader net(netFd, chunkBytes);
     net.watchContent(content);
+    net.expectGzip(InputStream::namedGzip(netPath));
     std::vector<std::unique_ptr<LineChunk>> spare;
     // The reading thread converts too while it waits: it is one of the jobs.
     OrderedPipeline<LineChunk> pipeline(

@@ -437,6 +437,7 @@ std::optional<ConversionFailure> convertChunksInParallel(
             : std::max<std::size_t>(std::size_t{64} << 10, kDefaultChunkBytes * 4 / inFlight);
     LineReader net(netFd, chunkBytes);
     net.watchContent(content);
+    net.expectGzip(InputStream::namedGzip(netPath));
     OrderedPipeline<LineChunk> pipeline(jobs - 1,
                                         ChunkJob{netPath, circuitName, topology, maxNetPins}, true);
     std::vector<std::unique_ptr<LineChunk>> spare;
@@ -543,6 +544,7 @@ std::optional<ConversionFailure> convertWithTopology(
     {
         LineReader net(netFd, blockBytes != 0 ? blockBytes : LineReader::kDefaultBlockSize);
         net.watchContent(content);
+        net.expectGzip(InputStream::namedGzip(netPath));
         NetCollector collector(netPath, circuitName, topology, jobs, tree, counters, maxNetPins);
         failure = scanNetLines(net, netPath, collector);
         if (!failure && tree.error() == 0) failure = collector.finish();

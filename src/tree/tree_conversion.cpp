@@ -23,6 +23,7 @@ std::optional<ConversionFailure> convertNetFile(int netFd, const std::string& ne
     }
     LineReader net(netFd);
     net.watchContent(content);
+    net.expectGzip(InputStream::namedGzip(netPath));
     OutputBuffer tree(treeFd);
     const auto failure = convertNetToTree(net, netPath, circuitName, tree, counters);
     // A failed write stops the conversion, so it is the failure to report;

@@ -22,7 +22,7 @@ bool parseNumber(std::string_view text, std::int32_t& value) {
 }  // namespace
 
 TreeFileReader::TreeFileReader(int fd, std::string path)
-    : input_(fd), path_(std::move(path)), block_(kBlockBytes) {}
+    : input_(fd, InputStream::namedGzip(path)), path_(std::move(path)), block_(kBlockBytes) {}
 
 bool TreeFileReader::fail(const std::string& reason) {
     if (!failure_) failure_ = ConversionFailure{path_, line_, reason};

@@ -1,0 +1,26 @@
+#ifndef VELMORA_SUPPORT_STALE_TEMPORARIES_H_
+#define VELMORA_SUPPORT_STALE_TEMPORARIES_H_
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+/// What removeStaleTemporaries removed.
+struct StaleTemporaries {
+    std::uint64_t files = 0;
+    std::uint64_t bytes = 0;
+};
+
+/// Whether `name` is of the form velmora gives its temporary files in a
+/// circuit's folder: a net, tree or SPEF file's name and a dot and six
+/// letters or digits ("c.tre.Ab3xZ9").
+bool isTemporaryName(std::string_view name);
+
+/// Removes the regular files in `folder` named as velmora's temporary files
+/// that no running velmora holds (each holds its own with flock while it
+/// lives; a run killed by SIGKILL or the out-of-memory killer could not
+/// remove its own). Called by a run that holds the folder's lock
+/// exclusively, so that no run writing into the folder is starting one.
+StaleTemporaries removeStaleTemporaries(const std::string& folder);
+
+#endif  // VELMORA_SUPPORT_STALE_TEMPORARIES_H_
