@@ -81,7 +81,7 @@ std::optional<RcValues> parseRc(std::string_view text) {
         if (count == 4) return std::nullopt;
     }
     if (count < 2) return std::nullopt;
-    return RcValues{values[0], values[1], values[2], values[3]};
+    return RcValues{values[0], values[1], values[2], values[3], static_cast<int>(count)};
 }
 
 std::string_view commandWord(Command command) {
@@ -148,6 +148,13 @@ class Parser {
         args().operand = words_[i];
         const bool imports =
             args().command == Command::fromDef || args().command == Command::fromBookshelf;
+        // An import followed by more words most likely took a LEF for its
+        // NAME ("--lef dir/*.lef NAME"): that, not the NAME's '/', is news.
+        if (imports && i + 1 < words_.size()) {
+            return fail("'" + words_[i + 1] + "' after the NAME '" + args().operand +
+                        "': an import takes one NAME, after its options (each LEF needs its "
+                        "own --lef)");
+        }
         if (args().command != Command::twoInput) {
             if (auto unsafe = unsafeName(args().operand)) return fail(*unsafe);
         }
@@ -359,6 +366,11 @@ class Parser {
             return fail(
                 "--spef needs the wire's values: --rc R,C (ohms and femtofarads per unit "
                 "of wire) or, with --from-def, --wire-layers HLAYER,VLAYER");
+        }
+        if (given("--spef") && args().rc && args().rc->count > 2) {
+            return fail(
+                "--spef takes --rc R,C: a sink's load and the driver's resistance are the "
+                "analyser's, from its library (CSINK and RDRIVER go with --report)");
         }
         if (given("--spef") && given("--rc") && given("--wire-layers")) {
             return fail("--spef takes its values from --rc or from --wire-layers, not both");

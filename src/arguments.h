@@ -26,6 +26,7 @@ struct RcValues {
     double capacitance = 0;
     double sinkLoad = 0;
     double driverResistance = 0;
+    int count = 2;  ///< how many values were given
 };
 
 /// What the command line asks for. Options come before the operand (NAME, or

@@ -75,7 +75,25 @@ int runConversion(const Arguments& arguments) {
     return status == ConversionStatus::converted ? kExitSuccess : kExitFailure;
 }
 
+// An imported design's net file is in microns: --rc values far from any
+// wire's per micron were most likely given in other units (per metre, per
+// millimetre, picofarads).
+void warnAboutRcUnits(const Arguments& arguments) {
+    if (!arguments.rc) return;
+    const double r = arguments.rc->resistance;
+    const double c = arguments.rc->capacitance;
+    if ((r > 1e4 || (r > 0 && r < 1e-5)) || (c > 20 || (c > 0 && c < 1e-4))) {
+        char values[96];
+        std::snprintf(values, sizeof values, "R %g ohm and C %g fF", r, c);
+        reportNote("--rc", std::string("warning: ") + values +
+                               " per micron of wire: --rc takes ohms and femtofarads per micron "
+                               "for an imported design (wires have about 1e-5 to 1e4 ohm and "
+                               "1e-4 to 20 fF a micron)");
+    }
+}
+
 int runImport(const Arguments& arguments) {
+    warnAboutRcUnits(arguments);
     ImportRequest request;
     request.format = arguments.command == Command::fromDef ? ImportRequest::Format::def
                                                            : ImportRequest::Format::bookshelf;

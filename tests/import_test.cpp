@@ -280,6 +280,10 @@ INSTANTIATE_TEST_SUITE_P(
         BadDesign{"LefGivenAsTheDef", "small.def", "DESIGN small ;", "MACRO small ;", "MACRO small",
                   "'MACRO' at the top level: this looks like a LEF file, not a DEF (give LEF files "
                   "with --lef)"},
+        BadDesign{"LefWithItsUnitsGivenAsTheDef", "small.def", "UNITS DISTANCE MICRONS 2000 ;",
+                  "UNITS\n  DATABASE MICRONS 1000 ;\nEND UNITS", "DATABASE MICRONS",
+                  "'UNITS DATABASE': this looks like a LEF file, not a DEF (give LEF files with "
+                  "--lef)"},
         BadDesign{"DefGivenAsTheLef", "small.lef", "END LIBRARY", "COMPONENTS 1 ;", "COMPONENTS 1",
                   "'COMPONENTS' at the top level: this looks like a DEF file, not a LEF (give the "
                   "DEF with --from-def)"},

@@ -68,6 +68,15 @@ TEST(CircuitName, ImportsTakeNoWordAfterIt) {
     EXPECT_EQ(result.status, 1);
     EXPECT_NE(result.err.find("'c' after the NAME 'small.lef'"), std::string::npos) << result.err;
     EXPECT_EQ(listDirectory(dir.path()), (std::vector<std::string>{"small.def", "small.lef"}));
+    // LEFs in a folder, as a shell's "--lef lib/*.lef" gives them: the same
+    // hint, not a NAME with a '/'.
+    result = runVelmora(dir.path(), {"--from-def", "small.def", "--lef", "lib/a.lef", "lib/b.lef",
+                                     "c"});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_NE(result.err.find("'c' after the NAME 'lib/b.lef': an import takes one NAME, after "
+                              "its options (each LEF needs its own --lef)"),
+              std::string::npos)
+        << result.err;
     writeFile(dir.path() / "DATA" / "c" / "c.net", "NET n\nSource s 0 0\nENDNET\n");
     result = runVelmora(dir.path(), {"c", "extra"});
     EXPECT_EQ(result.status, 0) << result.err;
@@ -127,6 +136,27 @@ TEST(NoNetRecord, TreeFileGivenToCheckIsOneFinding) {
 }
 
 // Delays beyond a double's range are errors that name the values.
+// --rc for an import's SPEF: values in other units than ohms and
+// femtofarads per micron are warned about; CSINK and RDRIVER, which a SPEF
+// does not hold, are a usage error.
+TEST(SpefRc, UnitsAndValuesTheSpefDoesNotHold) {
+    TempDir dir;
+    for (const char* file : {"small.def", "small.lef"})
+        fs::copy_file(kDesigns / file, dir.path() / file);
+    for (const auto& [rc, warned] : std::vector<std::pair<std::string, bool>>{
+             {"3e6,1.5e5", true}, {"3,0.15", false}, {"0,0", false}, {"3,1e-6", true}}) {
+        const auto result = runVelmora(dir.path(), {"--from-def", "small.def", "--lef", "small.lef",
+                                                    "--spef", "c.spef", "--rc", rc, "c"});
+        EXPECT_EQ(result.status, 0) << result.err;
+        EXPECT_EQ(result.err.find("velmora: --rc: warning: R ") != std::string::npos, warned)
+            << rc << ": " << result.err;
+    }
+    const auto result = runVelmora(dir.path(), {"--from-def", "small.def", "--lef", "small.lef",
+                                                "--spef", "c.spef", "--rc", "3,0.15,1.5,100", "c"});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_NE(result.err.find("--spef takes --rc R,C"), std::string::npos) << result.err;
+}
+
 TEST(ReportRc, OverflowAndUnderflowAreErrors) {
     TempDir dir;
     writeFile(dir.path() / "DATA" / "c" / "c.net",

@@ -145,8 +145,16 @@ class DefReader {
     }
 
     void units() {
-        if (!keywordIs(in_.expect("UNITS"), "DISTANCE") ||
-            !keywordIs(in_.expect("UNITS"), "MICRONS")) {
+        const std::string_view first = in_.expect("UNITS");
+        // A LEF's UNITS block comes first in every real LEF.
+        for (const char* lefUnit : {"DATABASE", "TIME", "CAPACITANCE", "RESISTANCE", "POWER",
+                                    "CURRENT", "VOLTAGE", "FREQUENCY"}) {
+            if (keywordIs(first, lefUnit)) {
+                in_.fail("'UNITS " + std::string(first) +
+                         "': this looks like a LEF file, not a DEF (give LEF files with --lef)");
+            }
+        }
+        if (!keywordIs(first, "DISTANCE") || !keywordIs(in_.expect("UNITS"), "MICRONS")) {
             in_.fail("UNITS must read 'UNITS DISTANCE MICRONS N ;'");
         }
         const std::string_view word = in_.expect("UNITS");
