@@ -17,8 +17,8 @@
 
 #include "routing/prim_dijkstra.h"
 #include "routing/shallow_tree.h"
-#include "routing/steiner_arborescence.h"
 #include "routing/spanning_tree.h"
+#include "routing/steiner_arborescence.h"
 #include "routing/steiner_tree.h"
 
 namespace {

@@ -54,7 +54,8 @@ std::vector<std::int64_t> pathsOf(const std::vector<Point>& pins, const RoutingT
     std::vector<std::int64_t> path(tree.parent.size(), 0);
     for (std::size_t i = 0; i < tree.parent.size(); ++i) {
         std::size_t steps = 0;
-        for (std::size_t u = i; tree.parent[u] != -1; u = static_cast<std::size_t>(tree.parent[u])) {
+        for (std::size_t u = i; tree.parent[u] != -1;
+             u = static_cast<std::size_t>(tree.parent[u])) {
             if (++steps > tree.parent.size()) std::abort();  // a cycle
             path[i] += distance(at(u), at(static_cast<std::size_t>(tree.parent[u])));
         }

@@ -82,11 +82,9 @@ TEST(FolderLock, NeedsNoReadPermission) {
     TempDir dir;
     writeFile(dir.path() / "DATA" / "r1" / "r1.net", kNet);
     openToEveryone(dir.path());
-    fs::permissions(dir.path() / "DATA" / "r1", fs::perms::owner_write | fs::perms::owner_exec |
-                                                    fs::perms::group_write |
-                                                    fs::perms::group_exec |
-                                                    fs::perms::others_write |
-                                                    fs::perms::others_exec);
+    fs::permissions(dir.path() / "DATA" / "r1",
+                    fs::perms::owner_write | fs::perms::owner_exec | fs::perms::group_write |
+                        fs::perms::group_exec | fs::perms::others_write | fs::perms::others_exec);
     RunOptions options;
     options.asUnprivilegedUser = true;
     auto result = runVelmora(dir.path(), {"r1"}, options);
@@ -183,15 +181,15 @@ TEST(StaleTemporaries, TheNextWriterRemovesThoseNoRunHolds) {
 }
 
 TEST(StaleTemporaries, NamesOfVelmorasOwn) {
-    for (const auto& [name, ours] : std::vector<std::pair<std::string, bool>>{
-             {"c.tre.Ab3xZ9", true},
-             {"c.net.000000", true},
-             {"x.spef.zzzzzz", true},
-             {"c.tre.Ab3xZ", false},
-             {"c.tre.Ab3x-9", false},
-             {"c.txt.Ab3xZ9", false},
-             {".tre.Ab3xZ9", false},
-             {"c.tre", false}}) {
+    for (const auto& [name, ours] :
+         std::vector<std::pair<std::string, bool>>{{"c.tre.Ab3xZ9", true},
+                                                   {"c.net.000000", true},
+                                                   {"x.spef.zzzzzz", true},
+                                                   {"c.tre.Ab3xZ", false},
+                                                   {"c.tre.Ab3x-9", false},
+                                                   {"c.txt.Ab3xZ9", false},
+                                                   {".tre.Ab3xZ9", false},
+                                                   {"c.tre", false}}) {
         EXPECT_EQ(isTemporaryName(name), ours) << name;
     }
 }

@@ -616,8 +616,9 @@ TEST(ImportDef, GzipFilesAndBinaryFiles) {
     EXPECT_EQ(readFile(work.tree()), tree);
     // One rule for every input: a plain net file named .gz is refused too.
     writeFile(work.root() / "plain.net.gz", readFile(work.net()));
-    for (const std::vector<std::string>& arguments : std::vector<std::vector<std::string>>{
-             {"--input", "plain.net.gz", "--output", "-", "c"}, {"--check", "--input", "plain.net.gz", "c"}}) {
+    for (const std::vector<std::string>& arguments :
+         std::vector<std::vector<std::string>>{{"--input", "plain.net.gz", "--output", "-", "c"},
+                                               {"--check", "--input", "plain.net.gz", "c"}}) {
         result = runVelmora(work.root(), arguments);
         EXPECT_EQ(result.status, 2) << arguments[0];
         EXPECT_EQ(result.err,

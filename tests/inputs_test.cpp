@@ -70,8 +70,8 @@ TEST(CircuitName, ImportsTakeNoWordAfterIt) {
     EXPECT_EQ(listDirectory(dir.path()), (std::vector<std::string>{"small.def", "small.lef"}));
     // LEFs in a folder, as a shell's "--lef lib/*.lef" gives them: the same
     // hint, not a NAME with a '/'.
-    result = runVelmora(dir.path(), {"--from-def", "small.def", "--lef", "lib/a.lef", "lib/b.lef",
-                                     "c"});
+    result =
+        runVelmora(dir.path(), {"--from-def", "small.def", "--lef", "lib/a.lef", "lib/b.lef", "c"});
     EXPECT_EQ(result.status, 1);
     EXPECT_NE(result.err.find("'c' after the NAME 'lib/b.lef': an import takes one NAME, after "
                               "its options (each LEF needs its own --lef)"),

@@ -8,8 +8,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <map>
-#include <sstream>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -142,8 +142,8 @@ TEST(SpefCommand, HeaderAndEveryConversion) {
     // The conversion, which has the net file alone, takes each pin's role
     // (a Source drives): otherwise the same file, at any --jobs.
     const auto byRole = [](std::string text) {
-        for (const std::string pin : {"b_S:Y", "b_FN:Y", "b_FS:Y", "b_W:Y", "b_E:Y", "b_FW:Y",
-                                       "b_FE:Y"}) {
+        for (const std::string pin :
+             {"b_S:Y", "b_FN:Y", "b_FS:Y", "b_W:Y", "b_E:Y", "b_FW:Y", "b_FE:Y"}) {
             const auto at = text.find("*I " + pin + " O\n");
             if (at != std::string::npos) text[at + 4 + pin.size()] = 'I';
         }
@@ -376,24 +376,24 @@ TEST(Analyser, ReadsTheSmallDesignsSpef) {
 TEST(Analyser, ReadsNamesAndDirectionsAsTheDesignHasThem) {
     if (!haveSta()) GTEST_SKIP() << "no sta (apt-get install opensta)";
     DesignWorkspace work;
-    writeFile(work.root() / "names.def",
-              "VERSION 5.8 ;\nDESIGN names ;\nUNITS DISTANCE MICRONS 1000 ;\n"
-              "COMPONENTS 4 ;\n- u1 BUF + PLACED ( 0 0 ) N ;\n"
-              "- u_reg[2] BUF + PLACED ( 10000 0 ) N ;\n- u3 BUF + PLACED ( 20000 0 ) N ;\n"
-              "- u4 BUF + PLACED ( 30000 0 ) N ;\nEND COMPONENTS\n"
-              "PINS 3 ;\n"
-              "- in1 + NET in1 + DIRECTION INPUT + LAYER M1 ( 0 0 ) ( 10 10 ) + PLACED ( 0 5000 ) N ;\n"
-              "- out1 + NET out1 + DIRECTION OUTPUT + LAYER M1 ( 0 0 ) ( 10 10 ) + PLACED ( 40000 "
-              "5000 ) N ;\n"
-              "- out2 + NET floating + DIRECTION OUTPUT + LAYER M1 ( 0 0 ) ( 10 10 ) + PLACED ( "
-              "40000 9000 ) N ;\n"
-              "END PINS\nNETS 5 ;\n- in1 ( PIN in1 ) ( u1 A ) ;\n"
-              "- m[1]x ( u1 Y ) ( u_reg[2] A )\n  ( u_reg[2] A ) ;\n"
-              "- bus[3] ( u_reg[2] Y ) ( u3 A ) ;\n- out1 ( u3 Y ) ( PIN out1 ) ;\n"
-              "- floating ( u4 A ) ( PIN out2 ) ;\nEND NETS\nEND DESIGN\n");
-    const auto result =
-        runVelmora(work.root(), {"--from-def", "names.def", "--lef", "small.lef", "--spef",
-                                 "names.spef", "--rc", "2,0.2", "q\"x"});
+    writeFile(
+        work.root() / "names.def",
+        "VERSION 5.8 ;\nDESIGN names ;\nUNITS DISTANCE MICRONS 1000 ;\n"
+        "COMPONENTS 4 ;\n- u1 BUF + PLACED ( 0 0 ) N ;\n"
+        "- u_reg[2] BUF + PLACED ( 10000 0 ) N ;\n- u3 BUF + PLACED ( 20000 0 ) N ;\n"
+        "- u4 BUF + PLACED ( 30000 0 ) N ;\nEND COMPONENTS\n"
+        "PINS 3 ;\n"
+        "- in1 + NET in1 + DIRECTION INPUT + LAYER M1 ( 0 0 ) ( 10 10 ) + PLACED ( 0 5000 ) N ;\n"
+        "- out1 + NET out1 + DIRECTION OUTPUT + LAYER M1 ( 0 0 ) ( 10 10 ) + PLACED ( 40000 "
+        "5000 ) N ;\n"
+        "- out2 + NET floating + DIRECTION OUTPUT + LAYER M1 ( 0 0 ) ( 10 10 ) + PLACED ( "
+        "40000 9000 ) N ;\n"
+        "END PINS\nNETS 5 ;\n- in1 ( PIN in1 ) ( u1 A ) ;\n"
+        "- m[1]x ( u1 Y ) ( u_reg[2] A )\n  ( u_reg[2] A ) ;\n"
+        "- bus[3] ( u_reg[2] Y ) ( u3 A ) ;\n- out1 ( u3 Y ) ( PIN out1 ) ;\n"
+        "- floating ( u4 A ) ( PIN out2 ) ;\nEND NETS\nEND DESIGN\n");
+    const auto result = runVelmora(work.root(), {"--from-def", "names.def", "--lef", "small.lef",
+                                                 "--spef", "names.spef", "--rc", "2,0.2", "q\"x"});
     ASSERT_EQ(result.status, 0) << result.err;
     EXPECT_NE(result.err.find("velmora: names.def:18: warning: net m[1]x names '( u_reg[2] A )' "
                               "again: each pin written once\n"),
@@ -411,10 +411,11 @@ TEST(Analyser, ReadsNamesAndDirectionsAsTheDesignHasThem) {
               "  assign out2 = floating;\n"
               "  BUF u1 (.A(in1), .Y(\\m[1]x ));\n  BUF \\u_reg[2]  (.A(\\m[1]x ), .Y(bus[3]));\n"
               "  BUF u3 (.A(bus[3]), .Y(out1));\n  BUF u4 (.A(floating), .Y());\nendmodule\n");
-    const std::string out = runSta(work.root(), "read_liberty " + (kStaData / "small.lib").string() +
-                                                    "\nread_verilog names.v\nlink_design names\n"
-                                                    "read_spef names.spef\n"
-                                                    "report_net -connections -verbose -digits 8 {m[1]x}\nexit\n");
+    const std::string out =
+        runSta(work.root(), "read_liberty " + (kStaData / "small.lib").string() +
+                                "\nread_verilog names.v\nlink_design names\n"
+                                "read_spef names.spef\n"
+                                "report_net -connections -verbose -digits 8 {m[1]x}\nexit\n");
     EXPECT_EQ(out.find("Warning"), std::string::npos) << out;
     EXPECT_EQ(out.find("Error"), std::string::npos) << out;
     EXPECT_NE(out.find("Wire capacitance:"), std::string::npos) << out;

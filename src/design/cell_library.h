@@ -24,7 +24,7 @@ struct MacroPin {
     bool hasShape = false;
     bool driver = false;  ///< DIRECTION OUTPUT, tristate or not
     PinDirection direction = PinDirection::unknown;
-    bool power = false;   ///< USE POWER or GROUND
+    bool power = false;  ///< USE POWER or GROUND
 
     bool operator==(const MacroPin&) const = default;
 };

@@ -84,8 +84,8 @@ class QuadrantSweep {
         if (left == roots_.end()) return;
         const auto right = std::next(left);
         if (right == roots_.end()) return;
-        merges_.push({left->first + right->second.y, left->first, left->second.node,
-                      right->second.node});
+        merges_.push(
+            {left->first + right->second.y, left->first, left->second.node, right->second.node});
     }
 
     // A pin at (x, y): the roots beyond it or at its place, a run in x order

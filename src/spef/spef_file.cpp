@@ -49,7 +49,7 @@ constexpr std::size_t kBatchNodes = std::size_t{1} << 14;
 
 // Nets read together and written as SPEF text together.
 struct SpefBatch {
-    std::vector<NamedTree> nets;  // kept from batch to batch, with their room
+    std::vector<NamedTree> nets;           // kept from batch to batch, with their room
     std::vector<std::uint64_t> firstPins;  // each net's first pin in the whole file
     std::size_t count = 0;
     OutputBuffer text{OutputBuffer::kInMemory};
@@ -107,8 +107,8 @@ std::optional<ConversionFailure> writeSpef(const std::string& netPath, const std
             for (std::size_t i = 0; i < batch.count && !batch.fault; ++i) {
                 // The import's directions, while they cover the net.
                 const PinDirection* known = nullptr;
-                if (directions != nullptr && batch.firstPins[i] + batch.nets[i].pinNames.size() <=
-                                                 directions->size()) {
+                if (directions != nullptr &&
+                    batch.firstPins[i] + batch.nets[i].pinNames.size() <= directions->size()) {
                     known = directions->data() + batch.firstPins[i];
                 }
                 batch.fault = writeSpefNet(batch.text, batch.nets[i], wire, known);

@@ -12,7 +12,7 @@
 /// file-size limit fails with EFBIG and is cleaned up as any failed write.
 /// SIGPIPE is: a reader that goes away (`| head`) ends the run as it ends any
 /// program, by the signal, but never leaves a temporary file.
-inline constexpr int kCleanupSignals[] = {SIGINT,  SIGTERM, SIGHUP,  SIGQUIT, SIGXCPU, SIGALRM,
+inline constexpr int kCleanupSignals[] = {SIGINT,    SIGTERM, SIGHUP,  SIGQUIT, SIGXCPU, SIGALRM,
                                           SIGVTALRM, SIGPROF, SIGUSR1, SIGUSR2, SIGPIPE};
 
 /// Blocks the cleanup signals in the calling thread (a worker's first step).

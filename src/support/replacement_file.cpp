@@ -289,8 +289,9 @@ std::optional<ConversionFailure> commitAll(std::initializer_list<ReplacementFile
     SignalBlock block;
     std::vector<std::unique_ptr<KeptFile>> kept;
     for (ReplacementFile* file : files) {
-        kept.push_back(file != nullptr && !file->inPlace_ ? std::make_unique<KeptFile>(file->target_)
-                                                          : nullptr);
+        kept.push_back(file != nullptr && !file->inPlace_
+                           ? std::make_unique<KeptFile>(file->target_)
+                           : nullptr);
     }
     std::size_t index = 0;
     for (ReplacementFile* file : files) {

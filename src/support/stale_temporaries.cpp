@@ -41,8 +41,8 @@ StaleTemporaries removeStaleTemporaries(const std::string& folder) {
     const int folderFd = ::dirfd(directory.get());
     while (const dirent* entry = ::readdir(directory.get())) {
         if (!isTemporaryName(entry->d_name)) continue;
-        const int fd = ::openat(folderFd, entry->d_name, O_RDONLY | O_CLOEXEC | O_NOFOLLOW |
-                                                             O_NONBLOCK | O_NOCTTY);
+        const int fd = ::openat(folderFd, entry->d_name,
+                                O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY);
         if (fd < 0) continue;
         struct stat status {};
         // A live run's file is locked; a stale one is not, and stays so
