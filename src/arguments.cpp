@@ -98,6 +98,8 @@ std::string_view commandWord(Command command) {
             return "--from-def";
         case Command::fromBookshelf:
             return "--from-bookshelf";
+        case Command::compareSpef:
+            return "--compare-spef";
         default:
             return "the conversion";
     }
@@ -143,6 +145,8 @@ class Parser {
         if (i == words_.size()) {
             return fail(args().command == Command::twoInput
                             ? "--two-input needs a FILE (\"-\" for standard input)"
+                        : args().command == Command::compareSpef
+                            ? "--compare-spef ESTIMATE needs a REFERENCE SPEF after the options"
                             : "a circuit NAME must follow the options");
         }
         args().operand = words_[i];
@@ -155,8 +159,13 @@ class Parser {
                         "': an import takes one NAME, after its options (each LEF needs its "
                         "own --lef)");
         }
-        if (args().command != Command::twoInput) {
+        const bool operandIsFile =
+            args().command == Command::twoInput || args().command == Command::compareSpef;
+        if (!operandIsFile) {
             if (auto unsafe = unsafeName(args().operand)) return fail(*unsafe);
+        }
+        if (args().command == Command::compareSpef && i + 1 < words_.size()) {
+            return fail("--compare-spef takes one REFERENCE, not also '" + words_[i + 1] + "'");
         }
         for (std::size_t j = i + 1; j < words_.size(); ++j) {
             const std::string& word = words_[j];
@@ -308,6 +317,16 @@ class Parser {
             args().verticalLayer = value->substr(comma + 1);
         } else if (name == "--output") {
             args().output = *value;
+        } else if (name == "--compare-spef") {
+            args().estimate = *value;
+            return setCommand(Command::compareSpef, name);
+        } else if (name == "--sink-load") {
+            const auto load = value ? parseRc(*value + ",0") : std::nullopt;
+            if (!load || value->find(',') != std::string::npos) {
+                fail("--sink-load takes a number of femtofarads of at least 0" + shown);
+                return false;
+            }
+            args().sinkLoad = load->resistance;
         } else if (name == "--from-def" || name == "--from-bookshelf") {
             args().design = *value;
             return setCommand(name == "--from-def" ? Command::fromDef : Command::fromBookshelf,
@@ -334,6 +353,8 @@ class Parser {
                 return kReportBit;
             case Command::twoInput:
                 return kTwoInputBit;
+            case Command::compareSpef:
+                return kCompareSpefBit;
             default:
                 return kConvertBit;
         }

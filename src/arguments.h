@@ -15,6 +15,7 @@ enum class Command {
     report,
     fromDef,
     fromBookshelf,
+    compareSpef,
     help,
     version
 };
@@ -48,6 +49,8 @@ struct Arguments {
     std::string verticalLayer;
     std::string input;   ///< --input FILE: the conversion, --check, --draw, --report
     std::string output;  ///< --output FILE, for the conversion
+    std::string estimate;  ///< --compare-spef ESTIMATE; the operand is the REFERENCE
+    double sinkLoad = 0;   ///< --sink-load FF, for --compare-spef
 };
 
 struct ParsedArguments {

@@ -15,6 +15,7 @@
 #include "draw/draw_command.h"
 #include "netlist/two_input_command.h"
 #include "report/report_command.h"
+#include "spef/compare_command.h"
 #include "support/failure.h"
 #include "support/standard_output.h"
 #include "usage.h"
@@ -124,6 +125,17 @@ int runReport(const Arguments& arguments) {
     return reportCircuit(request) == ReportStatus::reported ? kExitSuccess : kExitFailure;
 }
 
+int runCompare(const Arguments& arguments) {
+    CompareRequest request;
+    request.estimate = arguments.estimate;
+    request.reference = arguments.operand;
+    request.perNet = arguments.perNet;
+    request.perSink = arguments.perSink;
+    request.nets = arguments.nets;
+    request.sinkLoad = arguments.sinkLoad;
+    return compareSpef(request) == CompareStatus::compared ? kExitSuccess : kExitFailure;
+}
+
 int run(int argc, char** argv) {
     const ParsedArguments parsed = parseArguments(std::vector<std::string>(argv + 1, argv + argc));
     switch (parsed.outcome) {
@@ -156,6 +168,8 @@ int run(int argc, char** argv) {
             return runImport(arguments);
         case Command::report:
             return runReport(arguments);
+        case Command::compareSpef:
+            return runCompare(arguments);
     }
     return kExitFailure;
 }

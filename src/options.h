@@ -13,6 +13,7 @@ enum CommandBit : unsigned {
     kFromBookshelfBit = 1u << 4,
     kReportBit = 1u << 5,
     kTwoInputBit = 1u << 6,
+    kCompareSpefBit = 1u << 7,
 };
 inline constexpr unsigned kBuildBits = kConvertBit | kFromDefBit | kFromBookshelfBit;
 
@@ -37,6 +38,7 @@ inline constexpr OptionSpec kOptions[] = {
     {"--from-bookshelf", "AUX", kFromBookshelfBit, kFromBookshelfBit},
     {"--report", "", kReportBit, kReportBit},
     {"--two-input", "", kTwoInputBit, kTwoInputBit},
+    {"--compare-spef", "ESTIMATE", kCompareSpefBit, kCompareSpefBit},
     {"--lef", "LEF", kFromDefBit, 0, true, true},
     {"--jobs", "N", kBuildBits},
     {"--topology", "KIND", kBuildBits},
@@ -44,9 +46,10 @@ inline constexpr OptionSpec kOptions[] = {
     {"--output", "FILE", kConvertBit},
     {"--spef", "FILE", kBuildBits},
     {"--wire-layers", "HLAYER,VLAYER", kFromDefBit},
-    {"--nets", "", kReportBit},
-    {"--sinks", "", kReportBit},
-    {"--net", "NETNAME", kDrawBit | kReportBit, 0, true},
+    {"--nets", "", kReportBit | kCompareSpefBit},
+    {"--sinks", "", kReportBit | kCompareSpefBit},
+    {"--net", "NETNAME", kDrawBit | kReportBit | kCompareSpefBit, 0, true},
+    {"--sink-load", "FF", kCompareSpefBit},
     {"--rc", "R,C[,CSINK[,RDRIVER]]", kBuildBits | kReportBit},
     {"--verify", "", kTwoInputBit},
 };
@@ -65,6 +68,7 @@ inline constexpr CommandSpec kCommands[] = {
     {kFromBookshelfBit, "--from-bookshelf", "NAME"},
     {kReportBit, "--report", "NAME"},
     {kTwoInputBit, "--two-input", "FILE"},
+    {kCompareSpefBit, "--compare-spef", "REFERENCE"},
 };
 
 /// The usage lines of `--help`, one a command, made from kOptions.

@@ -34,6 +34,7 @@ std::vector<std::string> optionWords(std::string_view name) {
     if (name == "--topology") return {"--topology", "mst"};
     if (name == "--wire-layers") return {"--wire-layers", "M1,M2"};
     if (name == "--rc") return {"--rc", "1,1"};
+    if (name == "--sink-load") return {"--sink-load", "1.5"};
     for (const OptionSpec& option : kOptions) {
         if (option.name == name && !option.value.empty()) return {std::string(name), "x.y"};
     }

@@ -12,6 +12,7 @@
 #include "circuit_files.h"
 #include "support/directory_lock.h"
 #include "support/failure.h"
+#include "support/tsv_field.h"
 #include "support/output_buffer.h"
 #include "support/standard_output.h"
 #include "tree/named_tree_reader.h"
@@ -30,20 +31,6 @@ struct Summary {
     std::uint64_t parentsElsewhere = 0;
 };
 
-// A net name as one TSV field: a tab or line end in it would split the line.
-std::string fieldText(const std::string& name) {
-    std::string out;
-    for (const char c : name) {
-        if (c == '\t') {
-            out += "\\t";
-        } else if (c == '\r') {
-            out += "\\r";
-        } else {
-            out += c;
-        }
-    }
-    return out;
-}
 
 void writeSummary(OutputBuffer& out, const std::string& circuit, const Summary& s, bool elmore) {
     char ratio[32] = "n/a";  // no pins apart, no bound to compare with

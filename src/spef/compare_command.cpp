@@ -1,0 +1,255 @@
+#include "spef/compare_command.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <optional>
+#include <unordered_map>
+#include <utility>
+
+#include "spef/ratio_statistics.h"
+#include "spef/spef_reader.h"
+#include "support/directory_lock.h"
+#include "support/failure.h"
+#include "support/output_buffer.h"
+#include "support/standard_output.h"
+#include "support/tsv_field.h"
+
+namespace {
+
+// Nets named in the summary when they are in one file only.
+constexpr std::size_t kNamed = 5;
+
+// What the comparison keeps of an estimated net.
+struct EstimatedNet {
+    std::size_t order = 0;  // in the estimate's file
+    double capacitance = 0;
+    double resistance = 0;
+    std::vector<std::pair<std::string, double>> sinks;  // by name
+    bool seen = false;                                  // in the reference too
+};
+
+std::string numberText(std::optional<double> value) {
+    if (!value) return "-";
+    char text[40];
+    std::snprintf(text, sizeof text, "%.10g", *value);
+    return text;
+}
+
+std::optional<double> worstOf(const std::vector<std::pair<std::string, double>>& sinks) {
+    std::optional<double> worst;
+    for (const auto& [name, delay] : sinks) worst = std::max(worst.value_or(delay), delay);
+    return worst;
+}
+
+// Only the nets of --net, when it is given.
+class NetFilter {
+  public:
+    explicit NetFilter(const std::vector<std::string>& names) : names_(names) {}
+    bool takes(const std::string& name) const {
+        return names_.empty() || std::find(names_.begin(), names_.end(), name) != names_.end();
+    }
+
+  private:
+    const std::vector<std::string>& names_;
+};
+
+// Names in one file only: their count, and the first few.
+struct Unmatched {
+    std::uint64_t count = 0;
+    std::vector<std::string> first;
+    void add(const std::string& name) {
+        if (count++ < kNamed) first.push_back(name);
+    }
+};
+
+class Comparison {
+  public:
+    explicit Comparison(const CompareRequest& request)
+        : request_(request), filter_(request.nets), out_(STDOUT_FILENO) {}
+
+    bool run() {
+        if (!readEstimate()) return false;
+        const int fd = ::open(request_.reference.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0) return failed(openFailure(request_.reference, errno));
+        SpefReader reference(fd, request_.reference, request_.sinkLoad);
+        if (request_.perNet) {
+            out_.append(
+                "net\tpins\tc_estimate\tc_reference\tr_estimate\tr_reference\telmore_estimate\t"
+                "elmore_reference\n");
+        } else if (request_.perSink) {
+            out_.append("net\tpin\telmore_estimate\telmore_reference\n");
+        }
+        SpefNetFigures net;
+        while (out_.error() == 0 && reference.next(net)) {
+            ++referenceNets_;
+            if (filter_.takes(net.name)) compareNet(net);
+            for (const std::string& sink : net.unreached) unreachedReference_.add(net.name + " " + sink);
+        }
+        ::close(fd);
+        if (reference.failure()) return failed(*reference.failure());
+        if (reference.reducedNets() != 0) warnReduced(reference);
+        if (!request_.perNet && !request_.perSink) summary();
+        if (!out_.flush()) {
+            noteStandardOutputFailure(out_.error());
+            return false;
+        }
+        return true;
+    }
+
+  private:
+    bool failed(const ConversionFailure& failure) {
+        reportFailure(failure);
+        return false;
+    }
+
+    void warnReduced(const SpefReader& reader) {
+        reportNote(reader.path(), "warning: " + std::to_string(reader.reducedNets()) +
+                                      (reader.reducedNets() == 1 ? " reduced net" : " reduced nets") +
+                                      " (*R_NET) skipped: only *D_NET nets are compared");
+    }
+
+    bool readEstimate() {
+        const int fd = ::open(request_.estimate.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0) return failed(openFailure(request_.estimate, errno));
+        SpefReader reader(fd, request_.estimate, request_.sinkLoad);
+        SpefNetFigures net;
+        std::size_t order = 0;
+        while (reader.next(net)) {
+            ++estimateNets_;
+            for (const std::string& sink : net.unreached) unreachedEstimate_.add(net.name + " " + sink);
+            if (!filter_.takes(net.name)) continue;
+            EstimatedNet kept;
+            kept.order = order++;
+            kept.capacitance = net.capacitance;
+            kept.resistance = net.resistance;
+            kept.sinks = std::move(net.sinks);
+            std::sort(kept.sinks.begin(), kept.sinks.end());
+            if (!estimate_.emplace(net.name, std::move(kept)).second) {
+                ::close(fd);
+                return failed({request_.estimate, net.line, "*D_NET " + net.name + " again"});
+            }
+            net.sinks.clear();
+        }
+        ::close(fd);
+        if (reader.failure()) return failed(*reader.failure());
+        if (reader.reducedNets() != 0) warnReduced(reader);
+        return true;
+    }
+
+    void compareNet(const SpefNetFigures& net) {
+        const auto found = estimate_.find(net.name);
+        if (found == estimate_.end()) {
+            onlyReference_.add(net.name);
+            return;
+        }
+        EstimatedNet& estimated = found->second;
+        if (estimated.seen) return;  // a net the reference repeats counts once
+        estimated.seen = true;
+        ++commonNets_;
+        capacitance_.add(estimated.capacitance, net.capacitance);
+        resistance_.add(estimated.resistance, net.resistance);
+        std::optional<double> worstEstimate;
+        for (const auto& [pin, delay] : net.sinks) {
+            const auto at = std::lower_bound(estimated.sinks.begin(), estimated.sinks.end(),
+                                             std::make_pair(pin, -HUGE_VAL));
+            if (at == estimated.sinks.end() || at->first != pin) continue;
+            elmore_.add(at->second, delay);
+            if (request_.perSink) {
+                out_.append(fieldText(net.name));
+                field(fieldText(pin));
+                field(numberText(at->second));
+                field(numberText(delay));
+                out_.append("\n");
+            }
+        }
+        if (request_.perNet) {
+            out_.append(fieldText(net.name));
+            field(std::to_string(net.pins));
+            field(numberText(estimated.capacitance));
+            field(numberText(net.capacitance));
+            field(numberText(estimated.resistance));
+            field(numberText(net.resistance));
+            field(numberText(worstOf(estimated.sinks)));
+            field(numberText(worstOf(net.sinks)));
+            out_.append("\n");
+        }
+    }
+
+    void field(const std::string& text) {
+        out_.append("\t");
+        out_.append(text);
+    }
+
+    void line(const std::string& key, const std::string& value) {
+        out_.append(key);
+        out_.append("\t");
+        out_.append(value);
+        out_.append("\n");
+    }
+
+    void names(const std::string& key, const Unmatched& unmatched) {
+        line(key, std::to_string(unmatched.count));
+        if (unmatched.count == 0) return;
+        std::string list;
+        for (const std::string& name : unmatched.first) list += (list.empty() ? "" : ", ") + name;
+        if (unmatched.count > unmatched.first.size()) list += ", ...";
+        line(key + "_first", fieldText(list));
+    }
+
+    void figures(const std::string& prefix, const RatioStatistics& statistics, bool withSum) {
+        line(prefix + "_ratios", std::to_string(statistics.count()));
+        line(prefix + "_without_ratio", std::to_string(statistics.withoutRatio()));
+        line(prefix + "_median", numberText(statistics.percentile(0.5)));
+        line(prefix + "_p10", numberText(statistics.percentile(0.1)));
+        line(prefix + "_p90", numberText(statistics.percentile(0.9)));
+        line(prefix + "_rms_log", numberText(statistics.rmsLog()));
+        line(prefix + "_pearson_log", numberText(statistics.pearsonLog()));
+        if (withSum) line(prefix + "_sum_ratio", numberText(statistics.sumRatio()));
+    }
+
+    void summary() {
+        Unmatched onlyEstimate;
+        std::vector<std::pair<std::size_t, const std::string*>> unseen;
+        for (const auto& [name, net] : estimate_) {
+            if (!net.seen) unseen.emplace_back(net.order, &name);
+        }
+        std::sort(unseen.begin(), unseen.end());
+        for (const auto& [order, name] : unseen) onlyEstimate.add(*name);
+        line("nets_estimate", std::to_string(estimateNets_));
+        line("nets_reference", std::to_string(referenceNets_));
+        line("nets_common", std::to_string(commonNets_));
+        names("nets_only_in_estimate", onlyEstimate);
+        names("nets_only_in_reference", onlyReference_);
+        names("sinks_unreached_estimate", unreachedEstimate_);
+        names("sinks_unreached_reference", unreachedReference_);
+        figures("c", capacitance_, true);
+        figures("r", resistance_, false);
+        figures("elmore", elmore_, false);
+    }
+
+    const CompareRequest& request_;
+    NetFilter filter_;
+    OutputBuffer out_;
+    std::unordered_map<std::string, EstimatedNet> estimate_;
+    std::uint64_t estimateNets_ = 0;
+    std::uint64_t referenceNets_ = 0;
+    std::uint64_t commonNets_ = 0;
+    Unmatched onlyReference_;
+    Unmatched unreachedEstimate_;
+    Unmatched unreachedReference_;
+    RatioStatistics capacitance_;
+    RatioStatistics resistance_;
+    RatioStatistics elmore_;
+};
+
+}  // namespace
+
+CompareStatus compareSpef(const CompareRequest& request) {
+    Comparison comparison(request);
+    return comparison.run() ? CompareStatus::compared : CompareStatus::failed;
+}

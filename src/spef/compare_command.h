@@ -1,0 +1,25 @@
+#ifndef VELMORA_SPEF_COMPARE_COMMAND_H_
+#define VELMORA_SPEF_COMPARE_COMMAND_H_
+
+#include <string>
+#include <vector>
+
+/// What `--compare-spef` asks for.
+struct CompareRequest {
+    std::string estimate;   ///< the SPEF to judge
+    std::string reference;  ///< the SPEF it is judged against (an extraction)
+    bool perNet = false;    ///< --nets: a TSV line a common net
+    bool perSink = false;   ///< --sinks: a TSV line a common sink
+    std::vector<std::string> nets;  ///< only these nets, when not empty
+    double sinkLoad = 0;            ///< fF on every sink pin, for the delays
+};
+
+enum class CompareStatus { compared, failed };
+
+/// `velmora --compare-spef ESTIMATE REFERENCE`: reads the estimate whole into
+/// its figures per net and sink (about 60 bytes a sink beyond its name),
+/// then streams the reference, and writes to standard output a summary of
+/// KEY<TAB>VALUE lines (see velmora(5)), or the TSV of --nets or --sinks.
+CompareStatus compareSpef(const CompareRequest& request);
+
+#endif  // VELMORA_SPEF_COMPARE_COMMAND_H_

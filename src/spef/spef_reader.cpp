@@ -1,0 +1,435 @@
+#include "spef/spef_reader.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <limits>
+#include <queue>
+
+namespace {
+
+constexpr std::size_t kBlockBytes = std::size_t{1} << 20;  // also the longest line
+
+bool isKeyword(std::string_view word) {
+    return word.size() >= 2 && word[0] == '*' &&
+           ((word[1] >= 'A' && word[1] <= 'Z') || (word[1] >= 'a' && word[1] <= 'z') ||
+            word[1] == '_');
+}
+
+bool isMapIndex(std::string_view word) {
+    return word.size() >= 2 && word[0] == '*' && word[1] >= '0' && word[1] <= '9';
+}
+
+// A whole word that is a finite number, into `value`.
+bool isNumber(std::string_view word, double& value) {
+    if (!word.empty() && word[0] == '+') word.remove_prefix(1);
+    const auto [end, error] = std::from_chars(word.data(), word.data() + word.size(), value);
+    return !word.empty() && error == std::errc() && end == word.data() + word.size() &&
+           std::isfinite(value);
+}
+
+// "'WORD' REST", built by appending (GCC 12 warns, wrongly, on "'" + word).
+std::string quoted(std::string_view word, std::string_view rest) {
+    std::string text(1, '\'');
+    text.append(word).append("' ").append(rest);
+    return text;
+}
+
+bool isSpace(char c) {
+    return c == ' ' || c == '\t' || c == '\r' || c == '\f' || c == '\v';
+}
+
+// Where the multiplier of a unit line ("*C_UNIT 1 PF") takes a value to
+// femtofarads or ohms.
+std::optional<double> unitScale(std::string_view number, std::string_view unit,
+                                std::initializer_list<std::pair<std::string_view, double>> units) {
+    const std::string text(number);
+    char* end = nullptr;
+    const double multiplier = std::strtod(text.c_str(), &end);
+    if (text.empty() || end != text.c_str() + text.size() || !(multiplier > 0) ||
+        !std::isfinite(multiplier)) {
+        return std::nullopt;
+    }
+    for (const auto& [name, scale] : units) {
+        if (unit.size() == name.size() &&
+            std::equal(unit.begin(), unit.end(), name.begin(), [](char a, char b) {
+                return std::toupper(static_cast<unsigned char>(a)) == b;
+            })) {
+            return multiplier * scale;
+        }
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+SpefReader::SpefReader(int fd, std::string path, double sinkLoad)
+    : input_(fd, InputStream::namedGzip(path)),
+      path_(std::move(path)),
+      sinkLoad_(sinkLoad),
+      block_(kBlockBytes) {}
+
+bool SpefReader::fail(std::string reason) {
+    if (!failure_) failure_ = ConversionFailure{path_, line_, std::move(reason)};
+    return false;
+}
+
+// The next line that holds a word, split into words_ ("//" to the end of
+// the line is a comment).
+bool SpefReader::nextLine() {
+    for (;;) {
+        if (failure_) return false;
+        const char* start = block_.data() + begin_;
+        const void* found = std::memchr(start, '\n', end_ - begin_);
+        std::size_t length;
+        if (found != nullptr) {
+            length = static_cast<std::size_t>(static_cast<const char*>(found) - start);
+        } else if (atEnd_) {
+            if (begin_ == end_) return false;
+            length = end_ - begin_;  // a last line without its line feed
+        } else {
+            // Move what is left to the front and read more.
+            std::memmove(block_.data(), start, end_ - begin_);
+            end_ -= begin_;
+            begin_ = 0;
+            if (end_ == block_.size()) {
+                ++line_;
+                return fail("line longer than 1 MiB");
+            }
+            const ssize_t got = input_.read(block_.data() + end_, block_.size() - end_);
+            if (got < 0) return fail(input_.failure());
+            if (got == 0) atEnd_ = true;
+            end_ += static_cast<std::size_t>(got);
+            continue;
+        }
+        ++line_;
+        begin_ += std::min(length + 1, end_ - begin_);
+        words_.clear();
+        std::size_t i = 0;
+        while (i < length) {
+            while (i < length && isSpace(start[i])) ++i;
+            if (i == length) break;
+            if (start[i] == '/' && i + 1 < length && start[i + 1] == '/') break;
+            const std::size_t first = i;
+            while (i < length && !isSpace(start[i])) {
+                if (start[i] == '\\' && i + 1 < length) ++i;  // an escaped space is a name's
+                ++i;
+            }
+            words_.emplace_back(start + first, i - first);
+        }
+        if (!words_.empty()) return true;
+    }
+}
+
+bool SpefReader::value(std::string_view word, double& result) {
+    // A triplet "best:typical:worst" gives its typical value.
+    std::string_view typical = word;
+    const auto colon = word.find(':');
+    if (colon != std::string_view::npos) {
+        const auto second = word.find(':', colon + 1);
+        typical = word.substr(colon + 1, second == std::string_view::npos ? std::string_view::npos
+                                                                          : second - colon - 1);
+    }
+    if (!isNumber(typical, result)) {
+        return fail(quoted(word, "where a number should be"));
+    }
+    return true;
+}
+
+// A name as the analyser reads it: the *NAME_MAP's name for "*N", escapes
+// dropped, the pin of an instance after ':'.
+bool SpefReader::nodeName(std::string_view word, std::string& name) {
+    std::string raw;
+    if (isMapIndex(word)) {
+        std::size_t digits = 1;
+        while (digits < word.size() && word[digits] >= '0' && word[digits] <= '9') ++digits;
+        const auto found = nameMap_.find(std::string(word.substr(0, digits)));
+        if (found == nameMap_.end()) {
+            return fail(std::string(word.substr(0, digits)) + " is not in the *NAME_MAP");
+        }
+        raw = found->second;
+        raw.append(word.substr(digits));
+    } else {
+        raw.assign(word);
+    }
+    // The last delimiter not escaped separates an instance from its pin.
+    std::size_t delimiter = std::string::npos;
+    for (std::size_t i = 0; i < raw.size(); ++i) {
+        if (raw[i] == '\\') {
+            ++i;
+        } else if (raw[i] == delimiter_) {
+            delimiter = i;
+        }
+    }
+    name.clear();
+    for (std::size_t i = 0; i < raw.size(); ++i) {
+        if (raw[i] == '\\' && i + 1 < raw.size()) {
+            name.push_back(raw[++i]);
+        } else {
+            name.push_back(i == delimiter ? ':' : raw[i]);
+        }
+    }
+    return true;
+}
+
+bool SpefReader::node(std::string_view word, std::uint32_t& index) {
+    if (!nodeName(word, scratch_)) return false;
+    const auto [at, added] = nodes_.try_emplace(scratch_, static_cast<std::uint32_t>(nodes_.size()));
+    if (added) {
+        capacitance_.push_back(0);
+        attached_.push_back(false);
+    }
+    index = at->second;
+    return true;
+}
+
+bool SpefReader::header() {
+    const std::string_view keyword = words_[0];
+    if (keyword == "*DELIMITER" && words_.size() >= 2 && words_[1].size() == 1) {
+        delimiter_ = words_[1][0];
+    } else if (keyword == "*C_UNIT") {
+        const auto scale =
+            words_.size() >= 3
+                ? unitScale(words_[1], words_[2], {{"FF", 1}, {"PF", 1e3}, {"NF", 1e6}, {"UF", 1e9}})
+                : std::nullopt;
+        if (!scale) return fail("*C_UNIT must read '*C_UNIT N FF|PF|NF|UF'");
+        capacitanceScale_ = *scale;
+    } else if (keyword == "*R_UNIT") {
+        const auto scale = words_.size() >= 3
+                               ? unitScale(words_[1], words_[2], {{"OHM", 1}, {"KOHM", 1e3}})
+                               : std::nullopt;
+        if (!scale) return fail("*R_UNIT must read '*R_UNIT N OHM|KOHM'");
+        resistanceScale_ = *scale;
+    }
+    return true;  // the rest of the header says nothing the figures need
+}
+
+bool SpefReader::skipToEnd(std::string_view what) {
+    const std::uint64_t start = line_;
+    while (nextLine()) {
+        if (words_[0] == "*END") return true;
+    }
+    if (!failure_) {
+        line_ = start;
+        return fail("file ends inside " + std::string(what) + " (no *END)");
+    }
+    return false;
+}
+
+bool SpefReader::next(SpefNetFigures& net) {
+    enum class Section { none, nameMap, skipped };
+    Section section = Section::none;
+    while (nextLine()) {
+        const std::string_view keyword = words_[0];
+        if (keyword == "*D_NET") return readNet(net);
+        if (keyword == "*R_NET") {
+            ++reducedNets_;
+            if (!skipToEnd("*R_NET")) return false;
+            section = Section::none;
+        } else if (keyword == "*NAME_MAP") {
+            section = Section::nameMap;
+        } else if (keyword == "*PORTS" || keyword == "*PHYSICAL_PORTS" ||
+                   keyword == "*POWER_NETS" || keyword == "*GROUND_NETS" ||
+                   keyword == "*DEFINE" || keyword == "*PDEFINE" ||
+                   keyword == "*VARIATION_PARAMETERS") {
+            section = Section::skipped;
+        } else if (isKeyword(keyword)) {
+            if (!header()) return false;
+            section = Section::none;
+        } else if (section == Section::nameMap) {
+            if (!isMapIndex(keyword) || words_.size() < 2) {
+                return fail("a *NAME_MAP entry must read '*N NAME'");
+            }
+            nameMap_[std::string(keyword)] = std::string(words_[1]);
+        } else if (section != Section::skipped) {
+            return fail(quoted(keyword, "where a keyword (*D_NET, *NAME_MAP, ...) should start "
+                                        "the line"));
+        }
+    }
+    return false;
+}
+
+bool SpefReader::readNet(SpefNetFigures& net) {
+    if (words_.size() < 2) return fail("*D_NET must read '*D_NET NET TOTAL'");
+    if (!nodeName(words_[1], net.name)) return false;
+    net.line = line_;
+    net.capacitance = 0;
+    net.resistance = 0;
+    nodes_.clear();
+    capacitance_.clear();
+    attached_.clear();
+    resistors_.clear();
+    couplings_.clear();
+    connections_.clear();
+    const std::string what = "*D_NET " + net.name;
+    enum class Section { head, conn, cap, res, skipped };
+    Section section = Section::head;
+    while (nextLine()) {
+        const std::string_view keyword = words_[0];
+        if (keyword == "*END") {
+            measure(net);
+            return true;
+        }
+        if (keyword == "*CONN") {
+            section = Section::conn;
+        } else if (keyword == "*CAP") {
+            section = Section::cap;
+        } else if (keyword == "*RES") {
+            section = Section::res;
+        } else if (keyword == "*INDUC") {
+            section = Section::skipped;
+        } else if (section == Section::conn && (keyword == "*P" || keyword == "*I")) {
+            if (words_.size() < 3 ||
+                (words_[2] != "I" && words_[2] != "O" && words_[2] != "B")) {
+                return fail("a *CONN entry must read '*P PORT I|O|B' or '*I PIN I|O|B'");
+            }
+            Connection connection;
+            if (!node(words_[1], connection.node)) return false;
+            connection.drives = keyword == "*I" ? words_[2] == "O" : words_[2] == "I";
+            connection.name = scratch_;
+            attached_[connection.node] = true;
+            connections_.push_back(std::move(connection));
+        } else if (section == Section::conn &&
+                   (keyword == "*C" || keyword == "*L" || keyword == "*S" || keyword == "*D")) {
+            // An entry's attributes on a line of their own.
+        } else if (isKeyword(keyword)) {
+            return fail(quoted(keyword, "inside " + what + " (its *END is missing?)"));
+        } else if (section == Section::cap) {
+            double farads = 0;
+            std::uint32_t a = 0;
+            std::uint32_t b = 0;
+            // "ID NODE VALUE" to ground, or "ID NODE NODE VALUE" coupling.
+            if (words_.size() < 3) {
+                return fail("a *CAP entry must read 'ID NODE VALUE' or 'ID NODE NODE VALUE'");
+            }
+            // A number, or a triplet as the last word, is the value.
+            double ground = 0;
+            const bool toGround = words_[2].find(':') == std::string_view::npos
+                                      ? isNumber(words_[2], ground)
+                                      : words_.size() == 3;
+            if (toGround) {
+                if (!value(words_[2], farads) || !node(words_[1], a)) return false;
+                capacitance_[a] += farads * capacitanceScale_;
+            } else {
+                if (words_.size() < 4) {
+                    return fail("a *CAP entry must read 'ID NODE VALUE' or 'ID NODE NODE VALUE'");
+                }
+                if (!value(words_[3], farads) || !node(words_[1], a) || !node(words_[2], b)) {
+                    return false;
+                }
+                couplings_.push_back({a, b, farads * capacitanceScale_});
+            }
+            (void)ground;
+            net.capacitance += farads * capacitanceScale_;
+        } else if (section == Section::res) {
+            if (words_.size() < 4) return fail("a *RES entry must read 'ID NODE NODE VALUE'");
+            double ohms = 0;
+            std::uint32_t a = 0;
+            std::uint32_t b = 0;
+            if (!value(words_[3], ohms) || !node(words_[1], a) || !node(words_[2], b)) return false;
+            ohms *= resistanceScale_;
+            if (ohms < 0) return fail("a negative resistance");
+            attached_[a] = true;
+            attached_[b] = true;
+            resistors_.push_back({a, b, ohms});
+            net.resistance += ohms;
+        } else if (section == Section::head) {
+            return fail(quoted(keyword, "where *CONN, *CAP or *RES should begin"));
+        }
+        // *INDUC entries say nothing the figures need.
+    }
+    if (!failure_) {
+        line_ = net.line;
+        return fail("file ends inside " + what + " (no *END)");
+    }
+    return false;
+}
+
+void SpefReader::measure(SpefNetFigures& net) {
+    // A coupling capacitance counts on the node that is this net's.
+    for (const Coupling& c : couplings_) {
+        capacitance_[attached_[c.a] || !attached_[c.b] ? c.a : c.b] += c.femtofarads;
+    }
+    net.pins = connections_.size();
+    net.sinks.clear();
+    net.unreached.clear();
+    net.driver.clear();
+    std::size_t driver = connections_.size();
+    for (std::size_t k = 0; k < connections_.size(); ++k) {
+        if (connections_[k].drives) {
+            driver = k;
+            break;
+        }
+    }
+    if (driver == connections_.size()) {
+        for (const Connection& c : connections_) net.unreached.push_back(c.name);
+        return;
+    }
+    net.driver = connections_[driver].name;
+    const std::size_t n = nodes_.size();
+    std::vector<double> load(capacitance_);
+    for (std::size_t k = 0; k < connections_.size(); ++k) {
+        if (k != driver) load[connections_[k].node] += sinkLoad_;
+    }
+    // Adjacency, then the least-resistance tree from the driver.
+    std::vector<std::uint32_t> start(n + 1, 0);
+    for (const Resistor& r : resistors_) ++start[r.a + 1], ++start[r.b + 1];
+    for (std::size_t i = 0; i < n; ++i) start[i + 1] += start[i];
+    std::vector<std::pair<std::uint32_t, double>> adjacent(start[n]);
+    {
+        std::vector<std::uint32_t> fill(start.begin(), start.end() - 1);
+        for (const Resistor& r : resistors_) {
+            adjacent[fill[r.a]++] = {r.b, r.ohms};
+            adjacent[fill[r.b]++] = {r.a, r.ohms};
+        }
+    }
+    constexpr double kFar = std::numeric_limits<double>::infinity();
+    std::vector<double> distance(n, kFar);
+    std::vector<std::uint32_t> parent(n, UINT32_MAX);
+    std::vector<double> edge(n, 0);
+    std::vector<bool> settled(n, false);
+    std::vector<std::uint32_t> order;
+    using Entry = std::pair<double, std::uint32_t>;  // ties: the node seen first
+    std::priority_queue<Entry, std::vector<Entry>, std::greater<Entry>> queue;
+    const std::uint32_t root = connections_[driver].node;
+    distance[root] = 0;
+    queue.push({0, root});
+    while (!queue.empty()) {
+        const auto [d, v] = queue.top();
+        queue.pop();
+        if (settled[v]) continue;
+        settled[v] = true;
+        order.push_back(v);
+        for (std::uint32_t k = start[v]; k < start[v + 1]; ++k) {
+            const auto [u, ohms] = adjacent[k];
+            if (!settled[u] && d + ohms < distance[u]) {
+                distance[u] = d + ohms;
+                parent[u] = v;
+                edge[u] = ohms;
+                queue.push({distance[u], u});
+            }
+        }
+    }
+    // Capacitance below each node, then delays from the root down (ohm fF
+    // is 1e-3 ps).
+    std::vector<double> below(n, 0);
+    for (const std::uint32_t v : order) below[v] = load[v];
+    for (std::size_t k = order.size(); k-- > 1;) below[parent[order[k]]] += below[order[k]];
+    std::vector<double> delay(n, 0);
+    for (std::size_t k = 1; k < order.size(); ++k) {
+        const std::uint32_t v = order[k];
+        delay[v] = delay[parent[v]] + edge[v] * below[v] * 1e-3;
+    }
+    for (std::size_t k = 0; k < connections_.size(); ++k) {
+        if (k == driver) continue;
+        const Connection& c = connections_[k];
+        if (settled[c.node]) {
+            net.sinks.emplace_back(c.name, delay[c.node]);
+        } else {
+            net.unreached.push_back(c.name);
+        }
+    }
+}

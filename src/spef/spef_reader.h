@@ -1,0 +1,115 @@
+#ifndef VELMORA_SPEF_SPEF_READER_H_
+#define VELMORA_SPEF_SPEF_READER_H_
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "support/failure.h"
+#include "support/input_stream.h"
+
+/// One *D_NET of a SPEF file, in the figures --compare-spef compares.
+/// Names are as the analyser reads them: the *NAME_MAP's names in place of
+/// their indexes, backslash escapes dropped (`a\[1\]` is `a[1]`), an
+/// instance's pin written INST:PIN whatever the file's *DELIMITER.
+struct SpefNetFigures {
+    std::string name;
+    std::uint64_t line = 0;  ///< of its *D_NET
+    std::size_t pins = 0;    ///< its *CONN entries
+    /// Every capacitance of its *CAP section, a coupling one counted in full
+    /// (grounded at factor 1), in fF.
+    double capacitance = 0;
+    double resistance = 0;  ///< the sum of its *RES values, in ohm
+    std::string driver;     ///< the first *CONN entry that drives; empty: none
+    /// Each sink that a resistor path reaches from the driver, with its
+    /// Elmore delay in ps, in *CONN order.
+    std::vector<std::pair<std::string, double>> sinks;
+    /// The sinks without a delay: no resistor path reaches them from the
+    /// driver, or the net has no driver.
+    std::vector<std::string> unreached;
+};
+
+/// Reads a SPEF file (IEEE 1481-1998, 1999 or 2009, plain or gzip) one *D_NET
+/// at a time, in memory bounded by the largest net (and the *NAME_MAP, which
+/// names must be resolved with). Reads the header's *DELIMITER, *C_UNIT (FF,
+/// PF, NF, UF) and *R_UNIT (OHM, KOHM); takes the middle of a triplet
+/// value (a:b:c); skips *PORTS, *POWER_NETS, *GROUND_NETS, *INDUC and the
+/// attributes of *CONN entries; counts *R_NET reduced nets and skips them.
+/// One entry a line, as extractors and analysers write them; "//" starts a
+/// comment.
+///
+/// A sink's delay is the Elmore delay from the driver (the first *CONN
+/// entry that drives: "*I PIN O", or a port "*P PORT I") over the tree of
+/// least-resistance paths through the net's resistors (Dijkstra on
+/// resistance, ties by the order in which the nodes first appear), each node
+/// carrying its own capacitance and each sink `sinkLoad` fF more.
+class SpefReader {
+  public:
+    SpefReader(int fd, std::string path, double sinkLoad);
+
+    /// The next net into `net`; false at the end, or on a failure.
+    bool next(SpefNetFigures& net);
+
+    /// What was wrong, at its line: a malformed entry, a name missing from
+    /// the *NAME_MAP, a file cut short.
+    const std::optional<ConversionFailure>& failure() const { return failure_; }
+
+    std::uint64_t reducedNets() const { return reducedNets_; }
+    const std::string& path() const { return path_; }
+
+  private:
+    using Words = std::vector<std::string_view>;
+    bool nextLine();
+    bool fail(std::string reason);
+    bool header();
+    bool readNet(SpefNetFigures& net);
+    bool skipToEnd(std::string_view what);
+    bool nodeName(std::string_view word, std::string& name);
+    bool node(std::string_view word, std::uint32_t& index);
+    bool value(std::string_view word, double& result);
+    void measure(SpefNetFigures& net);
+
+    InputStream input_;
+    std::string path_;
+    double sinkLoad_;
+    std::vector<char> block_;
+    std::size_t begin_ = 0;  // of the unread bytes in block_
+    std::size_t end_ = 0;
+    bool atEnd_ = false;
+    std::uint64_t line_ = 0;
+    std::optional<ConversionFailure> failure_;
+    std::unordered_map<std::string, std::string> nameMap_;  // "*N" to its name, unescaped
+    char delimiter_ = ':';
+    double capacitanceScale_ = 1;  // to fF
+    double resistanceScale_ = 1;   // to ohm
+    std::uint64_t reducedNets_ = 0;
+    Words words_;  // of the line read last, into block_
+
+    // The net being read, kept from net to net with their room.
+    struct Resistor {
+        std::uint32_t a, b;
+        double ohms;
+    };
+    struct Coupling {
+        std::uint32_t a, b;
+        double femtofarads;
+    };
+    struct Connection {
+        std::uint32_t node;
+        bool drives;
+        std::string name;
+    };
+    std::unordered_map<std::string, std::uint32_t> nodes_;
+    std::vector<double> capacitance_;
+    std::vector<bool> attached_;  // named in *CONN or *RES: the net's own node
+    std::vector<Resistor> resistors_;
+    std::vector<Coupling> couplings_;
+    std::vector<Connection> connections_;
+    std::string scratch_;
+};
+
+#endif  // VELMORA_SPEF_SPEF_READER_H_

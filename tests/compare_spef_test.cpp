@@ -1,0 +1,185 @@
+// --compare-spef end to end: velmora's SPEF against itself, against its own
+// report, escaped names against plain ones, the routed design's extraction,
+// and the command's errors.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "test_support.h"
+
+namespace fs = std::filesystem;
+using testing_support::readFile;
+using testing_support::runVelmora;
+using testing_support::TempDir;
+using testing_support::writeFile;
+
+namespace {
+
+const fs::path kExamples = fs::path(VELMORA_EXAMPLES);
+const fs::path kRouted = kExamples / "routed-gcd45";
+const fs::path kNangate = kExamples / "public-design" / "Nangate45.lef";
+
+std::map<std::string, std::string> summaryOf(const std::string& out) {
+    std::map<std::string, std::string> values;
+    std::istringstream lines(out);
+    for (std::string line; std::getline(lines, line);) {
+        const auto tab = line.find('\t');
+        if (tab != std::string::npos) values[line.substr(0, tab)] = line.substr(tab + 1);
+    }
+    return values;
+}
+
+std::vector<std::vector<std::string>> rowsOf(const std::string& out) {
+    std::vector<std::vector<std::string>> rows;
+    std::istringstream lines(out);
+    for (std::string line; std::getline(lines, line);) {
+        std::vector<std::string> fields;
+        std::istringstream cells(line);
+        for (std::string cell; std::getline(cells, cell, '\t');) fields.push_back(cell);
+        rows.push_back(fields);
+    }
+    return rows;
+}
+
+// The routed design imported with Steiner trees and its SPEF from the LEF's
+// wire values, in `dir`.
+void estimateRoutedDesign(const fs::path& dir) {
+    const auto result = runVelmora(
+        dir, {"--topology", "steiner", "--from-def", (kRouted / "gcd45.def").string(), "--lef",
+              kNangate.string(), "--spef", "gcd.spef", "--wire-layers", "metal3,metal2", "gcd"});
+    ASSERT_EQ(result.status, 0) << result.err;
+}
+
+// An estimate against itself: every ratio 1; the routed design's extraction
+// reads without a warning, and against it every net is common.
+TEST(CompareSpef, ItselfAndTheRoutedDesignsExtraction) {
+    TempDir dir;
+    estimateRoutedDesign(dir.path());
+    auto result = runVelmora(dir.path(), {"--compare-spef", "gcd.spef", "gcd.spef"});
+    ASSERT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.err, "");
+    auto summary = summaryOf(result.out);
+    EXPECT_EQ(summary["nets_common"], summary["nets_estimate"]);
+    for (const char* key : {"c_median", "c_p10", "c_p90", "c_sum_ratio", "r_median",
+                            "elmore_median", "elmore_p90", "elmore_pearson_log"}) {
+        EXPECT_EQ(summary[key], "1") << key;
+    }
+    EXPECT_EQ(summary["elmore_rms_log"], "0");
+    const std::string extraction = (kRouted / "gcd45.extracted.spef").string();
+    result = runVelmora(dir.path(), {"--compare-spef", "gcd.spef", "--sink-load", "1.5",
+                                     extraction});
+    ASSERT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.err, "");
+    summary = summaryOf(result.out);
+    EXPECT_EQ(summary["nets_reference"], "316");
+    EXPECT_EQ(summary["nets_common"], "316");
+    EXPECT_EQ(summary["sinks_unreached_reference"], "0");
+    EXPECT_GT(std::stoi(summary["elmore_ratios"]), 600);
+    // The estimate is optimistic, as estimates without vias and coupling are.
+    EXPECT_LT(std::stod(summary["c_median"]), 1);
+    // --nets: a line a common net, in the reference's order; --net limits.
+    result = runVelmora(dir.path(), {"--compare-spef", "gcd.spef", "--nets", "--net", "_001_",
+                                     "--net", "_000_", extraction});
+    ASSERT_EQ(result.status, 0) << result.err;
+    const auto rows = rowsOf(result.out);
+    ASSERT_EQ(rows.size(), 3u) << result.out;
+    EXPECT_EQ(rows[0][0], "net");
+    EXPECT_EQ(rows[1][0], "_000_");
+    EXPECT_EQ(rows[2][0], "_001_");
+    EXPECT_EQ(rows[1][1], "2");
+}
+
+// Per sink, the comparison's delays of velmora's SPEF are --report --sinks'
+// Elmore delays for the same trees (a sink load, no driver resistance).
+TEST(CompareSpef, SinksAgreeWithTheReport) {
+    TempDir dir;
+    for (const char* file : {"small.def", "small.lef"})
+        fs::copy_file(kExamples / "design" / file, dir.path() / file);
+    const auto import = runVelmora(dir.path(), {"--topology", "steiner", "--from-def", "small.def",
+                                                "--lef", "small.lef", "--spef", "c.spef", "--rc",
+                                                "2,0.2", "c"});
+    ASSERT_EQ(import.status, 0) << import.err;
+    const auto report = runVelmora(dir.path(), {"--report", "--sinks", "--rc", "2,0.2,1.5", "c"});
+    ASSERT_EQ(report.status, 0) << report.err;
+    const auto compare = runVelmora(
+        dir.path(), {"--compare-spef", "c.spef", "--sinks", "--sink-load", "1.5", "c.spef"});
+    ASSERT_EQ(compare.status, 0) << compare.err;
+    std::map<std::pair<std::string, std::string>, double> reported;
+    for (const auto& row : rowsOf(report.out)) {
+        if (row.size() != 4 || row[0] == "net") continue;
+        std::string pin = row[1];
+        if (pin.rfind("PIN/", 0) == 0) pin = pin.substr(4);
+        const auto slash = pin.rfind('/');
+        if (slash != std::string::npos) pin[slash] = ':';
+        reported[{row[0], pin}] = std::stod(row[3]);
+    }
+    std::size_t compared = 0;
+    for (const auto& row : rowsOf(compare.out)) {
+        if (row.size() != 4 || row[0] == "net") continue;
+        // The SPEF's names are read back unescaped: core_id_i\[0\] is core_id_i[0].
+        std::string net = row[0] == "core_id_i[0]" ? "core_id_i\\[0\\]" : row[0];
+        const auto found = reported.find({net, row[1]});
+        if (found == reported.end()) continue;  // a net the analyser would not time
+        EXPECT_NEAR(std::stod(row[2]), found->second, 1e-6 * found->second + 1e-9)
+            << net << " " << row[1];
+        EXPECT_EQ(row[2], row[3]);
+        ++compared;
+    }
+    EXPECT_GE(compared, 8u) << compare.out;
+}
+
+// Names escaped in one file match plain ones in the other; KOHM and PF.
+TEST(CompareSpef, EscapedNamesAndUnitsMatch) {
+    TempDir dir;
+    writeFile(dir.path() / "a.spef",
+              "*SPEF \"IEEE 1481-1998\"\n*DELIMITER :\n*C_UNIT 1 FF\n*R_UNIT 1 OHM\n"
+              "*D_NET ctrl\\.state\\.out\\[1\\] 2\n*CONN\n*I u\\/1:Y O\n*I u2:A I\n*CAP\n"
+              "1 u\\/1:Y 1\n2 u2:A 1\n*RES\n1 u\\/1:Y u2:A 100\n*END\n"
+              "*D_NET only_a 1\n*CONN\n*I x:Y O\n*I y:A I\n*CAP\n1 y:A 1\n*RES\n1 x:Y y:A 1\n*END\n");
+    writeFile(dir.path() / "b.spef",
+              "*SPEF \"IEEE 1481-1998\"\n*DELIMITER :\n*C_UNIT 1 PF\n*R_UNIT 1 KOHM\n"
+              "*NAME_MAP\n*1 ctrl.state.out[1]\n*2 u/1\n"
+              "*D_NET *1 0.004\n*CONN\n*I *2:Y O\n*I u2:A I\n*CAP\n1 *2:Y 0.002\n"
+              "2 u2:A 0.002\n*RES\n1 *2:Y u2:A 0.2\n*END\n"
+              "*D_NET only_b 1\n*CONN\n*I x:Y O\n*I y:A I\n*RES\n1 x:Y y:A 1\n*END\n");
+    const auto result = runVelmora(dir.path(), {"--compare-spef", "a.spef", "b.spef"});
+    ASSERT_EQ(result.status, 0) << result.err;
+    auto summary = summaryOf(result.out);
+    EXPECT_EQ(summary["nets_common"], "1");
+    EXPECT_EQ(summary["nets_only_in_estimate_first"], "only_a");
+    EXPECT_EQ(summary["nets_only_in_reference_first"], "only_b");
+    EXPECT_EQ(summary["c_median"], "0.5");       // 2 fF against 4
+    EXPECT_EQ(summary["r_median"], "0.5");       // 100 ohm against 200
+    EXPECT_EQ(summary["elmore_median"], "0.25");  // 0.1 ps against 0.4
+}
+
+TEST(CompareSpef, ErrorsAndUsage) {
+    TempDir dir;
+    writeFile(dir.path() / "good.spef", "*SPEF \"IEEE 1481-1998\"\n");
+    writeFile(dir.path() / "bad.spef", "*SPEF \"IEEE 1481-1998\"\n*D_NET n 0\n*CONN\n");
+    auto result = runVelmora(dir.path(), {"--compare-spef", "good.spef", "bad.spef"});
+    EXPECT_EQ(result.status, 2);
+    EXPECT_EQ(result.err, "velmora: bad.spef:2: file ends inside *D_NET n (no *END)\n");
+    EXPECT_EQ(result.out, "");
+    result = runVelmora(dir.path(), {"--compare-spef", "none.spef", "good.spef"});
+    EXPECT_EQ(result.status, 2);
+    EXPECT_EQ(result.err, "velmora: none.spef: No such file or directory\n");
+    for (const std::vector<std::string>& arguments : std::vector<std::vector<std::string>>{
+             {"--compare-spef", "good.spef"},
+             {"--compare-spef", "good.spef", "good.spef", "good.spef"},
+             {"--compare-spef", "good.spef", "--sink-load", "-1", "good.spef"},
+             {"--compare-spef", "good.spef", "--nets", "--sinks", "good.spef"},
+             {"--compare-spef", "good.spef", "--jobs", "2", "good.spef"}}) {
+        EXPECT_EQ(runVelmora(dir.path(), arguments).status, 1) << arguments.back();
+    }
+    result = runVelmora(dir.path(), {"--compare-spef", "good.spef", "good.spef"});
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(summaryOf(result.out)["nets_common"], "0");
+}
+
+}  // namespace
