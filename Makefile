@@ -52,7 +52,7 @@ test-sanitize:
 
 # Each fuzz target for FUZZ_SECONDS, starting from the corpus in fuzz/corpus;
 # new inputs go to $(FUZZ_DIR)/corpus, crashes to $(FUZZ_DIR)/crashes.
-FUZZ_TARGETS := net_to_tree get_word trans_multi_to_two two_input topology design shallow spef
+FUZZ_TARGETS := net_to_tree get_word trans_multi_to_two two_input topology design shallow spef spef_reader
 fuzz:
 	CXX=clang++ $(CMAKE) -S . -B $(FUZZ_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELMORA_FUZZ=ON -DVELMORA_TESTS=OFF
 	$(CMAKE) --build $(FUZZ_DIR) -j $(JOBS)

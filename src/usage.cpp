@@ -79,11 +79,19 @@ repeated option keeps its last value; -- ends them.
                       an ohm times a fF is 0.001 ps); --net NETNAME,
                       repeatable, reports only those nets; --input FILE
                       reads FILE ("-": standard input) instead
+  --compare-spef ESTIMATE REFERENCE  compare two SPEF files (an estimate
+                      and an extraction) net by net and sink by sink: a
+                      summary of KEY<TAB>VALUE lines (each net's C and R,
+                      each sink's Elmore delay: ratios estimate/reference,
+                      their median, p10, p90, RMS of log, correlation of
+                      logs), or --nets / --sinks as TSV; --net NETNAME
+                      limits; --sink-load FF on every sink for the delays
   -h, --help          show this help and exit
   --version           show the version and exit
 
 Exit status:
-  0  the tree file was written; no findings; the netlist was rewritten
+  0  the tree file was written; no findings; the netlist was rewritten;
+     the SPEF files were compared
   1  a usage error: no circuit name, no FILE or a second one, a bad N,
      an option after NAME, a word after an import's NAME, a NAME with a
      "/" or that is "." or "..", an unknown option, options that do not

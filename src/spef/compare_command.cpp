@@ -153,7 +153,6 @@ class Comparison {
         ++commonNets_;
         capacitance_.add(estimated.capacitance, net.capacitance);
         resistance_.add(estimated.resistance, net.resistance);
-        std::optional<double> worstEstimate;
         for (const auto& [pin, delay] : net.sinks) {
             const auto at = std::lower_bound(estimated.sinks.begin(), estimated.sinks.end(),
                                              std::make_pair(pin, -HUGE_VAL));

@@ -136,6 +136,8 @@ bool SpefReader::value(std::string_view word, double& result) {
     if (!isNumber(typical, result)) {
         return fail(quoted(word, "where a number should be"));
     }
+    // Beyond any parasitic in any unit: sums and delays stay finite.
+    if (std::fabs(result) > 1e30) return fail(quoted(word, "is out of range (over 1e30)"));
     return true;
 }
 

@@ -40,7 +40,7 @@ struct SpefNetFigures {
 /// value (a:b:c); skips *PORTS, *POWER_NETS, *GROUND_NETS, *INDUC and the
 /// attributes of *CONN entries; counts *R_NET reduced nets and skips them.
 /// One entry a line, as extractors and analysers write them; "//" starts a
-/// comment.
+/// comment. A value beyond 1e30 is an error, so that every figure is finite.
 ///
 /// A sink's delay is the Elmore delay from the driver (the first *CONN
 /// entry that drives: "*I PIN O", or a port "*P PORT I") over the tree of
