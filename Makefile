@@ -26,14 +26,20 @@ demo:
 	@{ $(CMAKE) -S . -B $(BUILD_DIR) -DCMAKE_BUILD_TYPE=Release && \
 	   $(CMAKE) --build $(BUILD_DIR) -j $(JOBS) --target velmora; } >$(BUILD_DIR)/demo-build.log 2>&1 || \
 	  { tail -n 30 $(BUILD_DIR)/demo-build.log; echo "the build failed: see $(BUILD_DIR)/demo-build.log"; exit 1; }
-	@rm -rf $(DEMO_DIR) && mkdir -p $(DEMO_DIR) && cp -R examples/DATA examples/design examples/public-design $(DEMO_DIR)/
+	@rm -rf $(DEMO_DIR) && mkdir -p $(DEMO_DIR) && cp -R examples/DATA examples/design examples/public-design examples/routed-gcd45 $(DEMO_DIR)/
 	cd $(DEMO_DIR) && ../velmora demo
 	cat $(DEMO_DIR)/DATA/demo/demo.tre
 	cd $(DEMO_DIR) && ../velmora --topology steiner chip && ../velmora --draw chip > chip.svg
 	cd $(DEMO_DIR) && ../velmora --topology shallow:0.1 --from-def public-design/ispd18_test1.input.def \
 	  --lef public-design/ispd18_test1.input.lef --spef t1.spef --rc 3,0.15 t1 && ../velmora --report t1
 	@echo "$(DEMO_DIR)/chip.svg: the Steiner trees of examples/DATA/chip, open it in a browser"
+	cd $(DEMO_DIR) && ../velmora --topology steiner --from-def routed-gcd45/gcd45.def \
+	  --lef public-design/Nangate45.lef --spef gcd.spef --wire-layers metal3,metal2 gcd && \
+	  ../velmora --compare-spef gcd.spef --sink-load 1.5 routed-gcd45/gcd45.extracted.spef | \
+	  grep -E '^(nets_common|c_median|r_median|elmore_median|elmore_rms_log)' && \
+	  ../velmora --compare-spef gcd.spef --sink-load 1.5 --draw routed-gcd45/gcd45.extracted.spef >compare.svg
 	@echo "$(DEMO_DIR)/t1.spef: the public design's wire parasitics, for a timing analyser"
+	@echo "$(DEMO_DIR)/compare.svg: the routed design's estimate against its extraction"
 
 # bin/velmora and the manual pages velmora(1) and velmora(5), under PREFIX.
 PREFIX ?= /usr/local
@@ -79,9 +85,10 @@ bench:
 	bench/run.sh
 	bench/shallow.sh
 	bench/spef.sh
+	bench/compare_spef.sh
 	bench/topology.sh
 	bench/two_input.sh
 	bench/import.sh
 
 clean:
-	rm -rf $(BUILD_DIR) $(SANITIZE_DIR) $(FUZZ_DIR) build-bench bench/work bench/work-topology bench/work-two-input bench/work-import examples/DATA/*/*.tre
+	rm -rf $(BUILD_DIR) $(SANITIZE_DIR) $(FUZZ_DIR) build-bench bench/work bench/work-topology bench/work-two-input bench/work-import bench/work-compare examples/DATA/*/*.tre

@@ -26,7 +26,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             if (!std::isfinite(delay)) std::abort();
         }
     }
-    if (reader.failure() && (reader.failure()->reason.empty() || reader.failure()->file != "fuzz.spef"))
+    if (reader.failure() &&
+        (reader.failure()->reason.empty() || reader.failure()->file != "fuzz.spef"))
         std::abort();
     ::close(fd);
     return 0;

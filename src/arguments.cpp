@@ -206,6 +206,15 @@ class Parser {
     }
 
     bool setCommand(Command command, std::string_view word) {
+        // --draw with --compare-spef draws the comparison.
+        const auto drawn = [](Command a, Command b) {
+            return a == Command::compareSpef && b == Command::draw;
+        };
+        if (drawn(command, args().command) || drawn(args().command, command)) {
+            args().command = Command::compareSpef;
+            args().drawComparison = true;
+            return true;
+        }
         if (args().command != Command::convert && args().command != command) {
             fail(std::string(word) + " and " + std::string(commandWord(args().command)) +
                  " cannot be combined");
@@ -377,6 +386,10 @@ class Parser {
         }
         if (given("--nets") && given("--sinks"))
             return fail("--nets and --sinks cannot be combined");
+        if (args().drawComparison && (given("--nets") || given("--sinks"))) {
+            return fail("--draw and --" + std::string(given("--nets") ? "nets" : "sinks") +
+                        " cannot be combined");
+        }
         if (given("--rc") && command != Command::report && !given("--spef")) {
             return fail("--rc goes with --report, or with --spef");
         }

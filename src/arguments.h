@@ -47,10 +47,11 @@ struct Arguments {
     std::string spef;               ///< --spef FILE, for the conversion and the imports
     std::string horizontalLayer;    ///< --wire-layers H,V, for --from-def with --spef
     std::string verticalLayer;
-    std::string input;   ///< --input FILE: the conversion, --check, --draw, --report
-    std::string output;  ///< --output FILE, for the conversion
-    std::string estimate;  ///< --compare-spef ESTIMATE; the operand is the REFERENCE
-    double sinkLoad = 0;   ///< --sink-load FF, for --compare-spef
+    std::string input;            ///< --input FILE: the conversion, --check, --draw, --report
+    std::string output;           ///< --output FILE, for the conversion
+    std::string estimate;         ///< --compare-spef ESTIMATE; the operand is the REFERENCE
+    double sinkLoad = 0;          ///< --sink-load FF, for --compare-spef
+    bool drawComparison = false;  ///< --draw with --compare-spef
 };
 
 struct ParsedArguments {

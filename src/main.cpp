@@ -133,6 +133,7 @@ int runCompare(const Arguments& arguments) {
     request.perSink = arguments.perSink;
     request.nets = arguments.nets;
     request.sinkLoad = arguments.sinkLoad;
+    request.draw = arguments.drawComparison;
     return compareSpef(request) == CompareStatus::compared ? kExitSuccess : kExitFailure;
 }
 

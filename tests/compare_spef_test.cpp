@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "png_image.h"
 #include "test_support.h"
 
 namespace fs = std::filesystem;
@@ -71,8 +72,8 @@ TEST(CompareSpef, ItselfAndTheRoutedDesignsExtraction) {
     }
     EXPECT_EQ(summary["elmore_rms_log"], "0");
     const std::string extraction = (kRouted / "gcd45.extracted.spef").string();
-    result = runVelmora(dir.path(), {"--compare-spef", "gcd.spef", "--sink-load", "1.5",
-                                     extraction});
+    result =
+        runVelmora(dir.path(), {"--compare-spef", "gcd.spef", "--sink-load", "1.5", extraction});
     ASSERT_EQ(result.status, 0) << result.err;
     EXPECT_EQ(result.err, "");
     summary = summaryOf(result.out);
@@ -100,9 +101,9 @@ TEST(CompareSpef, SinksAgreeWithTheReport) {
     TempDir dir;
     for (const char* file : {"small.def", "small.lef"})
         fs::copy_file(kExamples / "design" / file, dir.path() / file);
-    const auto import = runVelmora(dir.path(), {"--topology", "steiner", "--from-def", "small.def",
-                                                "--lef", "small.lef", "--spef", "c.spef", "--rc",
-                                                "2,0.2", "c"});
+    const auto import =
+        runVelmora(dir.path(), {"--topology", "steiner", "--from-def", "small.def", "--lef",
+                                "small.lef", "--spef", "c.spef", "--rc", "2,0.2", "c"});
     ASSERT_EQ(import.status, 0) << import.err;
     const auto report = runVelmora(dir.path(), {"--report", "--sinks", "--rc", "2,0.2,1.5", "c"});
     ASSERT_EQ(report.status, 0) << report.err;
@@ -136,11 +137,12 @@ TEST(CompareSpef, SinksAgreeWithTheReport) {
 // Names escaped in one file match plain ones in the other; KOHM and PF.
 TEST(CompareSpef, EscapedNamesAndUnitsMatch) {
     TempDir dir;
-    writeFile(dir.path() / "a.spef",
-              "*SPEF \"IEEE 1481-1998\"\n*DELIMITER :\n*C_UNIT 1 FF\n*R_UNIT 1 OHM\n"
-              "*D_NET ctrl\\.state\\.out\\[1\\] 2\n*CONN\n*I u\\/1:Y O\n*I u2:A I\n*CAP\n"
-              "1 u\\/1:Y 1\n2 u2:A 1\n*RES\n1 u\\/1:Y u2:A 100\n*END\n"
-              "*D_NET only_a 1\n*CONN\n*I x:Y O\n*I y:A I\n*CAP\n1 y:A 1\n*RES\n1 x:Y y:A 1\n*END\n");
+    writeFile(
+        dir.path() / "a.spef",
+        "*SPEF \"IEEE 1481-1998\"\n*DELIMITER :\n*C_UNIT 1 FF\n*R_UNIT 1 OHM\n"
+        "*D_NET ctrl\\.state\\.out\\[1\\] 2\n*CONN\n*I u\\/1:Y O\n*I u2:A I\n*CAP\n"
+        "1 u\\/1:Y 1\n2 u2:A 1\n*RES\n1 u\\/1:Y u2:A 100\n*END\n"
+        "*D_NET only_a 1\n*CONN\n*I x:Y O\n*I y:A I\n*CAP\n1 y:A 1\n*RES\n1 x:Y y:A 1\n*END\n");
     writeFile(dir.path() / "b.spef",
               "*SPEF \"IEEE 1481-1998\"\n*DELIMITER :\n*C_UNIT 1 PF\n*R_UNIT 1 KOHM\n"
               "*NAME_MAP\n*1 ctrl.state.out[1]\n*2 u/1\n"
@@ -153,9 +155,53 @@ TEST(CompareSpef, EscapedNamesAndUnitsMatch) {
     EXPECT_EQ(summary["nets_common"], "1");
     EXPECT_EQ(summary["nets_only_in_estimate_first"], "only_a");
     EXPECT_EQ(summary["nets_only_in_reference_first"], "only_b");
-    EXPECT_EQ(summary["c_median"], "0.5");       // 2 fF against 4
-    EXPECT_EQ(summary["r_median"], "0.5");       // 100 ohm against 200
+    EXPECT_EQ(summary["c_median"], "0.5");        // 2 fF against 4
+    EXPECT_EQ(summary["r_median"], "0.5");        // 100 ohm against 200
     EXPECT_EQ(summary["elmore_median"], "0.25");  // 0.1 ps against 0.4
+}
+
+// --draw: one point a ratio in each of the three plots, drawn by a real
+// renderer in the colours of their pin classes.
+TEST(CompareSpef, DrawsThreeScatterPlots) {
+    TempDir dir;
+    estimateRoutedDesign(dir.path());
+    const std::string extraction = (kRouted / "gcd45.extracted.spef").string();
+    const auto summary =
+        summaryOf(runVelmora(dir.path(), {"--compare-spef", "gcd.spef", extraction}).out);
+    testing_support::RunOptions options;
+    options.standardOutput = (dir.path() / "c.svg").string();
+    ASSERT_EQ(runVelmora(dir.path(), {"--compare-spef", "gcd.spef", "--draw", extraction}, options)
+                  .status,
+              0);
+    const std::string svg = readFile(dir.path() / "c.svg");
+    std::size_t circles = 0;
+    for (std::size_t at = 0; (at = svg.find("<circle cx", at)) != std::string::npos; ++at)
+        ++circles;
+    EXPECT_EQ(circles, std::stoul(summary.at("c_ratios")) + std::stoul(summary.at("r_ratios")) +
+                           std::stoul(summary.at("elmore_ratios")) + 4);  // 4: the legend
+    EXPECT_EQ(svg.find("vector-effect"), std::string::npos);
+    EXPECT_EQ(runVelmora(dir.path(), {"--draw", "--compare-spef", "gcd.spef", "--nets", extraction})
+                  .status,
+              1);
+    if (std::system("command -v rsvg-convert >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "no rsvg-convert";
+    const std::string png = (dir.path() / "c.png").string();
+    ASSERT_EQ(
+        std::system(("rsvg-convert -o '" + png + "' '" + options.standardOutput + "'").c_str()), 0);
+    const auto image = testing_support::decodePng(readFile(png));
+    ASSERT_TRUE(image);
+    // Points of 2-pin nets (#1f77b4 at 60% over white) in every third of
+    // the picture: each plot has some.
+    std::size_t thirds[3] = {0, 0, 0};
+    for (std::uint32_t y = 0; y < image->height; ++y) {
+        for (std::uint32_t x = 0; x < image->width; ++x) {
+            const std::uint8_t* p = image->at(x, y);
+            if (p[2] > 150 && p[0] < 140 && p[1] < 170 && p[1] > p[0]) {
+                ++thirds[std::min<std::uint32_t>(2, 3 * x / image->width)];
+            }
+        }
+    }
+    for (const std::size_t count : thirds) EXPECT_GT(count, 20u);
 }
 
 TEST(CompareSpef, ErrorsAndUsage) {

@@ -98,13 +98,13 @@ TEST(SpefReader, MeshTakesTheLeastResistancePathsFirstSeenOnTies) {
 }
 
 TEST(SpefReader, UnreachedSinksUndrivenNetsReducedNetsAndPorts) {
-    const auto result = readSpef(
-        kHeader +
-        "*PORTS\nin I\nout O\n*POWER_NETS\nVDD\n"
-        "*D_NET n 0\n*CONN\n*P in I\n*I u:A I\n*I z:A I\n*P out O\n*CAP\n1 u:A 1\n*RES\n"
-        "1 in u:A 4\n2 u:A out 1\n*INDUC\n1 in u:A 1\n*END\n"
-        "*R_NET r 1\n*DRIVER u:Y\n*END\n"
-        "*D_NET f 0\n*CONN\n*I a:A I\n*I b:A I\n*RES\n1 a:A b:A 1\n*END\n");
+    const auto result =
+        readSpef(kHeader +
+                 "*PORTS\nin I\nout O\n*POWER_NETS\nVDD\n"
+                 "*D_NET n 0\n*CONN\n*P in I\n*I u:A I\n*I z:A I\n*P out O\n*CAP\n1 u:A 1\n*RES\n"
+                 "1 in u:A 4\n2 u:A out 1\n*INDUC\n1 in u:A 1\n*END\n"
+                 "*R_NET r 1\n*DRIVER u:Y\n*END\n"
+                 "*D_NET f 0\n*CONN\n*I a:A I\n*I b:A I\n*RES\n1 a:A b:A 1\n*END\n");
     ASSERT_FALSE(result.failure) << result.failure->reason;
     EXPECT_EQ(result.reduced, 1u);
     ASSERT_EQ(result.nets.size(), 2u);
@@ -157,7 +157,7 @@ TEST(RatioStatistics, NearestRankLogsAndCorrelation) {
     EXPECT_EQ(s.count(), 5u);
     EXPECT_EQ(s.withoutRatio(), 2u);
     EXPECT_DOUBLE_EQ(*s.percentile(0.5), 4);
-    EXPECT_DOUBLE_EQ(*s.percentile(0.1), 1);  // rank round(0.4) = 0
+    EXPECT_DOUBLE_EQ(*s.percentile(0.1), 1);   // rank round(0.4) = 0
     EXPECT_DOUBLE_EQ(*s.percentile(0.9), 16);  // rank round(3.6) = 4
     EXPECT_NEAR(*s.rmsLog(), std::log(2.0) * std::sqrt((0 + 1 + 4 + 9 + 16) / 5.0), 1e-12);
     EXPECT_FALSE(s.pearsonLog());  // the references do not vary

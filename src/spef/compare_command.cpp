@@ -11,6 +11,7 @@
 #include <unordered_map>
 #include <utility>
 
+#include "spef/comparison_picture.h"
 #include "spef/ratio_statistics.h"
 #include "spef/spef_reader.h"
 #include "support/directory_lock.h"
@@ -37,6 +38,14 @@ std::string numberText(std::optional<double> value) {
     if (!value) return "-";
     char text[40];
     std::snprintf(text, sizeof text, "%.10g", *value);
+    return text;
+}
+
+// Three digits, for the picture's captions.
+std::string shortText(std::optional<double> value) {
+    if (!value) return "-";
+    char text[40];
+    std::snprintf(text, sizeof text, "%.3g", *value);
     return text;
 }
 
@@ -88,12 +97,17 @@ class Comparison {
         while (out_.error() == 0 && reference.next(net)) {
             ++referenceNets_;
             if (filter_.takes(net.name)) compareNet(net);
-            for (const std::string& sink : net.unreached) unreachedReference_.add(net.name + " " + sink);
+            for (const std::string& sink : net.unreached)
+                unreachedReference_.add(net.name + " " + sink);
         }
         ::close(fd);
         if (reference.failure()) return failed(*reference.failure());
         if (reference.reducedNets() != 0) warnReduced(reference);
-        if (!request_.perNet && !request_.perSink) summary();
+        if (request_.draw) {
+            picture();
+        } else if (!request_.perNet && !request_.perSink) {
+            summary();
+        }
         if (!out_.flush()) {
             noteStandardOutputFailure(out_.error());
             return false;
@@ -108,9 +122,10 @@ class Comparison {
     }
 
     void warnReduced(const SpefReader& reader) {
-        reportNote(reader.path(), "warning: " + std::to_string(reader.reducedNets()) +
-                                      (reader.reducedNets() == 1 ? " reduced net" : " reduced nets") +
-                                      " (*R_NET) skipped: only *D_NET nets are compared");
+        reportNote(reader.path(),
+                   "warning: " + std::to_string(reader.reducedNets()) +
+                       (reader.reducedNets() == 1 ? " reduced net" : " reduced nets") +
+                       " (*R_NET) skipped: only *D_NET nets are compared");
     }
 
     bool readEstimate() {
@@ -121,7 +136,8 @@ class Comparison {
         std::size_t order = 0;
         while (reader.next(net)) {
             ++estimateNets_;
-            for (const std::string& sink : net.unreached) unreachedEstimate_.add(net.name + " " + sink);
+            for (const std::string& sink : net.unreached)
+                unreachedEstimate_.add(net.name + " " + sink);
             if (!filter_.takes(net.name)) continue;
             EstimatedNet kept;
             kept.order = order++;
@@ -153,11 +169,15 @@ class Comparison {
         ++commonNets_;
         capacitance_.add(estimated.capacitance, net.capacitance);
         resistance_.add(estimated.resistance, net.resistance);
+        const auto pins = static_cast<std::uint32_t>(net.pins);
+        point(plots_[0], net.capacitance, estimated.capacitance, pins);
+        point(plots_[1], net.resistance, estimated.resistance, pins);
         for (const auto& [pin, delay] : net.sinks) {
             const auto at = std::lower_bound(estimated.sinks.begin(), estimated.sinks.end(),
                                              std::make_pair(pin, -HUGE_VAL));
             if (at == estimated.sinks.end() || at->first != pin) continue;
             elmore_.add(at->second, delay);
+            point(plots_[2], delay, at->second, pins);
             if (request_.perSink) {
                 out_.append(fieldText(net.name));
                 field(fieldText(pin));
@@ -177,6 +197,29 @@ class Comparison {
             field(numberText(worstOf(net.sinks)));
             out_.append("\n");
         }
+    }
+
+    // A point of a plot, where both sides have a ratio.
+    void point(ComparisonPlot& plot, double reference, double estimate, std::uint32_t pins) {
+        if (request_.draw && reference > 0 && estimate > 0) {
+            plot.points.push_back(
+                {static_cast<float>(reference), static_cast<float>(estimate), pins});
+        }
+    }
+
+    void picture() {
+        const RatioStatistics* statistics[] = {&capacitance_, &resistance_, &elmore_};
+        for (std::size_t k = 0; k < plots_.size(); ++k) {
+            plots_[k].median = shortText(statistics[k]->percentile(0.5));
+            plots_[k].rmsLog = shortText(statistics[k]->rmsLog());
+        }
+        const auto base = [](const std::string& path) {
+            return path.substr(path.rfind('/') == std::string::npos ? 0 : path.rfind('/') + 1);
+        };
+        writeComparisonPicture(out_, plots_,
+                               base(request_.estimate) + " (estimate) against " +
+                                   base(request_.reference) + " (reference), " +
+                                   std::to_string(commonNets_) + " common nets");
     }
 
     void field(const std::string& text) {
@@ -244,6 +287,9 @@ class Comparison {
     RatioStatistics capacitance_;
     RatioStatistics resistance_;
     RatioStatistics elmore_;
+    std::vector<ComparisonPlot> plots_ = {{"net capacitance", "fF", "nets", {}, "", ""},
+                                          {"net resistance", "ohm", "nets", {}, "", ""},
+                                          {"sink Elmore delay", "ps", "sinks", {}, "", ""}};
 };
 
 }  // namespace

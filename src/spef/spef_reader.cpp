@@ -179,7 +179,8 @@ bool SpefReader::nodeName(std::string_view word, std::string& name) {
 
 bool SpefReader::node(std::string_view word, std::uint32_t& index) {
     if (!nodeName(word, scratch_)) return false;
-    const auto [at, added] = nodes_.try_emplace(scratch_, static_cast<std::uint32_t>(nodes_.size()));
+    const auto [at, added] =
+        nodes_.try_emplace(scratch_, static_cast<std::uint32_t>(nodes_.size()));
     if (added) {
         capacitance_.push_back(0);
         attached_.push_back(false);
@@ -193,10 +194,10 @@ bool SpefReader::header() {
     if (keyword == "*DELIMITER" && words_.size() >= 2 && words_[1].size() == 1) {
         delimiter_ = words_[1][0];
     } else if (keyword == "*C_UNIT") {
-        const auto scale =
-            words_.size() >= 3
-                ? unitScale(words_[1], words_[2], {{"FF", 1}, {"PF", 1e3}, {"NF", 1e6}, {"UF", 1e9}})
-                : std::nullopt;
+        const auto scale = words_.size() >= 3
+                               ? unitScale(words_[1], words_[2],
+                                           {{"FF", 1}, {"PF", 1e3}, {"NF", 1e6}, {"UF", 1e9}})
+                               : std::nullopt;
         if (!scale) return fail("*C_UNIT must read '*C_UNIT N FF|PF|NF|UF'");
         capacitanceScale_ = *scale;
     } else if (keyword == "*R_UNIT") {
@@ -234,9 +235,8 @@ bool SpefReader::next(SpefNetFigures& net) {
         } else if (keyword == "*NAME_MAP") {
             section = Section::nameMap;
         } else if (keyword == "*PORTS" || keyword == "*PHYSICAL_PORTS" ||
-                   keyword == "*POWER_NETS" || keyword == "*GROUND_NETS" ||
-                   keyword == "*DEFINE" || keyword == "*PDEFINE" ||
-                   keyword == "*VARIATION_PARAMETERS") {
+                   keyword == "*POWER_NETS" || keyword == "*GROUND_NETS" || keyword == "*DEFINE" ||
+                   keyword == "*PDEFINE" || keyword == "*VARIATION_PARAMETERS") {
             section = Section::skipped;
         } else if (isKeyword(keyword)) {
             if (!header()) return false;
@@ -247,8 +247,9 @@ bool SpefReader::next(SpefNetFigures& net) {
             }
             nameMap_[std::string(keyword)] = std::string(words_[1]);
         } else if (section != Section::skipped) {
-            return fail(quoted(keyword, "where a keyword (*D_NET, *NAME_MAP, ...) should start "
-                                        "the line"));
+            return fail(quoted(keyword,
+                               "where a keyword (*D_NET, *NAME_MAP, ...) should start "
+                               "the line"));
         }
     }
     return false;
@@ -284,8 +285,7 @@ bool SpefReader::readNet(SpefNetFigures& net) {
         } else if (keyword == "*INDUC") {
             section = Section::skipped;
         } else if (section == Section::conn && (keyword == "*P" || keyword == "*I")) {
-            if (words_.size() < 3 ||
-                (words_[2] != "I" && words_[2] != "O" && words_[2] != "B")) {
+            if (words_.size() < 3 || (words_[2] != "I" && words_[2] != "O" && words_[2] != "B")) {
                 return fail("a *CONN entry must read '*P PORT I|O|B' or '*I PIN I|O|B'");
             }
             Connection connection;
