@@ -315,6 +315,8 @@ class Parser {
             args().input = *value;
         } else if (name == "--spef") {
             args().spef = *value;
+        } else if (name == "--layer-rc") {
+            args().layerFile = *value;
         } else if (name == "--wire-layers") {
             const auto comma = value->find(',');
             if (comma == std::string::npos || comma == 0 || comma + 1 == value->size() ||
@@ -392,6 +394,9 @@ class Parser {
         }
         if (given("--rc") && command != Command::report && !given("--spef")) {
             return fail("--rc goes with --report, or with --spef");
+        }
+        if (given("--layer-rc") && !given("--wire-layers")) {
+            return fail("--layer-rc goes with --wire-layers (it completes the LEF layers' values)");
         }
         if (given("--wire-layers") && !given("--spef")) {
             return fail("--wire-layers goes with --spef (the LEF has the wire's layers)");

@@ -106,6 +106,7 @@ int runImport(const Arguments& arguments) {
     request.spef = spefRequestOf(arguments);
     request.horizontalLayer = arguments.horizontalLayer;
     request.verticalLayer = arguments.verticalLayer;
+    request.layerFile = arguments.layerFile;
     PinCounterScope scope;
     const ImportStatus status = importDesign(request, scope.counters());
     return status == ImportStatus::imported ? kExitSuccess : kExitFailure;

@@ -46,6 +46,7 @@ inline constexpr OptionSpec kOptions[] = {
     {"--output", "FILE", kConvertBit},
     {"--spef", "FILE", kBuildBits},
     {"--wire-layers", "HLAYER,VLAYER", kFromDefBit},
+    {"--layer-rc", "FILE", kFromDefBit},
     {"--nets", "", kReportBit | kCompareSpefBit},
     {"--sinks", "", kReportBit | kCompareSpefBit},
     {"--net", "NETNAME", kDrawBit | kReportBit | kCompareSpefBit, 0, true},

@@ -52,8 +52,10 @@ TEST(OptionTable, TheParserAcceptsWhatTheTableSays) {
                 for (const auto& word : optionWords(name)) words.push_back(word);
             };
             if (command.bit == kFromDefBit && option.name != "--lef") add("--lef");
-            if (option.name == "--spef" || option.name == "--wire-layers") {
-                if (option.name == "--wire-layers") add("--spef");
+            if (option.name == "--layer-rc") add("--wire-layers");
+            if (option.name == "--spef" || option.name == "--wire-layers" ||
+                option.name == "--layer-rc") {
+                if (option.name != "--spef") add("--spef");
                 if (option.name == "--spef") add("--rc");
             }
             if (option.name == "--rc" && command.bit != kReportBit) add("--spef");

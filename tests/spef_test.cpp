@@ -186,7 +186,9 @@ TEST(SpefCommand, UsageErrorsAndFailuresKeepTheOldFiles) {
     auto result = runVelmora(work.root(), {"--from-def", "small.def", "--lef", "small.lef",
                                            "--spef", "c.spef", "--wire-layers", "M1,M1", "c"});
     EXPECT_EQ(result.status, 2);
-    EXPECT_EQ(result.err, "velmora: --wire-layers M1: the LAYER has no WIDTH\n");
+    EXPECT_EQ(result.err,
+              "velmora: --wire-layers M1: the LAYER has no WIDTH (give its values with --layer-rc "
+              "FILE: 'routing LAYER R_OHM_PER_UM C_FF_PER_UM')\n");
     // A SPEF that cannot be written leaves the old tree.
     result = runVelmora(work.root(), {"--topology", "mst", "--spef", "no/such/folder/c.spef",
                                       "--rc", "2,0.2", "c"});
@@ -205,21 +207,90 @@ TEST(SpefCommand, UsageErrorsAndFailuresKeepTheOldFiles) {
     EXPECT_NE(result.err.find("do not pair"), std::string::npos) << result.err;
 }
 
-// --wire-layers takes each layer's values from the LEF (Nangate45's metal2
-// and metal3 here) and says them.
+// --wire-layers takes each layer's values from the LEF (Nangate45's metal3
+// and metal2 here), with the coupling to neighbouring wires, and says them.
 TEST(SpefCommand, WireLayersFromTheLef) {
     const fs::path nangate = fs::path(VELMORA_EXAMPLES) / "public-design" / "Nangate45.lef";
     DesignWorkspace work;
-    const auto result = runVelmora(
+    auto result = runVelmora(
         work.root(), {"--from-def", "small.def", "--lef", "small.lef", "--lef", nangate.string(),
-                      "--spef", "c.spef", "--wire-layers", "metal2,metal3", "c"});
+                      "--spef", "c.spef", "--wire-layers", "metal3,metal2", "c"});
     ASSERT_EQ(result.status, 0) << result.err;
-    // metal2: 0.25 / 0.07 ohm; (4.0896e-05 * 0.07 + 2 * 2.5157e-05) * 1000 fF.
-    EXPECT_NE(result.err.find("velmora: --wire-layers: wire per micron: horizontal metal2 R "
-                              "3.57142857 ohm, C 0.05317672 fF; vertical metal3 R 3.57142857 ohm, "
-                              "C 0.05225615 fF\n"),
+    // metal3: R 0.25 / 0.07 ohm; C (2.7745e-05 * 0.07 + 2 * 2.5157e-05) * 1000 fF
+    // = 0.05225615, plus 2 * 0.3 * 8.854e-3 * 3.9 * 0.14 / (0.14 - 0.07) =
+    // 0.04143672 of coupling. metal2: (4.0896e-05 * 0.07 + 2 * 2.5157e-05) *
+    // 1000 = 0.05317672, plus 2 * 0.3 * 8.854e-3 * 3.9 * 0.14 / 0.12 = 0.02417142.
+    EXPECT_NE(result.err.find("velmora: --wire-layers: wire per micron: horizontal metal3 R "
+                              "3.57142857 ohm, C 0.09369287 fF; vertical metal2 R 3.57142857 ohm, "
+                              "C 0.07734814 fF\n"),
               std::string::npos)
         << result.err;
+    // A layer file's values win; its constants change the model's.
+    writeFile(work.root() / "layers.rc",
+              "# values of my own\nrouting metal3 2 0.1\ncoupling 0   # no neighbours\n"
+              "permittivity 2.5\ncut via1 5\n");
+    result = runVelmora(work.root(), {"--from-def", "small.def", "--lef", "small.lef", "--lef",
+                                      nangate.string(), "--spef", "c.spef", "--wire-layers",
+                                      "metal3,metal2", "--layer-rc", "layers.rc", "c"});
+    ASSERT_EQ(result.status, 0) << result.err;
+    EXPECT_NE(result.err.find("horizontal metal3 R 2 ohm, C 0.1 fF; vertical metal2 R 3.57142857 "
+                              "ohm, C 0.05317672 fF\n"),
+              std::string::npos)
+        << result.err;
+}
+
+// What --wire-layers refuses, naming the fix; the layer file's faults, each
+// at its line. Nothing is written.
+TEST(SpefCommand, WireLayersAndLayerFileErrors) {
+    const fs::path nangate = fs::path(VELMORA_EXAMPLES) / "public-design" / "Nangate45.lef";
+    DesignWorkspace work;
+    const auto run = [&](const std::string& layers, const std::string& file) {
+        std::vector<std::string> arguments = {"--from-def", "small.def",      "--lef",
+                                              "small.lef",  "--lef",          nangate.string(),
+                                              "--spef",     "c.spef",         "--wire-layers",
+                                              layers};
+        if (!file.empty()) {
+            writeFile(work.root() / "layers.rc", file);
+            arguments.insert(arguments.end(), {"--layer-rc", "layers.rc"});
+        }
+        arguments.push_back("c");
+        return runVelmora(work.root(), arguments);
+    };
+    for (const auto& [layers, file, error] : std::vector<std::tuple<std::string, std::string, std::string>>{
+             {"metal2,metal3", "",
+              "--wire-layers metal2,metal3: metal2 is VERTICAL and metal3 HORIZONTAL: the "
+              "horizontal layer comes first (--wire-layers metal3,metal2)"},
+             {"metal3,metal3", "",
+              "--wire-layers metal3,metal3: metal3 is HORIZONTAL, and the second layer carries "
+              "the vertical wire"},
+             {"via1,metal2", "", "--wire-layers via1: a CUT layer: wires run on ROUTING layers"},
+             {"metal3,nope", "", "--wire-layers nope: no such LAYER in the LEF files"},
+             {"metal3,metal2", "routing metal3 1\n",
+              "layers.rc:1: must read 'routing LAYER R_OHM_PER_UM C_FF_PER_UM'"},
+             {"metal3,metal2", "\n# fine\nwidth metal3 1\n",
+              "layers.rc:3: unknown keyword 'width' (a layer file has routing, cut, coupling and "
+              "permittivity lines)"},
+             {"metal3,metal2", "routing metal3 -1 0.1\n",
+              "layers.rc:1: '-1' is not a finite number of at least 0"},
+             {"metal3,metal2", "cut via1 inf\n",
+              "layers.rc:1: 'inf' is not a finite number of at least 0"},
+             {"metal3,metal2", "routing metal99 1 1\n", "layers.rc:1: no LAYER metal99 in the LEF files"},
+             {"metal3,metal2", "cut metal2 1\n", "layers.rc:1: LAYER metal2 is not a CUT layer"},
+             {"metal3,metal2", "routing via1 1 1\n",
+              "layers.rc:1: LAYER via1 is not a ROUTING layer"},
+             {"metal3,metal2", "coupling 1 2\n", "layers.rc:1: must read 'coupling VALUE'"},
+             {"metal3,metal2", "permittivity 0\n", "layers.rc:1: a permittivity is above 0"}}) {
+        const auto result = run(layers, file);
+        EXPECT_EQ(result.status, 2) << layers << " " << file;
+        EXPECT_EQ(result.err, "velmora: " + error + "\n") << file;
+        EXPECT_FALSE(fs::exists(work.root() / "c.spef"));
+        EXPECT_FALSE(fs::exists(work.root() / "DATA"));
+    }
+    // --layer-rc completes --wire-layers: alone it is a usage error.
+    EXPECT_EQ(runVelmora(work.root(), {"--from-def", "small.def", "--lef", "small.lef", "--spef",
+                                       "c.spef", "--rc", "1,1", "--layer-rc", "x.rc", "c"})
+                  .status,
+              1);
 }
 
 // --- the real analyser ---

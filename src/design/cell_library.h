@@ -38,14 +38,23 @@ struct Macro {
     bool operator==(const Macro&) const = default;
 };
 
-/// A routing LAYER's wire values, as far as its LEF gives them (in LEF's
+/// A LAYER's kind and wire values, as far as its LEF gives them (in LEF's
 /// units: microns, ohms per square, picofarads per square micron and per
-/// micron of edge).
+/// micron of edge, ohms per cut).
 struct LayerValues {
+    enum class Type { routing, cut, masterslice, other };
+    enum class Direction { none, horizontal, vertical };
+    Type type = Type::other;
+    Direction direction = Direction::none;
+    std::size_t order = 0;  ///< in the LEF files, bottom up
     std::optional<double> width;
-    std::optional<double> resistancePerSquare;   ///< RESISTANCE RPERSQ
-    std::optional<double> capacitancePerSquare;  ///< CAPACITANCE CPERSQDIST
-    std::optional<double> edgeCapacitance;       ///< EDGECAPACITANCE
+    std::optional<double> pitch;
+    std::optional<double> spacing;                ///< a plain SPACING statement
+    std::optional<double> thickness;              ///< THICKNESS
+    std::optional<double> resistancePerSquare;    ///< RESISTANCE RPERSQ
+    std::optional<double> capacitancePerSquare;   ///< CAPACITANCE CPERSQDIST
+    std::optional<double> edgeCapacitance;        ///< EDGECAPACITANCE
+    std::optional<double> cutResistance;          ///< a CUT layer's RESISTANCE
 };
 
 /// The cells of one or more LEF files, and the database unit they declare.

@@ -19,7 +19,9 @@
 #include "design/cell_library.h"
 #include "design/def_reader.h"
 #include "design/design_error.h"
+#include "design/layer_file.h"
 #include "design/lef_reader.h"
+#include "design/wire_model.h"
 #include "support/cleanup_signals.h"
 #include "support/directory_lock.h"
 #include "support/failure.h"
@@ -115,39 +117,18 @@ class Import {
     const ImportCounts& counts() const { return counts_; }
 
   private:
-    // The wire values of --wire-layers, per micron, from the LEF layers:
-    // R = RPERSQ / WIDTH ohms, C = (CPERSQDIST * WIDTH + 2 * EDGECAPACITANCE)
-    // * 1000 femtofarads (LEF gives picofarads). Said on standard error.
-    std::optional<ConversionFailure> wireOfLayers(WireValues& wire) const {
-        double resistance[2] = {0, 0};
-        double capacitance[2] = {0, 0};
-        const std::string* names[2] = {&request_.horizontalLayer, &request_.verticalLayer};
-        std::string said = "wire per micron:";
-        for (int k = 0; k < 2; ++k) {
-            const auto found = library_.layers.find(*names[k]);
-            const char* missing = nullptr;
-            if (found == library_.layers.end()) {
-                missing = "no such LAYER in the LEF files";
-            } else if (!found->second.width || *found->second.width <= 0) {
-                missing = "the LAYER has no WIDTH";
-            } else if (!found->second.resistancePerSquare) {
-                missing = "the LAYER has no RESISTANCE RPERSQ";
-            } else if (!found->second.capacitancePerSquare) {
-                missing = "the LAYER has no CAPACITANCE CPERSQDIST";
-            } else if (!found->second.edgeCapacitance) {
-                missing = "the LAYER has no EDGECAPACITANCE";
-            }
-            if (missing != nullptr)
-                return ConversionFailure{"--wire-layers " + *names[k], 0, missing};
-            const LayerValues& layer = found->second;
-            resistance[k] = *layer.resistancePerSquare / *layer.width;
-            capacitance[k] =
-                (*layer.capacitancePerSquare * *layer.width + 2 * *layer.edgeCapacitance) * 1000;
-            said += std::string(k == 0 ? " horizontal " : "; vertical ") + *names[k] + " R " +
-                    delayTextOf(resistance[k]) + " ohm, C " + delayTextOf(capacitance[k]) + " fF";
+    // The wire values of --wire-layers, per micron, from the LEF layers and
+    // the layer file; said on standard error.
+    std::optional<ConversionFailure> wireOfLayers(WireValues& wire) {
+        LayerFile file;
+        if (!request_.layerFile.empty()) {
+            if (auto failure = readLayerFile(request_.layerFile, library_, file)) return failure;
         }
-        reportNote("--wire-layers", said);
-        wire = WireValues{resistance[0], capacitance[0], resistance[1], capacitance[1]};
+        std::vector<std::string> notes;
+        const WireLayerRequest layers{request_.horizontalLayer, request_.verticalLayer,
+                                      request_.layerFile.empty() ? nullptr : &file};
+        if (auto failure = wireValuesOfLayers(library_, layers, wire, notes)) return failure;
+        for (const std::string& note : notes) reportNote("--wire-layers", note);
         return std::nullopt;
     }
 

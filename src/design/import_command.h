@@ -21,6 +21,7 @@ struct ImportRequest {
     std::optional<SpefRequest> spef;  ///< also the trees' parasitics, as SPEF
     std::string horizontalLayer;      ///< with --wire-layers: the LEF layers of the wire
     std::string verticalLayer;
+    std::string layerFile;  ///< --layer-rc FILE, with --wire-layers
 };
 
 enum class ImportStatus { imported, failed };

@@ -100,11 +100,36 @@ class LefReader {
             const bool starts = statementStart;
             statementStart = word == ";";
             if (!starts) continue;
-            if (keywordIs(word, "WIDTH")) {
+            if (keywordIs(word, "TYPE")) {
+                const std::string_view type = in_.expect(what);
+                values.type = keywordIs(type, "ROUTING")       ? LayerValues::Type::routing
+                              : keywordIs(type, "CUT")         ? LayerValues::Type::cut
+                              : keywordIs(type, "MASTERSLICE") ? LayerValues::Type::masterslice
+                                                               : LayerValues::Type::other;
+                statementStart = type == ";";
+            } else if (keywordIs(word, "DIRECTION")) {
+                const std::string_view direction = in_.expect(what);
+                values.direction = keywordIs(direction, "HORIZONTAL")
+                                       ? LayerValues::Direction::horizontal
+                                   : keywordIs(direction, "VERTICAL")
+                                       ? LayerValues::Direction::vertical
+                                       : LayerValues::Direction::none;
+                statementStart = direction == ";";
+            } else if (keywordIs(word, "WIDTH")) {
                 values.width = realValue(what);
+            } else if (keywordIs(word, "PITCH")) {
+                values.pitch = realValue(what);
+            } else if (keywordIs(word, "THICKNESS")) {
+                values.thickness = realValue(what);
+            } else if (keywordIs(word, "SPACING")) {
+                // A plain "SPACING d ;" (rules such as RANGE follow the value).
+                if (!values.spacing) values.spacing = realValue(what);
             } else if (keywordIs(word, "RESISTANCE")) {
-                if (keywordIs(in_.expect(what), "RPERSQ")) {
+                const std::string word2(in_.expect(what));
+                if (keywordIs(word2, "RPERSQ")) {
                     values.resistancePerSquare = realValue(what);
+                } else {
+                    values.cutResistance = realOf(word2);
                 }
             } else if (keywordIs(word, "CAPACITANCE")) {
                 if (keywordIs(in_.expect(what), "CPERSQDIST")) {
@@ -114,13 +139,17 @@ class LefReader {
                 values.edgeCapacitance = realValue(what);
             }
         }
+        values.order = library_.layers.size();
         library_.layers.emplace(name, values);
     }
 
     // A real number (LEF writes some with an exponent, 7.7161e-05); nothing
     // for a word that is not one.
     std::optional<double> realValue(const std::string& what) {
-        const std::string word(in_.expect(what));
+        return realOf(std::string(in_.expect(what)));
+    }
+
+    static std::optional<double> realOf(const std::string& word) {
         char* end = nullptr;
         const double value = std::strtod(word.c_str(), &end);
         if (word.empty() || end != word.c_str() + word.size() || !std::isfinite(value)) {

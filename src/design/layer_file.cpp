@@ -1,0 +1,114 @@
+#include "design/layer_file.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <sstream>
+#include <vector>
+
+#include "support/input_stream.h"
+
+namespace {
+
+constexpr std::size_t kMostBytes = std::size_t{16} << 20;
+
+std::optional<std::string> readText(const std::string& path, std::string& text) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return std::string(std::strerror(errno));
+    InputStream input(fd, InputStream::namedGzip(path));
+    char block[1 << 16];
+    for (;;) {
+        const ssize_t got = input.read(block, sizeof block);
+        if (got < 0) {
+            ::close(fd);
+            return input.failure();
+        }
+        if (got == 0) break;
+        text.append(block, static_cast<std::size_t>(got));
+        if (text.size() > kMostBytes) {
+            ::close(fd);
+            return std::string("a layer file of over 16 MiB");
+        }
+    }
+    ::close(fd);
+    return std::nullopt;
+}
+
+bool numberOf(const std::string& word, double& value) {
+    char* end = nullptr;
+    value = std::strtod(word.c_str(), &end);
+    return !word.empty() && end == word.c_str() + word.size() && std::isfinite(value) &&
+           value >= 0;
+}
+
+}  // namespace
+
+std::optional<ConversionFailure> readLayerFile(const std::string& path,
+                                               const CellLibrary& library, LayerFile& file) {
+    std::string text;
+    if (auto error = readText(path, text)) return ConversionFailure{path, 0, *error};
+    std::istringstream lines(text);
+    std::uint64_t number = 0;
+    for (std::string line; std::getline(lines, line);) {
+        ++number;
+        const auto fail = [&](const std::string& reason) {
+            return ConversionFailure{path, number, reason};
+        };
+        const auto hash = line.find('#');
+        if (hash != std::string::npos) line.erase(hash);
+        std::istringstream split(line);
+        std::vector<std::string> words;
+        for (std::string word; split >> word;) words.push_back(word);
+        if (words.empty()) continue;
+        const std::string& keyword = words[0];
+        const std::size_t wanted = keyword == "routing" ? 4
+                                   : keyword == "cut"   ? 3
+                                   : keyword == "coupling" || keyword == "permittivity" ? 2
+                                                                                          : 0;
+        if (wanted == 0) {
+            return fail("unknown keyword '" + keyword +
+                        "' (a layer file has routing, cut, coupling and permittivity lines)");
+        }
+        if (words.size() != wanted) {
+            return fail(keyword == "routing" ? "must read 'routing LAYER R_OHM_PER_UM C_FF_PER_UM'"
+                        : keyword == "cut"   ? "must read 'cut LAYER R_OHM_PER_CUT'"
+                                             : "must read '" + keyword + " VALUE'");
+        }
+        double values[2] = {0, 0};
+        for (std::size_t k = wanted == 2 ? 1 : 2; k < wanted; ++k) {
+            if (!numberOf(words[k], values[k - (wanted == 2 ? 1 : 2)])) {
+                return fail("'" + words[k] + "' is not a finite number of at least 0");
+            }
+        }
+        if (keyword == "coupling") {
+            file.coupling = values[0];
+            continue;
+        }
+        if (keyword == "permittivity") {
+            if (!(values[0] > 0)) return fail("a permittivity is above 0");
+            file.permittivity = values[0];
+            continue;
+        }
+        const std::string& layer = words[1];
+        const auto found = library.layers.find(layer);
+        if (found == library.layers.end()) return fail("no LAYER " + layer + " in the LEF files");
+        const bool routing = keyword == "routing";
+        const auto type = found->second.type;
+        if (routing && type != LayerValues::Type::routing) {
+            return fail("LAYER " + layer + " is not a ROUTING layer");
+        }
+        if (!routing && type != LayerValues::Type::cut) {
+            return fail("LAYER " + layer + " is not a CUT layer");
+        }
+        if (routing) {
+            file.routing[layer] = {values[0], values[1]};
+        } else {
+            file.cut[layer] = values[0];
+        }
+    }
+    return std::nullopt;
+}

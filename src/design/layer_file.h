@@ -1,0 +1,37 @@
+#ifndef VELMORA_DESIGN_LAYER_FILE_H_
+#define VELMORA_DESIGN_LAYER_FILE_H_
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <unordered_map>
+
+#include "design/cell_library.h"
+#include "support/failure.h"
+
+/// What a layer file (--layer-rc FILE) says: one fact a line, "#" starting a
+/// comment, values that override or complete the LEF's.
+///   routing LAYER R_OHM_PER_UM C_FF_PER_UM   a routing layer's wire, C with
+///                                            its coupling
+///   cut LAYER R_OHM_PER_CUT                  a cut layer's resistance
+///   coupling FACTOR                          the coupling model's factor
+///   permittivity EPS_R                       its dielectric's
+struct LayerFile {
+    struct Wire {
+        double resistance = 0;   ///< ohm per micron
+        double capacitance = 0;  ///< fF per micron
+    };
+    std::unordered_map<std::string, Wire> routing;
+    std::unordered_map<std::string, double> cut;  ///< ohm per cut
+    std::optional<double> coupling;
+    std::optional<double> permittivity;
+};
+
+/// Reads the layer file at `path` (plain or gzip) for the layers of
+/// `library`. An unknown keyword, a missing or extra value, a negative or
+/// non-finite number, a layer the LEF does not have or of the wrong kind is
+/// a failure at FILE:LINE.
+std::optional<ConversionFailure> readLayerFile(const std::string& path,
+                                               const CellLibrary& library, LayerFile& file);
+
+#endif  // VELMORA_DESIGN_LAYER_FILE_H_

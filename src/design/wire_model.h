@@ -1,0 +1,45 @@
+#ifndef VELMORA_DESIGN_WIRE_MODEL_H_
+#define VELMORA_DESIGN_WIRE_MODEL_H_
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "design/cell_library.h"
+#include "design/layer_file.h"
+#include "spef/spef_writer.h"
+#include "support/failure.h"
+
+/// The default constants of the coupling model: the relative permittivity
+/// of the dielectric between wires (silicon dioxide), and the share of a
+/// wire's length that has a neighbour at the layer's spacing on each side,
+/// fitted on the routed 45 nm design of examples/routed-gcd45.
+inline constexpr double kDefaultPermittivity = 3.9;
+inline constexpr double kDefaultCoupling = 0.3;
+
+/// The vacuum's permittivity in femtofarads per micron.
+inline constexpr double kVacuumPermittivity = 8.854e-3;
+
+/// What --wire-layers HLAYER,VLAYER asks of the LEF layers.
+struct WireLayerRequest {
+    std::string horizontal;
+    std::string vertical;
+    const LayerFile* file = nullptr;  ///< --layer-rc, if given
+};
+
+/// The wire values per micron of the two layers: R = RPERSQ / WIDTH ohm;
+/// C = (CPERSQDIST WIDTH + 2 EDGECAPACITANCE) 1000 fF (LEF gives pF), plus
+/// the coupling to neighbours on both sides, 2 FACTOR EPS0 EPS_R THICKNESS /
+/// SPACING (SPACING: the layer's plain SPACING, else PITCH - WIDTH), where
+/// the LEF gives THICKNESS and a spacing. A layer of the layer file takes its
+/// values from there. Fails when a layer is missing, not a ROUTING layer, of
+/// the wrong DIRECTION (naming the right order), or without a value the
+/// estimate needs (naming --layer-rc, which gives it). `notes` gets what was
+/// assumed (a missing EDGECAPACITANCE counts as 0, a missing THICKNESS as no
+/// coupling) and the values taken.
+std::optional<ConversionFailure> wireValuesOfLayers(const CellLibrary& library,
+                                                    const WireLayerRequest& request,
+                                                    WireValues& wire,
+                                                    std::vector<std::string>& notes);
+
+#endif  // VELMORA_DESIGN_WIRE_MODEL_H_
