@@ -74,7 +74,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         net.pinNodes.push_back(i);
     }
     OutputBuffer out(OutputBuffer::kInMemory);
-    const auto fault = writeSpefNet(out, net, WireValues{1, 1, 1, 1});
+    const auto fault = writeSpefNet(out, net, WireValues::plain(1, 1, 1, 1));
     if (fault && (fault->empty() || !out.contents().empty())) std::abort();
     if (!fault && net.pinNames.size() >= 2 && out.contents().rfind("*D_NET ", 0) != 0) std::abort();
     return 0;

@@ -63,8 +63,8 @@ std::optional<SpefRequest> spefRequestOf(const Arguments& arguments) {
     SpefRequest request;
     request.path = arguments.spef;
     if (arguments.rc) {
-        request.wire = WireValues{arguments.rc->resistance, arguments.rc->capacitance,
-                                  arguments.rc->resistance, arguments.rc->capacitance};
+        request.wire = WireValues::plain(arguments.rc->resistance, arguments.rc->capacitance,
+                                         arguments.rc->resistance, arguments.rc->capacitance);
     }
     return request;
 }

@@ -84,12 +84,12 @@ TEST(CompareSpef, ItselfAndTheRoutedDesignsExtraction) {
     // The estimate is optimistic, as estimates without vias and coupling are.
     EXPECT_LT(std::stod(summary["c_median"]), 1);
     // Compressed, the same comparison.
-    ASSERT_EQ(std::system(("gzip -c '" + extraction + "' >'" + (dir.path() / "x.spef.gz").string() +
-                           "'")
-                              .c_str()),
-              0);
-    const auto compressed = runVelmora(dir.path(), {"--compare-spef", "gcd.spef", "--sink-load",
-                                                    "1.5", "x.spef.gz"});
+    ASSERT_EQ(
+        std::system(("gzip -c '" + extraction + "' >'" + (dir.path() / "x.spef.gz").string() + "'")
+                        .c_str()),
+        0);
+    const auto compressed =
+        runVelmora(dir.path(), {"--compare-spef", "gcd.spef", "--sink-load", "1.5", "x.spef.gz"});
     EXPECT_EQ(compressed.out, result.out);
     // --nets: a line a common net, in the reference's order; --net limits.
     result = runVelmora(dir.path(), {"--compare-spef", "gcd.spef", "--nets", "--net", "_001_",

@@ -71,7 +71,7 @@ TEST(SpefNet, NodesCapacitancesAndResistors) {
     net.pinNames = {"PIN/in", "u1/A", "u2/B", "PIN/out"};
     net.pinNodes = {0, 1, 2, 3};
     OutputBuffer out(OutputBuffer::kInMemory);
-    const WireValues wire{2, 0.5, 4, 0.25};  // horizontal R, C; vertical R, C
+    const WireValues wire = WireValues::plain(2, 0.5, 4, 0.25);  // horizontal R, C; vertical R, C
     ASSERT_FALSE(writeSpefNet(out, net, wire));
     EXPECT_EQ(out.contents(),
               "*D_NET n\\$1 1.75\n\n"
@@ -90,13 +90,13 @@ TEST(SpefNet, PinNamedTwiceAndSinglePinNets) {
     net.pinNames = {"u/A", "u/A"};
     net.pinNodes = {0, 1};
     OutputBuffer out(OutputBuffer::kInMemory);
-    const auto fault = writeSpefNet(out, net, WireValues{1, 1, 1, 1});
+    const auto fault = writeSpefNet(out, net, WireValues::plain(1, 1, 1, 1));
     ASSERT_TRUE(fault);
     EXPECT_NE(fault->find("names the pin u:A twice"), std::string::npos) << *fault;
     net.nodes.pop_back();
     net.pinNames.pop_back();
     net.pinNodes.pop_back();
-    EXPECT_FALSE(writeSpefNet(out, net, WireValues{1, 1, 1, 1}));
+    EXPECT_FALSE(writeSpefNet(out, net, WireValues::plain(1, 1, 1, 1)));
     EXPECT_EQ(out.contents(), "");  // a net of one pin has no wire
 }
 
@@ -239,16 +239,107 @@ TEST(SpefCommand, WireLayersFromTheLef) {
         << result.err;
 }
 
+// The lines of net `name`'s *RES section in `spef`.
+std::vector<std::string> resistorsOf(const std::string& spef, const std::string& name) {
+    std::vector<std::string> lines;
+    const auto at = spef.find("*D_NET " + name + " ");
+    if (at == std::string::npos) return lines;
+    std::istringstream text(spef.substr(spef.find("*RES\n", at) + 5));
+    for (std::string line; std::getline(text, line) && line != "*END";) lines.push_back(line);
+    return lines;
+}
+
+// Vias, worked by hand on Nangate45 (5 ohm a cut on via1 and via2): a cell's
+// output on metal1 reaches the horizontal wire on metal3 through via1 and
+// via2, bends down to metal2 through via2, and a port on metal3 is reached
+// from metal2 through via2. Two ports on metal3 joined by a horizontal wire
+// need no via at all.
+TEST(SpefCommand, ViasFromPinLayersAndAtBends) {
+    const fs::path nangate = fs::path(VELMORA_EXAMPLES) / "public-design" / "Nangate45.lef";
+    TempDir dir;
+    writeFile(dir.path() / "v.def",
+              "VERSION 5.8 ;\nDESIGN v ;\nUNITS DISTANCE MICRONS 2000 ;\nCOMPONENTS 1 ;\n"
+              "- u1 BUF_X1 + PLACED ( 0 0 ) N ;\nEND COMPONENTS\nPINS 3 ;\n"
+              "- out + NET n + DIRECTION OUTPUT + LAYER metal3 ( -70 -70 ) ( 70 70 ) + PLACED ( "
+              "20000 9000 ) N ;\n"
+              "- a + NET h + DIRECTION INPUT + LAYER metal3 ( -70 -70 ) ( 70 70 ) + PLACED ( 0 "
+              "30000 ) N ;\n"
+              "- b + NET h + DIRECTION OUTPUT + LAYER metal3 ( -70 -70 ) ( 70 70 ) + PLACED ( "
+              "20000 30000 ) N ;\nEND PINS\n"
+              "NETS 2 ;\n- n ( u1 Z ) ( PIN out ) ;\n- h ( PIN a ) ( PIN b ) ;\nEND NETS\n"
+              "END DESIGN\n");
+    const auto result =
+        runVelmora(dir.path(), {"--from-def", "v.def", "--lef", nangate.string(), "--spef",
+                                "v.spef", "--wire-layers", "metal3,metal2", "v"});
+    ASSERT_EQ(result.status, 0) << result.err;
+    EXPECT_NE(result.err.find("velmora: --wire-layers: vias: from metal1 to metal3 10 ohm, to "
+                              "metal2 5 ohm; at a bend 5 ohm\n"),
+              std::string::npos)
+        << result.err;
+    const std::string spef = readFile(dir.path() / "v.spef");
+    // Z's centre is (0.465, 0.715) microns; out is at (10, 4.5): 9.535 of
+    // horizontal wire at 0.25 / 0.07 ohm a micron, 3.785 of vertical.
+    EXPECT_EQ(resistorsOf(spef, "n"),
+              (std::vector<std::string>{"1 u1:Z n:1 10", "2 n:1 n:2 34.0535714286", "3 n:2 n:3 5",
+                                        "4 out n:4 5", "5 n:3 n:4 13.5178571429"}))
+        << spef;
+    // 10 microns on metal3 between two pins on metal3.
+    EXPECT_EQ(resistorsOf(spef, "h"), (std::vector<std::string>{"1 a b 35.7142857143"})) << spef;
+    // The delays the file gives, by hand: the sink's 5 ohm via carries its
+    // 1.5 fF; each part of the wire carries its far half and all below it.
+    const auto compare = runVelmora(dir.path(), {"--compare-spef", "v.spef", "--sinks",
+                                                 "--sink-load", "1.5", "--net", "n", "v.spef"});
+    ASSERT_EQ(compare.status, 0) << compare.err;
+    const double cH = 0.09369287 * 9.535, cV = 0.07734814 * 3.785, load = 1.5;
+    const double below3 = cV / 2 + cV / 2 + load;  // n:3, n:4, out
+    const double below2 = cH / 2 + below3;
+    const double elmore = (10 * (cH + cV + load) + 34.0535714286 * below2 + 5 * below3 +
+                           13.5178571429 * (cV / 2 + load) + 5 * load) *
+                          1e-3;
+    const auto rows = compare.out.substr(compare.out.find('\n') + 1);
+    EXPECT_NEAR(std::stod(rows.substr(rows.rfind('\t') + 1)), elmore, 1e-6 * elmore) << rows;
+}
+
+// A cut between the wire's layers without a RESISTANCE is an error that
+// names it and the layer file's line that gives it; with that line, it works.
+TEST(SpefCommand, ACutWithoutAResistanceIsNamed) {
+    DesignWorkspace work;
+    writeFile(work.root() / "tech.lef",
+              "VERSION 5.8 ;\nUNITS\n  DATABASE MICRONS 1000 ;\nEND UNITS\n"
+              "LAYER M1\n  TYPE ROUTING ;\n  DIRECTION HORIZONTAL ;\n  WIDTH 0.1 ;\n"
+              "  RESISTANCE RPERSQ 0.1 ;\n  CAPACITANCE CPERSQDIST 1e-4 ;\nEND M1\n"
+              "LAYER V1\n  TYPE CUT ;\nEND V1\n"
+              "LAYER M2\n  TYPE ROUTING ;\n  DIRECTION VERTICAL ;\n  WIDTH 0.1 ;\n"
+              "  RESISTANCE RPERSQ 0.1 ;\n  CAPACITANCE CPERSQDIST 1e-4 ;\nEND M2\nEND LIBRARY\n");
+    std::vector<std::string> arguments = {"--from-def",    "small.def", "--lef",  "tech.lef",
+                                          "--lef",         "small.lef", "--spef", "c.spef",
+                                          "--wire-layers", "M1,M2",     "c"};
+    auto result = runVelmora(work.root(), arguments);
+    EXPECT_EQ(result.status, 2);
+    EXPECT_NE(
+        result.err.find("velmora: --wire-layers M1,M2: the CUT layer V1 between them has no "
+                        "RESISTANCE (give it with --layer-rc FILE: 'cut V1 R_OHM_PER_CUT')\n"),
+        std::string::npos)
+        << result.err;
+    EXPECT_FALSE(fs::exists(work.root() / "c.spef"));
+    writeFile(work.root() / "cut.rc", "cut V1 2\n");
+    arguments.insert(arguments.end() - 1, {"--layer-rc", "cut.rc"});
+    result = runVelmora(work.root(), arguments);
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_NE(result.err.find("vias: from M1 to M1 0 ohm, to M2 2 ohm; at a bend 2 ohm"),
+              std::string::npos)
+        << result.err;
+}
+
 // What --wire-layers refuses, naming the fix; the layer file's faults, each
 // at its line. Nothing is written.
 TEST(SpefCommand, WireLayersAndLayerFileErrors) {
     const fs::path nangate = fs::path(VELMORA_EXAMPLES) / "public-design" / "Nangate45.lef";
     DesignWorkspace work;
     const auto run = [&](const std::string& layers, const std::string& file) {
-        std::vector<std::string> arguments = {"--from-def", "small.def",      "--lef",
-                                              "small.lef",  "--lef",          nangate.string(),
-                                              "--spef",     "c.spef",         "--wire-layers",
-                                              layers};
+        std::vector<std::string> arguments = {
+            "--from-def",     "small.def", "--lef",  "small.lef",     "--lef",
+            nangate.string(), "--spef",    "c.spef", "--wire-layers", layers};
         if (!file.empty()) {
             writeFile(work.root() / "layers.rc", file);
             arguments.insert(arguments.end(), {"--layer-rc", "layers.rc"});
@@ -256,7 +347,8 @@ TEST(SpefCommand, WireLayersAndLayerFileErrors) {
         arguments.push_back("c");
         return runVelmora(work.root(), arguments);
     };
-    for (const auto& [layers, file, error] : std::vector<std::tuple<std::string, std::string, std::string>>{
+    for (const auto& [layers, file, error] :
+         std::vector<std::tuple<std::string, std::string, std::string>>{
              {"metal2,metal3", "",
               "--wire-layers metal2,metal3: metal2 is VERTICAL and metal3 HORIZONTAL: the "
               "horizontal layer comes first (--wire-layers metal3,metal2)"},
@@ -274,7 +366,8 @@ TEST(SpefCommand, WireLayersAndLayerFileErrors) {
               "layers.rc:1: '-1' is not a finite number of at least 0"},
              {"metal3,metal2", "cut via1 inf\n",
               "layers.rc:1: 'inf' is not a finite number of at least 0"},
-             {"metal3,metal2", "routing metal99 1 1\n", "layers.rc:1: no LAYER metal99 in the LEF files"},
+             {"metal3,metal2", "routing metal99 1 1\n",
+              "layers.rc:1: no LAYER metal99 in the LEF files"},
              {"metal3,metal2", "cut metal2 1\n", "layers.rc:1: LAYER metal2 is not a CUT layer"},
              {"metal3,metal2", "routing via1 1 1\n",
               "layers.rc:1: LAYER via1 is not a ROUTING layer"},
@@ -438,6 +531,22 @@ TEST(Analyser, ReadsTheSmallDesignsSpef) {
     expectAnalyserAgrees(work.root(), "c", (kStaData / "small.lib").string(),
                          (kStaData / "small.v").string(), {"n1", "n2", "core_id_i\\[0\\]", "awk"},
                          2, 0.2, 1.5);
+    // With the wire's layers and their vias: nodes on two layers joined by
+    // the bends' vias, which the analyser reads as it reads any net.
+    const fs::path nangate = fs::path(VELMORA_EXAMPLES) / "public-design" / "Nangate45.lef";
+    ASSERT_EQ(runVelmora(work.root(), {"--topology", "steiner", "--from-def", "small.def", "--lef",
+                                       "small.lef", "--lef", nangate.string(), "--spef",
+                                       "layers.spef", "--wire-layers", "metal3,metal2", "c"})
+                  .status,
+              0);
+    const std::string out =
+        runSta(work.root(), "read_liberty " + (kStaData / "small.lib").string() +
+                                "\nread_verilog " + (kStaData / "small.v").string() +
+                                "\nlink_design c\nread_spef layers.spef\n"
+                                "report_net -connections -verbose -digits 8 awk\nexit\n");
+    EXPECT_EQ(out.find("Warning"), std::string::npos) << out;
+    EXPECT_EQ(out.find("Error"), std::string::npos) << out;
+    EXPECT_NE(out.find("Wire capacitance: "), std::string::npos) << out;
 }
 
 // Names the analyser must read back as the same names: brackets inside a

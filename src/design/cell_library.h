@@ -25,6 +25,10 @@ struct MacroPin {
     bool driver = false;  ///< DIRECTION OUTPUT, tristate or not
     PinDirection direction = PinDirection::unknown;
     bool power = false;  ///< USE POWER or GROUND
+    std::string layer;   ///< of its first PORT's first LAYER: where a wire reaches it
+    /// `layer`'s place in the layer stack (LayerValues::order), once every
+    /// LEF is read (see resolvePinLayers); kNoLayer when unknown.
+    std::int32_t layerOrder = -1;
 
     bool operator==(const MacroPin&) const = default;
 };
@@ -49,13 +53,15 @@ struct LayerValues {
     std::size_t order = 0;  ///< in the LEF files, bottom up
     std::optional<double> width;
     std::optional<double> pitch;
-    std::optional<double> spacing;                ///< a plain SPACING statement
-    std::optional<double> thickness;              ///< THICKNESS
-    std::optional<double> resistancePerSquare;    ///< RESISTANCE RPERSQ
-    std::optional<double> capacitancePerSquare;   ///< CAPACITANCE CPERSQDIST
-    std::optional<double> edgeCapacitance;        ///< EDGECAPACITANCE
-    std::optional<double> cutResistance;          ///< a CUT layer's RESISTANCE
+    std::optional<double> spacing;               ///< a plain SPACING statement
+    std::optional<double> thickness;             ///< THICKNESS
+    std::optional<double> resistancePerSquare;   ///< RESISTANCE RPERSQ
+    std::optional<double> capacitancePerSquare;  ///< CAPACITANCE CPERSQDIST
+    std::optional<double> edgeCapacitance;       ///< EDGECAPACITANCE
+    std::optional<double> cutResistance;         ///< a CUT layer's RESISTANCE
 };
+
+inline constexpr std::int32_t kNoLayer = -1;
 
 /// The cells of one or more LEF files, and the database unit they declare.
 struct CellLibrary {
@@ -65,6 +71,18 @@ struct CellLibrary {
     std::string databaseMicronsFile;                      ///< the LEF that declared it
     std::vector<ConversionFailure> warnings;              ///< to tell once the import is over
     std::unordered_map<std::string, LayerValues> layers;  ///< by name; the first definition
+
+    /// The place of layer `name` in the stack, or kNoLayer.
+    std::int32_t layerOrderOf(const std::string& name) const {
+        const auto found = layers.find(name);
+        return found == layers.end() ? kNoLayer : static_cast<std::int32_t>(found->second.order);
+    }
+    /// Sets every macro pin's layerOrder, once every LEF is read.
+    void resolvePinLayers() {
+        for (Macro& macro : macros) {
+            for (MacroPin& pin : macro.pins) pin.layerOrder = layerOrderOf(pin.layer);
+        }
+    }
 };
 
 #endif  // VELMORA_DESIGN_CELL_LIBRARY_H_

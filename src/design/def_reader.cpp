@@ -22,6 +22,7 @@ struct TopLevelPin {
     bool driver = false;  // DIRECTION INPUT: the design's input drives the net
     PinDirection direction = PinDirection::unknown;
     bool power = false;
+    std::int32_t layerOrder = kNoLayer;  // of its first LAYER shape
 };
 
 class DefReader {
@@ -268,11 +269,12 @@ class DefReader {
 
     // The first shape of a top-level pin: LAYER or POLYGON points, or a VIA's.
     std::optional<DesignPoint> shapeCentre(const std::string& item, std::string_view& word,
-                                           const std::string& what) {
+                                           const std::string& what, std::int32_t& layerOrder) {
         std::int64_t lo[2] = {INT64_MAX, INT64_MAX};
         std::int64_t hi[2] = {INT64_MIN, INT64_MIN};
         bool any = false;
-        in_.expect(what);  // the layer or via name
+        const std::string_view name = in_.expect(what);  // the layer or via name
+        if (keywordIs(item, "LAYER")) layerOrder = library_.layerOrderOf(std::string(name));
         for (word = in_.expect(what); word != "+" && word != ";"; word = in_.expect(what)) {
             checkInsideItem(word, "a pin's " + item);
             if (word != "(") continue;  // MASK n, SPACING d, DESIGNRULEWIDTH d
@@ -313,7 +315,7 @@ class DefReader {
             } else if ((keywordIs(item, "LAYER") || keywordIs(item, "POLYGON") ||
                         keywordIs(item, "VIA")) &&
                        !centre) {
-                centre = shapeCentre(std::string(item), word, what);
+                centre = shapeCentre(std::string(item), word, what, pin.layerOrder);
             } else if (isPlacement(item) && !pin.placed) {
                 place = point("pin placement");
                 o = orientation("pin placement");
@@ -489,7 +491,8 @@ class DefReader {
             const TopLevelPin& pin = pinRecords_[number];
             if (pin.power) return;
             if (!pin.placed) failAt(c, "pin " + std::string(pinName) + " is not placed");
-            addPin(c, "PIN", pinName, pin.doubled.x, pin.doubled.y, pin.driver, pin.direction);
+            addPin(c, "PIN", pinName, pin.doubled.x, pin.doubled.y, pin.driver, pin.direction,
+                   pin.layerOrder);
             return;
         }
         const std::uint32_t number = components_.find(owner, c.hash);
@@ -519,12 +522,13 @@ class DefReader {
             turnInBox(component.orientation, pin->doubledCentre, 2 * macro.width, 2 * macro.height);
         addPin(c, owner, pinName, 2 * __int128{component.place.x} + __int128{turned.x} * *units_,
                2 * __int128{component.place.y} + __int128{turned.y} * *units_, pin->driver,
-               pin->direction);
+               pin->direction, pin->layerOrder);
     }
 
     // Adds a pin at the exact position (x, y) / denominator_ microns.
     void addPin(const PendingConnection& c, std::string_view owner, std::string_view pin,
-                __int128 x, __int128 y, bool driver, PinDirection direction) {
+                __int128 x, __int128 y, bool driver, PinDirection direction,
+                std::int32_t layerOrder) {
         const auto treeX = treeCoordinate(x, denominator_);
         const auto treeY = treeCoordinate(y, denominator_);
         if (!treeX || !treeY) {
@@ -534,7 +538,7 @@ class DefReader {
                     " lies beyond what the tree file can hold (over 214748.3647 microns from the "
                     "origin)");
         }
-        writer_.addPin(owner, pin, *treeX, *treeY, driver, direction);
+        writer_.addPin(owner, pin, *treeX, *treeY, driver, direction, layerOrder);
     }
 
     TokenReader in_;

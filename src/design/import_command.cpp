@@ -66,6 +66,7 @@ class Import {
 
     std::optional<ConversionFailure> run() {
         for (const std::string& lef : request_.lefs) readLef(lef, library_);
+        library_.resolvePinLayers();
         std::optional<SpefRequest> spef = request_.spef;
         if (spef && !request_.horizontalLayer.empty()) {
             if (auto failure = wireOfLayers(spef->wire)) return failure;
@@ -93,9 +94,10 @@ class Import {
         std::optional<ReplacementFile> spefFile;
         if (spef) {
             // Its faults name the design: the net file is not in place yet.
-            if (auto failure = writeSpefFile(*spef, spefFile, netFile.temporaryPath(),
-                                             request_.design, treeFile.temporaryPath(), treePath,
-                                             request_.circuitName, request_.jobs, &directions_)) {
+            if (auto failure =
+                    writeSpefFile(*spef, spefFile, netFile.temporaryPath(), request_.design,
+                                  treeFile.temporaryPath(), treePath, request_.circuitName,
+                                  request_.jobs, &directions_, &layers_)) {
                 return failure;
             }
         }
@@ -214,7 +216,7 @@ class Import {
         NetFileWriter writer(text, [&text] {
             if (text.mirrorError() != 0) throw ConversionStopped{};
         });
-        if (request_.spef) writer.keepDirectionsIn(directions_);
+        if (request_.spef) writer.keepPinFactsIn(directions_, layers_);
         if (request_.format == ImportRequest::Format::def) {
             readDef(request_.design, library_, writer);
         } else {
@@ -228,6 +230,7 @@ class Import {
     CellLibrary library_;
     ImportCounts counts_;
     PinDirections directions_;  // for the SPEF's *CONN
+    PinLayers layers_;          // for its vias
 };
 
 }  // namespace

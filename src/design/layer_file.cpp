@@ -41,14 +41,13 @@ std::optional<std::string> readText(const std::string& path, std::string& text) 
 bool numberOf(const std::string& word, double& value) {
     char* end = nullptr;
     value = std::strtod(word.c_str(), &end);
-    return !word.empty() && end == word.c_str() + word.size() && std::isfinite(value) &&
-           value >= 0;
+    return !word.empty() && end == word.c_str() + word.size() && std::isfinite(value) && value >= 0;
 }
 
 }  // namespace
 
-std::optional<ConversionFailure> readLayerFile(const std::string& path,
-                                               const CellLibrary& library, LayerFile& file) {
+std::optional<ConversionFailure> readLayerFile(const std::string& path, const CellLibrary& library,
+                                               LayerFile& file) {
     std::string text;
     if (auto error = readText(path, text)) return ConversionFailure{path, 0, *error};
     std::istringstream lines(text);
@@ -65,10 +64,10 @@ std::optional<ConversionFailure> readLayerFile(const std::string& path,
         for (std::string word; split >> word;) words.push_back(word);
         if (words.empty()) continue;
         const std::string& keyword = words[0];
-        const std::size_t wanted = keyword == "routing" ? 4
-                                   : keyword == "cut"   ? 3
+        const std::size_t wanted = keyword == "routing"                                 ? 4
+                                   : keyword == "cut"                                   ? 3
                                    : keyword == "coupling" || keyword == "permittivity" ? 2
-                                                                                          : 0;
+                                                                                        : 0;
         if (wanted == 0) {
             return fail("unknown keyword '" + keyword +
                         "' (a layer file has routing, cut, coupling and permittivity lines)");

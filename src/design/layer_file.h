@@ -31,7 +31,7 @@ struct LayerFile {
 /// `library`. An unknown keyword, a missing or extra value, a negative or
 /// non-finite number, a layer the LEF does not have or of the wrong kind is
 /// a failure at FILE:LINE.
-std::optional<ConversionFailure> readLayerFile(const std::string& path,
-                                               const CellLibrary& library, LayerFile& file);
+std::optional<ConversionFailure> readLayerFile(const std::string& path, const CellLibrary& library,
+                                               LayerFile& file);
 
 #endif  // VELMORA_DESIGN_LAYER_FILE_H_

@@ -109,11 +109,10 @@ class LefReader {
                 statementStart = type == ";";
             } else if (keywordIs(word, "DIRECTION")) {
                 const std::string_view direction = in_.expect(what);
-                values.direction = keywordIs(direction, "HORIZONTAL")
-                                       ? LayerValues::Direction::horizontal
-                                   : keywordIs(direction, "VERTICAL")
-                                       ? LayerValues::Direction::vertical
-                                       : LayerValues::Direction::none;
+                values.direction =
+                    keywordIs(direction, "HORIZONTAL") ? LayerValues::Direction::horizontal
+                    : keywordIs(direction, "VERTICAL") ? LayerValues::Direction::vertical
+                                                       : LayerValues::Direction::none;
                 statementStart = direction == ";";
             } else if (keywordIs(word, "WIDTH")) {
                 values.width = realValue(what);
@@ -265,7 +264,7 @@ class LefReader {
                 pin.power = keywordIs(use, "POWER") || keywordIs(use, "GROUND");
                 in_.skipStatement("USE");
             } else if (keywordIs(word, "PORT")) {
-                port(box);
+                port(box, pin.layer);
             } else {
                 in_.skipStatement(word);
             }
@@ -277,12 +276,16 @@ class LefReader {
         return pin;
     }
 
-    void port(Box& box) {
+    void port(Box& box, std::string& layer) {
         for (;;) {
             const std::string_view word = in_.expect("PORT (no 'END')");
             if (keywordIs(word, "END")) return;
-            if (keywordIs(word, "RECT") || keywordIs(word, "POLYGON") || keywordIs(word, "PATH") ||
-                keywordIs(word, "VIA")) {
+            if (keywordIs(word, "LAYER")) {
+                const std::string_view name = in_.expect("LAYER");
+                if (layer.empty()) layer.assign(name);
+                if (name != ";") in_.skipStatement("LAYER");
+            } else if (keywordIs(word, "RECT") || keywordIs(word, "POLYGON") ||
+                       keywordIs(word, "PATH") || keywordIs(word, "VIA")) {
                 shape(word, box);
             } else {
                 in_.skipStatement(word);

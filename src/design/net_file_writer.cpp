@@ -13,13 +13,14 @@ void NetFileWriter::beginNet(std::string_view name) {
 }
 
 void NetFileWriter::addPin(std::string_view owner, std::string_view pin, std::int32_t x,
-                           std::int32_t y, bool driver, PinDirection direction) {
+                           std::int32_t y, bool driver, PinDirection direction,
+                           std::int32_t layer) {
     pinNames_.append(owner);
     if (!pin.empty()) {
         pinNames_.push_back('/');
         pinNames_.append(pin);
     }
-    pins_.push_back({static_cast<std::uint32_t>(pinNames_.size()), x, y, driver, direction});
+    pins_.push_back({static_cast<std::uint32_t>(pinNames_.size()), x, y, driver, direction, layer});
 }
 
 void NetFileWriter::writePin(Keyword keyword, std::size_t index) {
@@ -36,6 +37,7 @@ void NetFileWriter::writePin(Keyword keyword, std::size_t index) {
     *at++ = '\n';
     out_.commit(at);
     if (directions_ != nullptr) directions_->push_back(pins_[index].direction);
+    if (layers_ != nullptr) layers_->push_back(static_cast<std::int16_t>(pins_[index].layer));
 }
 
 void NetFileWriter::endNet() {

@@ -36,14 +36,18 @@ class NetFileWriter {
     explicit NetFileWriter(OutputBuffer& out, std::function<void()> afterNet = {})
         : out_(out), afterNet_(std::move(afterNet)) {}
 
-    /// Also each pin's direction, in the order the pins are written.
-    void keepDirectionsIn(PinDirections& directions) { directions_ = &directions; }
+    /// Also each pin's direction and layer, in the order the pins are written.
+    void keepPinFactsIn(PinDirections& directions, PinLayers& layers) {
+        directions_ = &directions;
+        layers_ = &layers;
+    }
 
     void beginNet(std::string_view name);
     /// A pin named "OWNER/PIN" ("OWNER" alone when `pin` is empty) at tree
     /// coordinates (x, y).
     void addPin(std::string_view owner, std::string_view pin, std::int32_t x, std::int32_t y,
-                bool driver, PinDirection direction = PinDirection::unknown);
+                bool driver, PinDirection direction = PinDirection::unknown,
+                std::int32_t layer = -1);
     void endNet();
 
     /// A warning of the reader's, told once the import is over.
@@ -58,6 +62,7 @@ class NetFileWriter {
         std::int32_t y;
         bool driver;
         PinDirection direction;
+        std::int32_t layer;
     };
 
     void writePin(Keyword keyword, std::size_t index);
@@ -69,6 +74,7 @@ class NetFileWriter {
     std::vector<Pin> pins_;
     ImportCounts counts_;
     PinDirections* directions_ = nullptr;
+    PinLayers* layers_ = nullptr;
 };
 
 /// What an import read, for its one line on standard error.

@@ -1,5 +1,7 @@
 #include "design/wire_model.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 
 namespace {
@@ -12,6 +14,82 @@ std::string figure(double value) {
     char text[32];
     std::snprintf(text, sizeof text, "%.9g", value);
     return text;
+}
+
+// The layers by their place in the stack.
+std::vector<std::pair<const std::string*, const LayerValues*>> stackOf(const CellLibrary& library) {
+    std::vector<std::pair<const std::string*, const LayerValues*>> stack(library.layers.size(),
+                                                                         {nullptr, nullptr});
+    for (const auto& [name, layer] : library.layers) {
+        if (layer.order < stack.size()) stack[layer.order] = {&name, &layer};
+    }
+    return stack;
+}
+
+// A cut's resistance: the layer file's, else the LEF's.
+std::optional<double> cutResistanceOf(const std::string& name, const LayerValues& layer,
+                                      const LayerFile* file) {
+    if (file != nullptr) {
+        const auto given = file->cut.find(name);
+        if (given != file->cut.end()) return given->second;
+    }
+    return layer.cutResistance;
+}
+
+// The vias between the layers at places `a` and `b` of the stack: their sum,
+// or NaN and the first cut without a value.
+double viasBetween(const std::vector<std::pair<const std::string*, const LayerValues*>>& stack,
+                   std::size_t a, std::size_t b, const LayerFile* file, std::string& missing) {
+    double ohms = 0;
+    for (std::size_t k = std::min(a, b) + 1; k < std::max(a, b); ++k) {
+        if (stack[k].second == nullptr || stack[k].second->type != LayerValues::Type::cut) continue;
+        const auto value = cutResistanceOf(*stack[k].first, *stack[k].second, file);
+        if (!value) {
+            missing = *stack[k].first;
+            return std::nan("");
+        }
+        ohms += *value;
+    }
+    return ohms;
+}
+
+std::optional<ConversionFailure> viasOfLayers(const CellLibrary& library,
+                                              const WireLayerRequest& request,
+                                              const LayerValues& horizontal,
+                                              const LayerValues& vertical, WireValues::Vias& vias,
+                                              std::vector<std::string>& notes) {
+    const auto stack = stackOf(library);
+    std::string missing;
+    vias.bend = viasBetween(stack, horizontal.order, vertical.order, request.file, missing);
+    if (std::isnan(vias.bend)) {
+        return ConversionFailure{"--wire-layers " + request.horizontal + "," + request.vertical, 0,
+                                 "the CUT layer " + missing +
+                                     " between them has no RESISTANCE (give it with --layer-rc "
+                                     "FILE: 'cut " +
+                                     missing + " R_OHM_PER_CUT')"};
+    }
+    vias.active = true;
+    vias.toHorizontal.assign(stack.size(), 0);
+    vias.toVertical.assign(stack.size(), 0);
+    vias.missingToHorizontal.assign(stack.size(), "");
+    vias.missingToVertical.assign(stack.size(), "");
+    std::string lowest;
+    for (std::size_t k = 0; k < stack.size(); ++k) {
+        if (stack[k].second == nullptr || stack[k].second->type != LayerValues::Type::routing)
+            continue;
+        vias.toHorizontal[k] =
+            viasBetween(stack, k, horizontal.order, request.file, vias.missingToHorizontal[k]);
+        vias.toVertical[k] =
+            viasBetween(stack, k, vertical.order, request.file, vias.missingToVertical[k]);
+        if (lowest.empty()) {
+            lowest = *stack[k].first + " to " + request.horizontal + " " +
+                     figure(vias.toHorizontal[k]) + " ohm, to " + request.vertical + " " +
+                     figure(vias.toVertical[k]) + " ohm";
+        }
+    }
+    notes.push_back("vias: from " + (lowest.empty() ? std::string("no routing layer") : lowest) +
+                    "; at a bend " + figure(vias.bend) + " ohm");
+    return std::nullopt;
 }
 
 const char* const kLayerFileHint =
@@ -35,22 +113,24 @@ std::optional<ConversionFailure> wireValuesOfLayers(const CellLibrary& library,
         layers[k] = &found->second;
         const auto type = found->second.type;
         if (type == LayerValues::Type::cut || type == LayerValues::Type::masterslice) {
-            return ConversionFailure{
-                "--wire-layers " + *names[k], 0,
-                std::string("a ") + (type == LayerValues::Type::cut ? "CUT" : "MASTERSLICE") +
-                    " layer: wires run on ROUTING layers"};
+            return ConversionFailure{"--wire-layers " + *names[k], 0,
+                                     std::string("a ") +
+                                         (type == LayerValues::Type::cut ? "CUT" : "MASTERSLICE") +
+                                         " layer: wires run on ROUTING layers"};
         }
     }
     // Each layer in its direction, where the LEF gives one.
     using Direction = LayerValues::Direction;
     const Direction want[2] = {Direction::horizontal, Direction::vertical};
-    const bool wrong[2] = {layers[0]->direction != Direction::none && layers[0]->direction != want[0],
-                           layers[1]->direction != Direction::none && layers[1]->direction != want[1]};
+    const bool wrong[2] = {
+        layers[0]->direction != Direction::none && layers[0]->direction != want[0],
+        layers[1]->direction != Direction::none && layers[1]->direction != want[1]};
     if (wrong[0] && wrong[1]) {
-        return ConversionFailure{option, 0,
-                                 request.horizontal + " is VERTICAL and " + request.vertical +
-                                     " HORIZONTAL: the horizontal layer comes first (--wire-layers " +
-                                     request.vertical + "," + request.horizontal + ")"};
+        return ConversionFailure{
+            option, 0,
+            request.horizontal + " is VERTICAL and " + request.vertical +
+                " HORIZONTAL: the horizontal layer comes first (--wire-layers " + request.vertical +
+                "," + request.horizontal + ")"};
     }
     for (int k = 0; k < 2; ++k) {
         if (wrong[k]) {
@@ -61,9 +141,9 @@ std::optional<ConversionFailure> wireValuesOfLayers(const CellLibrary& library,
                                          (k == 0 ? "horizontal" : "vertical") + " wire"};
         }
     }
-    const double permittivity =
-        request.file && request.file->permittivity ? *request.file->permittivity
-                                                   : kDefaultPermittivity;
+    const double permittivity = request.file && request.file->permittivity
+                                    ? *request.file->permittivity
+                                    : kDefaultPermittivity;
     const double coupling =
         request.file && request.file->coupling ? *request.file->coupling : kDefaultCoupling;
     double resistance[2] = {0, 0};
@@ -72,8 +152,9 @@ std::optional<ConversionFailure> wireValuesOfLayers(const CellLibrary& library,
     for (int k = 0; k < 2; ++k) {
         const std::string& name = *names[k];
         const LayerValues& layer = *layers[k];
-        const auto given = request.file ? request.file->routing.find(name)
-                                        : std::unordered_map<std::string, LayerFile::Wire>::const_iterator{};
+        const auto given = request.file
+                               ? request.file->routing.find(name)
+                               : std::unordered_map<std::string, LayerFile::Wire>::const_iterator{};
         if (request.file && given != request.file->routing.end()) {
             resistance[k] = given->second.resistance;
             capacitance[k] = given->second.capacitance;
@@ -87,7 +168,8 @@ std::optional<ConversionFailure> wireValuesOfLayers(const CellLibrary& library,
                 missing = "the LAYER has no CAPACITANCE CPERSQDIST";
             }
             if (missing != nullptr) {
-                return ConversionFailure{"--wire-layers " + name, 0, missing + std::string(kLayerFileHint)};
+                return ConversionFailure{"--wire-layers " + name, 0,
+                                         missing + std::string(kLayerFileHint)};
             }
             if (!layer.edgeCapacitance) {
                 notes.push_back("LAYER " + name + " has no EDGECAPACITANCE: counted as 0");
@@ -98,12 +180,12 @@ std::optional<ConversionFailure> wireValuesOfLayers(const CellLibrary& library,
                 (*layer.capacitancePerSquare * width + 2 * layer.edgeCapacitance.value_or(0)) *
                 1000;
             // The gap to a neighbour on the next track; 0: unknown.
-            const double spacing = layer.spacing          ? *layer.spacing
+            const double spacing = layer.spacing                     ? *layer.spacing
                                    : layer.pitch.value_or(0) > width ? *layer.pitch - width
                                                                      : 0;
             if (layer.thickness && spacing > 0) {
-                capacitance[k] += 2 * coupling * kVacuumPermittivity * permittivity *
-                                  *layer.thickness / spacing;
+                capacitance[k] +=
+                    2 * coupling * kVacuumPermittivity * permittivity * *layer.thickness / spacing;
             } else {
                 notes.push_back("LAYER " + name + " has no " +
                                 (layer.thickness ? "SPACING or PITCH" : "THICKNESS") +
@@ -114,6 +196,9 @@ std::optional<ConversionFailure> wireValuesOfLayers(const CellLibrary& library,
                 figure(resistance[k]) + " ohm, C " + figure(capacitance[k]) + " fF";
     }
     notes.push_back(said);
-    wire = WireValues{resistance[0], capacitance[0], resistance[1], capacitance[1]};
-    return std::nullopt;
+    wire.horizontalResistance = resistance[0];
+    wire.horizontalCapacitance = capacitance[0];
+    wire.verticalResistance = resistance[1];
+    wire.verticalCapacitance = capacitance[1];
+    return viasOfLayers(library, request, *layers[0], *layers[1], wire.vias, notes);
 }

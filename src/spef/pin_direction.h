@@ -14,4 +14,8 @@ enum class PinDirection : std::uint8_t { unknown, input, output, inout };
 /// *CONN: what the net file itself cannot hold.
 using PinDirections = std::vector<PinDirection>;
 
+/// The layer of each of an imported design's pins, in the same order: its
+/// place in the LEF's layer stack, or -1 where unknown.
+using PinLayers = std::vector<std::int16_t>;
+
 #endif  // VELMORA_SPEF_PIN_DIRECTION_H_

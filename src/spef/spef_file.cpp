@@ -73,7 +73,8 @@ std::optional<ConversionFailure> writeSpef(const std::string& netPath, const std
                                            const std::string& treeLabel, int spefFd,
                                            const std::string& spefLabel, std::string_view circuit,
                                            const WireValues& wire, unsigned jobs,
-                                           const PinDirections* directions) {
+                                           const PinDirections* directions,
+                                           const PinLayers* layers) {
     if (netPath.empty()) {
         return ConversionFailure{netLabel, 0,
                                  "--spef reads the net file back: it cannot be a FIFO or device"};
@@ -103,15 +104,19 @@ std::optional<ConversionFailure> writeSpef(const std::string& netPath, const std
     // threads, the batches' text going out in file order.
     OrderedPipeline<SpefBatch> pipeline(
         jobs > 1 ? jobs - 1 : 0,
-        [&wire, directions](SpefBatch& batch) {
+        [&wire, directions, layers](SpefBatch& batch) {
             for (std::size_t i = 0; i < batch.count && !batch.fault; ++i) {
-                // The import's directions, while they cover the net.
+                // The import's directions and layers, while they cover the net.
+                const std::uint64_t end = batch.firstPins[i] + batch.nets[i].pinNames.size();
                 const PinDirection* known = nullptr;
-                if (directions != nullptr &&
-                    batch.firstPins[i] + batch.nets[i].pinNames.size() <= directions->size()) {
+                if (directions != nullptr && end <= directions->size()) {
                     known = directions->data() + batch.firstPins[i];
                 }
-                batch.fault = writeSpefNet(batch.text, batch.nets[i], wire, known);
+                const std::int16_t* on = nullptr;
+                if (layers != nullptr && end <= layers->size()) {
+                    on = layers->data() + batch.firstPins[i];
+                }
+                batch.fault = writeSpefNet(batch.text, batch.nets[i], wire, known, on);
             }
         },
         true);
@@ -153,13 +158,15 @@ std::optional<ConversionFailure> writeSpef(const std::string& netPath, const std
 std::optional<ConversionFailure> writeSpefFile(
     const SpefRequest& request, std::optional<ReplacementFile>& file, const std::string& netPath,
     const std::string& netLabel, const std::string& treePath, const std::string& treeLabel,
-    std::string_view circuit, unsigned jobs, const PinDirections* directions) {
+    std::string_view circuit, unsigned jobs, const PinDirections* directions,
+    const PinLayers* layers) {
     const bool standardOutput = request.path == "-";
     if (!standardOutput) {
         file.emplace(request.path);
         if (file->fd() < 0) return file->failure();
     }
-    return writeSpef(
-        netPath, netLabel, treePath, treeLabel, standardOutput ? STDOUT_FILENO : file->fd(),
-        standardOutput ? "standard output" : request.path, circuit, request.wire, jobs, directions);
+    return writeSpef(netPath, netLabel, treePath, treeLabel,
+                     standardOutput ? STDOUT_FILENO : file->fd(),
+                     standardOutput ? "standard output" : request.path, circuit, request.wire, jobs,
+                     directions, layers);
 }

@@ -28,7 +28,8 @@ std::optional<ConversionFailure> writeSpef(const std::string& netPath, const std
                                            const std::string& treeLabel, int spefFd,
                                            const std::string& spefLabel, std::string_view circuit,
                                            const WireValues& wire, unsigned jobs,
-                                           const PinDirections* directions = nullptr);
+                                           const PinDirections* directions = nullptr,
+                                           const PinLayers* layers = nullptr);
 
 /// What --spef does beside a finished tree: opens `file` as the replacement
 /// of the request's path (unless it is "-", standard output) and writes the
@@ -36,6 +37,7 @@ std::optional<ConversionFailure> writeSpef(const std::string& netPath, const std
 std::optional<ConversionFailure> writeSpefFile(
     const SpefRequest& request, std::optional<ReplacementFile>& file, const std::string& netPath,
     const std::string& netLabel, const std::string& treePath, const std::string& treeLabel,
-    std::string_view circuit, unsigned jobs, const PinDirections* directions = nullptr);
+    std::string_view circuit, unsigned jobs, const PinDirections* directions = nullptr,
+    const PinLayers* layers = nullptr);
 
 #endif  // VELMORA_SPEF_SPEF_FILE_H_

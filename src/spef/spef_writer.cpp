@@ -1,7 +1,9 @@
 #include "spef/spef_writer.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <vector>
@@ -78,8 +80,90 @@ struct Scratch {
     std::vector<std::string_view> sorted;
     std::vector<std::pair<std::int32_t, std::size_t>> byNumber;
     std::vector<Edge> edges;
-    std::vector<double> capacitance;
+    std::vector<double> capacitance;  // a node's; with vias, wire nodes after the tree's
+    std::vector<std::array<std::size_t, 2>> wireNodes;  // a tree node's, horizontal and vertical
 };
+
+constexpr std::size_t kNoNode = SIZE_MAX;
+enum Layer { kHorizontal = 0, kVertical = 1 };
+
+std::size_t newNode(Scratch& scratch) {
+    scratch.capacitance.push_back(0);
+    return scratch.capacitance.size() - 1;
+}
+
+// Tree node i's wire node on `layer`, made when first asked for: a pin on
+// that layer (or of an unknown layer) is its own; another pin reaches it
+// through the vias from its layer; a branch point's second one is joined to
+// its first by the bend's vias.
+std::optional<std::string> wireNode(const NamedTree& net, const WireValues& wire,
+                                    const std::int16_t* layers, std::size_t i, Layer layer,
+                                    Scratch& scratch, std::size_t& node) {
+    auto& nodes = scratch.wireNodes[i];
+    if (nodes[layer] != kNoNode) {
+        node = nodes[layer];
+        return std::nullopt;
+    }
+    const std::size_t pin = scratch.pinOfNode[i];
+    if (pin != kNoPin) {
+        const std::int16_t at = layers != nullptr ? layers[pin] : -1;
+        const auto& to = layer == kHorizontal ? wire.vias.toHorizontal : wire.vias.toVertical;
+        const double ohms = at >= 0 && std::size_t(at) < to.size() ? to[std::size_t(at)] : 0;
+        if (std::isnan(ohms)) {
+            const auto& missing =
+                layer == kHorizontal ? wire.vias.missingToHorizontal : wire.vias.missingToVertical;
+            return "net " + net.name + ": the vias of pin " + net.pinNames[pin] +
+                   " pass the CUT layer " + missing[std::size_t(at)] +
+                   ", which has no RESISTANCE (give it with --layer-rc FILE: 'cut " +
+                   missing[std::size_t(at)] + " R_OHM_PER_CUT')";
+        }
+        if (ohms == 0) {
+            nodes[layer] = i;
+        } else {
+            nodes[layer] = newNode(scratch);
+            scratch.edges.push_back({i, nodes[layer], ohms});
+        }
+    } else {
+        nodes[layer] = newNode(scratch);
+        const std::size_t other = nodes[1 - layer];
+        if (other != kNoNode) scratch.edges.push_back({other, nodes[layer], wire.vias.bend});
+    }
+    node = nodes[layer];
+    return std::nullopt;
+}
+
+// An edge of the tree on its layers: horizontal from the parent, then
+// vertical to the child, the bend's vias between; half of each part's
+// capacitance at each of its ends.
+std::optional<std::string> wireEdge(const NamedTree& net, const WireValues& wire,
+                                    const std::int16_t* layers, std::size_t parent,
+                                    std::size_t child, double dx, double dy, Scratch& scratch) {
+    std::size_t from = 0;
+    std::size_t to = 0;
+    const auto part = [&](std::size_t a, std::size_t b, double ohms, double farads) {
+        scratch.edges.push_back({a, b, ohms});
+        scratch.capacitance[a] += farads / 2;
+        scratch.capacitance[b] += farads / 2;
+    };
+    if (dx > 0 && dy > 0) {
+        if (auto fault = wireNode(net, wire, layers, parent, kHorizontal, scratch, from))
+            return fault;
+        const std::size_t bendH = newNode(scratch);
+        part(from, bendH, wire.horizontalResistance * dx, wire.horizontalCapacitance * dx);
+        const std::size_t bendV = newNode(scratch);
+        scratch.edges.push_back({bendH, bendV, wire.vias.bend});
+        if (auto fault = wireNode(net, wire, layers, child, kVertical, scratch, to)) return fault;
+        part(bendV, to, wire.verticalResistance * dy, wire.verticalCapacitance * dy);
+        return std::nullopt;
+    }
+    const Layer layer = dy > 0 ? kVertical : kHorizontal;  // pins at one place: horizontal
+    if (auto fault = wireNode(net, wire, layers, parent, layer, scratch, from)) return fault;
+    if (auto fault = wireNode(net, wire, layers, child, layer, scratch, to)) return fault;
+    const bool vertical = layer == kVertical;
+    part(from, to, (vertical ? wire.verticalResistance : wire.horizontalResistance) * (dx + dy),
+         (vertical ? wire.verticalCapacitance : wire.horizontalCapacitance) * (dx + dy));
+    return std::nullopt;
+}
 
 }  // namespace
 
@@ -94,7 +178,8 @@ void writeSpefHeader(OutputBuffer& out, std::string_view circuit, std::string_vi
 }
 
 std::optional<std::string> writeSpefNet(OutputBuffer& out, const NamedTree& net,
-                                        const WireValues& wire, const PinDirection* directions) {
+                                        const WireValues& wire, const PinDirection* directions,
+                                        const std::int16_t* layers) {
     if (net.pinNames.size() < 2) return std::nullopt;
     const std::size_t n = net.nodes.size();
     // Each thread keeps its arrays from net to net.
@@ -125,13 +210,16 @@ std::optional<std::string> writeSpefNet(OutputBuffer& out, const NamedTree& net,
         return "net " + net.name + " names the pin " + std::string(*twice) +
                " twice: a SPEF net names each pin once";
     }
+    const bool vias = wire.vias.active;
+    // Tree nodes first; with vias, wire nodes after them (and branch points
+    // have only those).
     const auto writeNode = [&](std::size_t i) {
-        if (scratch.pinOfNode[i] != kNoPin) {
+        if (i < n && scratch.pinOfNode[i] != kNoPin) {
             out.append(scratch.pins[scratch.pinOfNode[i]].node);
         } else {
             out.append(netName);
             out.append(":");
-            appendCount(out, scratch.branchNumber[i]);
+            appendCount(out, i < n ? scratch.branchNumber[i] : i - n + 1);
         }
     };
 
@@ -141,6 +229,7 @@ std::optional<std::string> writeSpefNet(OutputBuffer& out, const NamedTree& net,
     std::sort(scratch.byNumber.begin(), scratch.byNumber.end());
     scratch.edges.clear();
     scratch.capacitance.assign(n, 0.0);
+    if (vias) scratch.wireNodes.assign(n, {kNoNode, kNoNode});
     double total = 0;
     for (std::size_t i = 0; i < n; ++i) {
         const TreeNode& node = net.nodes[i];
@@ -157,11 +246,15 @@ std::optional<std::string> writeSpefNet(OutputBuffer& out, const NamedTree& net,
         const double dy =
             double(std::llabs(std::int64_t{node.y} - net.nodes[parent].y)) / kTreeUnitsPerNetUnit;
         const double c = wire.horizontalCapacitance * dx + wire.verticalCapacitance * dy;
+        total += c;
+        if (vias) {
+            if (auto fault = wireEdge(net, wire, layers, parent, i, dx, dy, scratch)) return fault;
+            continue;
+        }
         scratch.edges.push_back(
             {parent, i, wire.horizontalResistance * dx + wire.verticalResistance * dy});
         scratch.capacitance[parent] += c / 2;
         scratch.capacitance[i] += c / 2;
-        total += c;
     }
 
     out.append("*D_NET ");
@@ -178,8 +271,10 @@ std::optional<std::string> writeSpefNet(OutputBuffer& out, const NamedTree& net,
                                  pin.port, source));
     }
     out.append("\n*CAP\n");
-    for (std::size_t i = 0; i < n; ++i) {
-        appendCount(out, i + 1);
+    std::size_t written = 0;
+    for (std::size_t i = 0; i < scratch.capacitance.size(); ++i) {
+        if (vias && i < n && scratch.pinOfNode[i] == kNoPin) continue;
+        appendCount(out, ++written);
         out.append(" ");
         writeNode(i);
         out.append(" ");

@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "spef/pin_direction.h"
 #include "support/output_buffer.h"
@@ -16,6 +17,28 @@ struct WireValues {
     double horizontalCapacitance = 0;
     double verticalResistance = 0;
     double verticalCapacitance = 0;
+
+    /// With --wire-layers, the vias a wire passes (ohms): from a pin's layer
+    /// (its place in the LEF's stack) to the horizontal and to the vertical
+    /// wire's layer, and between those two at a bend.
+    struct Vias {
+        bool active = false;
+        std::vector<double> toHorizontal;  ///< by layer; NaN: a cut without a value
+        std::vector<double> toVertical;
+        std::vector<std::string> missingToHorizontal;  ///< that cut, by layer
+        std::vector<std::string> missingToVertical;
+        double bend = 0;
+    } vias;
+
+    /// Wire without vias: ohms and femtofarads per unit, horizontal and vertical.
+    static WireValues plain(double hr, double hc, double vr, double vc) {
+        WireValues wire;
+        wire.horizontalResistance = hr;
+        wire.horizontalCapacitance = hc;
+        wire.verticalResistance = vr;
+        wire.verticalCapacitance = vc;
+        return wire;
+    }
 };
 
 /// Writes the SPEF header (IEEE 1481-1998) for the design `circuit`, dated
@@ -32,8 +55,17 @@ void writeSpefHeader(OutputBuffer& out, std::string_view circuit, std::string_vi
 /// design's input port), a Sink is driven. A net of fewer than two pins is
 /// not written. Returns what keeps the net from SPEF (a pin named twice, a
 /// name no analyser reads back), or nothing.
+///
+/// With `wire.vias` active, the wire has its layers: every tree node has a
+/// wire node on each layer that one of its edges runs on (an edge runs
+/// horizontally from its upper end, then vertically: a bend has a node on
+/// each layer, joined by the bend's vias); a pin reaches each of its wire
+/// nodes through the vias from its layer (`layers`, one a pin; none where it
+/// is on that layer or its layer is unknown), and a branch point's two wire
+/// nodes are joined by the bend's vias. Wire nodes are NET:1, NET:2, ...
 std::optional<std::string> writeSpefNet(OutputBuffer& out, const NamedTree& net,
                                         const WireValues& wire,
-                                        const PinDirection* directions = nullptr);
+                                        const PinDirection* directions = nullptr,
+                                        const std::int16_t* layers = nullptr);
 
 #endif  // VELMORA_SPEF_SPEF_WRITER_H_
