@@ -236,6 +236,47 @@ TEST(Draw, RendersWithPinsOffTheBackground) {
     EXPECT_TRUE(sourceSeen && sinkSeen);
 }
 
+// The wires of a whole chip's picture, scaled down thousands of times, are
+// drawn a pixel wide by the renderer: the picture without its edges is
+// another picture, by some pixels of every edge.
+TEST(Draw, WiresOfAWholeChipAreDrawnInTheRenderer) {
+    if (svgRenderer().empty()) GTEST_SKIP() << "rsvg-convert (librsvg2-bin) is not installed";
+    TempDir dir;
+    std::string net;
+    for (int i = 0; i < 20; ++i) {
+        const std::string at = std::to_string(i * 10000);
+        net += "NET n" + std::to_string(i) + "\nSource s" + std::to_string(i) + " " + at +
+               " 0\nSink k" + std::to_string(i) + " " + at + " 150000\nSink q" + std::to_string(i) +
+               " " + std::to_string(i * 10000 + 5000) + " 75000\nENDNET\n";
+    }
+    writeFile(dir.path() / "DATA" / "wide" / "wide.net", net);
+    ASSERT_EQ(runVelmora(dir.path(), {"--topology", "steiner", "wide"}).status, 0);
+    RunOptions options;
+    options.standardOutput = (dir.path() / "wide.svg").string();
+    ASSERT_EQ(runVelmora(dir.path(), {"--draw", "wide"}, options).status, 0);
+    std::string svg = readFile(options.standardOutput);
+    EXPECT_EQ(svg.find("vector-effect"), std::string::npos);
+    const Rendered with = render(options.standardOutput);
+    ASSERT_TRUE(with.image) << with.errors;
+    std::size_t edges = 0;
+    for (std::size_t at; (at = svg.find("<path fill=\"none\"")) != std::string::npos; ++edges) {
+        svg.erase(at, svg.find('\n', at) + 1 - at);
+    }
+    ASSERT_GE(edges, 40u);
+    writeFile(dir.path() / "bare.svg", svg);
+    const Rendered without = render((dir.path() / "bare.svg").string());
+    ASSERT_TRUE(without.image);
+    std::size_t differing = 0;
+    for (std::size_t i = 0; i < with.image->pixels.size(); i += 4) {
+        const int change =
+            std::abs(int(with.image->pixels[i]) - int(without.image->pixels[i])) +
+            std::abs(int(with.image->pixels[i + 2]) - int(without.image->pixels[i + 2]));
+        differing += change > 60;
+    }
+    // Each edge is hundreds of pixels long.
+    EXPECT_GT(differing, 100 * edges) << edges << " edges";
+}
+
 // At every span from one unit to the whole 32-bit range and at aspect ratios
 // up to a million to one, the picture renders without a word from the
 // renderer, with its title, its trees and its scale bar.

@@ -150,6 +150,9 @@ SvgPicture::SvgPicture(const PictureFrame& frame, OutputBuffer& out) : frame_(fr
     double unitsPerWritten = 1;
     for (int i = 0; i < shift_; ++i) unitsPerWritten *= 10;
     marker_ /= unitsPerWritten;
+    // Strokes a pixel wide at the picture's own scale: every renderer draws
+    // them so (some ignore vector-effect, and drew them 1/scale pixels wide).
+    stroke_ = pixel / unitsPerWritten;
 
     const std::string size = std::to_string(std::lround(pictureWidth)) + "\" height=\"" +
                              std::to_string(std::lround(pictureHeight));
@@ -213,17 +216,15 @@ void SvgPicture::drawNet(std::string_view name, const std::vector<TreeNode>& nod
     ++nets_;
     pins_ += pins;
     wirelength_ += wirelength;
-    // Strokes stay a pixel wide at any zoom, so that zooming in separates nets.
-    out_.append("<g fill=\"" + colour + "\" stroke=\"" + colour +
-                "\" stroke-width=\"1\" vector-effect=\"non-scaling-stroke\">\n<title>" +
-                xmlText(name) + ": " + std::to_string(pins) + (pins == 1 ? " pin" : " pins") +
-                ", wirelength " + netUnitsText(wirelength) + "</title>\n");
+    out_.append("<g fill=\"" + colour + "\" stroke=\"" + colour + "\" stroke-width=\"" +
+                decimal(stroke_) + "\">\n<title>" + xmlText(name) + ": " + std::to_string(pins) +
+                (pins == 1 ? " pin" : " pins") + ", wirelength " + netUnitsText(wirelength) +
+                "</title>\n");
     for (const TreeNode& node : nodes) {
         const TreeNode* up = node.parent == 0 ? nullptr : find(nodes, sorted, node.parent);
         if (up == nullptr) continue;
-        out_.append("<path fill=\"none\" vector-effect=\"non-scaling-stroke\" d=\"M" +
-                    svgX(node.x) + " " + svgY(node.y) + " H" + svgX(up->x) + " V" + svgY(up->y) +
-                    "\"/>\n");
+        out_.append("<path fill=\"none\" d=\"M" + svgX(node.x) + " " + svgY(node.y) + " H" +
+                    svgX(up->x) + " V" + svgY(up->y) + "\"/>\n");
     }
     const std::string size = decimal(marker_);
     const std::string side = decimal(2 * marker_);

@@ -18,10 +18,10 @@ struct PictureFrame {
 };
 
 /// Writes an SVG picture: y pointing up, a margin, a title line, a scale bar
-/// in net-file units, strokes one pixel wide at any zoom. Every position of a tree is the file's
-/// integer coordinate less the box's corner, so no number is rounded (over spans of more than 10^6
-/// units, with the decimal point moved); a group scales them. Text and the scale bar are in pixels,
-/// readable at any span.
+/// in net-file units, strokes one pixel wide at the picture's scale. Every position of a tree is
+/// the file's integer coordinate less the box's corner, so no number is rounded (over spans of more
+/// than 10^6 units, with the decimal point moved); a group scales them. Text and the scale bar are
+/// in pixels, readable at any span.
 class SvgPicture {
   public:
     SvgPicture(const PictureFrame& frame, OutputBuffer& out);
@@ -43,7 +43,8 @@ class SvgPicture {
     const PictureFrame& frame_;
     OutputBuffer& out_;
     double marker_ = 1;
-    int shift_ = 0;  // positions are written in units of 10^shift_
+    double stroke_ = 1;  // a pixel, in the units the trees are written in
+    int shift_ = 0;      // positions are written in units of 10^shift_
     double titleY_ = 0;
     std::uint64_t nets_ = 0;
     std::uint64_t pins_ = 0;
