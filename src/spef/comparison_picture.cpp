@@ -67,7 +67,10 @@ std::pair<int, int> decadesOf(const std::vector<ComparedPoint>& points) {
 }
 
 void plot(OutputBuffer& out, const ComparisonPlot& plot, double left, std::size_t index) {
-    const auto [first, last] = decadesOf(plot.points);
+    // Plain variables: lambdas below take them (clang 14 cannot take bindings).
+    const std::pair<int, int> decades = decadesOf(plot.points);
+    const int first = decades.first;
+    const int last = decades.second;
     const double span = last - first;
     const double top = kTop;
     const auto xOf = [&](double v) { return left + (std::log10(v) - first) / span * kPlot; };
