@@ -158,13 +158,14 @@ TEST(StaleTemporaries, TheNextWriterRemovesThoseNoRunHolds) {
     TempDir dir;
     const fs::path folder = dir.path() / "DATA" / "c";
     writeFile(folder / "c.net", kNet);
-    writeFile(folder / "c.tre.Ab3xZ9", std::string(1000, 't'));
-    writeFile(folder / "c.net.q0Q0q0", std::string(234, 'n'));
-    writeFile(folder / "c.spef.000000", "s");
-    writeFile(folder / "held.tre.HELD01", "held");
+    writeFile(folder / "c.tre.velmora-Ab3xZ9", std::string(1000, 't'));
+    writeFile(folder / "c.net.velmora-q0Q0q0", std::string(234, 'n'));
+    writeFile(folder / "c.spef.velmora-000000", "s");
+    writeFile(folder / "held.tre.velmora-HELD01", "held");
     writeFile(folder / "notes.backup", "mine");
     writeFile(folder / "c.tre.short", "mine");
-    const int held = ::open((folder / "held.tre.HELD01").c_str(), O_RDONLY);
+    writeFile(folder / "c.tre.backup", "mine too");
+    const int held = ::open((folder / "held.tre.velmora-HELD01").c_str(), O_RDONLY);
     ASSERT_EQ(::flock(held, LOCK_EX), 0);
     const auto result = runVelmora(dir.path(), {"c"});
     ::close(held);
@@ -172,24 +173,27 @@ TEST(StaleTemporaries, TheNextWriterRemovesThoseNoRunHolds) {
     EXPECT_EQ(result.err,
               "velmora: ./DATA/c: removed 3 temporary files that runs which did not finish left "
               "behind (1235 bytes freed)\n");
-    EXPECT_EQ(listDirectory(folder), (std::vector<std::string>{"c.net", "c.tre", "c.tre.short",
-                                                               "held.tre.HELD01", "notes.backup"}));
+    EXPECT_EQ(listDirectory(folder),
+              (std::vector<std::string>{"c.net", "c.tre", "c.tre.backup", "c.tre.short",
+                                        "held.tre.velmora-HELD01", "notes.backup"}));
     // Readers leave them: only a run that holds the folder alone removes any.
-    writeFile(folder / "c.tre.Ab3xZ9", "t");
+    writeFile(folder / "c.tre.velmora-Ab3xZ9", "t");
     EXPECT_EQ(runVelmora(dir.path(), {"--report", "c"}).status, 0);
-    EXPECT_TRUE(fs::exists(folder / "c.tre.Ab3xZ9"));
+    EXPECT_TRUE(fs::exists(folder / "c.tre.velmora-Ab3xZ9"));
 }
 
 TEST(StaleTemporaries, NamesOfVelmorasOwn) {
-    for (const auto& [name, ours] :
-         std::vector<std::pair<std::string, bool>>{{"c.tre.Ab3xZ9", true},
-                                                   {"c.net.000000", true},
-                                                   {"x.spef.zzzzzz", true},
-                                                   {"c.tre.Ab3xZ", false},
-                                                   {"c.tre.Ab3x-9", false},
-                                                   {"c.txt.Ab3xZ9", false},
-                                                   {".tre.Ab3xZ9", false},
-                                                   {"c.tre", false}}) {
+    for (const auto& [name, ours] : std::vector<std::pair<std::string, bool>>{
+             {"c.tre.velmora-Ab3xZ9", true},
+             {"c.net.velmora-000000", true},
+             {"x.spef.velmora-zzzzzz", true},
+             {"c.tre.velmora-Ab3xZ", false},
+             {"c.tre.velmora-Ab3x-9", false},
+             {"c.tre.backup", false},  // a user's file: six letters after the name
+             {"c.tre.Ab3xZ9", false},
+             {"c.txt.velmora-Ab3xZ9", false},
+             {".tre.velmora-Ab3xZ9", false},
+             {"c.tre", false}}) {
         EXPECT_EQ(isTemporaryName(name), ours) << name;
     }
 }

@@ -150,7 +150,7 @@ ReplacementFile::ReplacementFile(const std::string& path) : path_(path) {
 void ReplacementFile::createTemporary(const struct stat* existing) {
     installCleanupHandlers();
     const mode_t permissions = permissionsFor(target_);
-    temporary_ = target_ + ".XXXXXX";
+    temporary_ = target_ + kTemporaryInfix + "XXXXXX";
     SignalBlock block;
     fd_ = ::mkostemp(temporary_.data(), O_CLOEXEC);
     if (fd_ < 0) {
@@ -241,7 +241,7 @@ class KeptFile {
         std::uint64_t seed = static_cast<std::uint64_t>(::getpid()) * 0x9E3779B97F4A7C15u ^
                              static_cast<std::uint64_t>(status.st_ino);
         for (int attempt = 0; attempt < 100; ++attempt) {
-            std::string name = target + ".";
+            std::string name = target + kTemporaryInfix;
             for (int k = 0; k < 6; ++k) {
                 seed = seed * 6364136223846793005u + 1442695040888963407u;
                 name.push_back(kLetters[(seed >> 33) % 62]);

@@ -21,9 +21,14 @@
 /// old contents. A FIFO or a character device there (/dev/null, a terminal,
 /// a pipe read by another program) is written in place instead, as it cannot
 /// be replaced; any other kind of file is refused.
+/// What a temporary file's name adds to its target's, before six random
+/// letters and digits: a name no user gives a file of their own, so that
+/// removing stale ones (removeStaleTemporaries) touches only velmora's.
+inline constexpr const char* kTemporaryInfix = ".velmora-";
+
 class ReplacementFile {
   public:
-    /// Creates the temporary file "<target>.XXXXXX" beside the file that
+    /// Creates the temporary file "<target>.velmora-XXXXXX" beside the file that
     /// `path` names, with that file's owner (where allowed) and permissions,
     /// or with those a plain create would give; or opens a FIFO or character
     /// device there for writing. Fails (see `failure`) when that file exists

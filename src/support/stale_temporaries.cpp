@@ -8,6 +8,8 @@
 
 #include <memory>
 
+#include "support/replacement_file.h"
+
 namespace {
 
 constexpr std::size_t kSuffix = 6;  // as mkostemp makes them
@@ -23,11 +25,13 @@ bool isLetterOrDigit(char c) {
 }  // namespace
 
 bool isTemporaryName(std::string_view name) {
-    if (name.size() < kSuffix + 2 || name[name.size() - kSuffix - 1] != '.') return false;
+    const std::string_view infix = kTemporaryInfix;
+    if (name.size() < kSuffix + infix.size() + 1) return false;
     for (const char c : name.substr(name.size() - kSuffix)) {
         if (!isLetterOrDigit(c)) return false;
     }
-    const std::string_view base = name.substr(0, name.size() - kSuffix - 1);
+    if (name.substr(name.size() - kSuffix - infix.size(), infix.size()) != infix) return false;
+    const std::string_view base = name.substr(0, name.size() - kSuffix - infix.size());
     for (const std::string_view extension : {".net", ".tre", ".spef"}) {
         if (base.size() > extension.size() && endsWith(base, extension)) return true;
     }

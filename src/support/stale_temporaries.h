@@ -12,8 +12,8 @@ struct StaleTemporaries {
 };
 
 /// Whether `name` is of the form velmora gives its temporary files in a
-/// circuit's folder: a net, tree or SPEF file's name and a dot and six
-/// letters or digits ("c.tre.Ab3xZ9").
+/// circuit's folder: a net, tree or SPEF file's name, ".velmora-" and six
+/// letters or digits ("c.tre.velmora-Ab3xZ9").
 bool isTemporaryName(std::string_view name);
 
 /// Removes the regular files in `folder` named as velmora's temporary files
