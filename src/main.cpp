@@ -192,12 +192,12 @@ void releaseReserve() {
 }  // namespace
 
 int main(int argc, char** argv) {
-    // Blocks of 128 KiB and more (the conversion's chunks) are mapped apart
-    // and go back to the system when freed, whichever thread frees them:
-    // otherwise the allocator raises that threshold as it goes and keeps
-    // freed chunks in each thread's arena, and the peak depends on how the
-    // threads happened to be scheduled.
-    (void)::mallopt(M_MMAP_THRESHOLD, 128 << 10);
+    // Blocks of 1 MiB and more (the conversion's chunks of tree text) are
+    // mapped apart and go back to the system when freed, whichever thread
+    // frees them: otherwise the allocator raises that threshold as it goes
+    // and keeps freed chunks in each thread's arena, and the peak depends on
+    // how the threads happened to be scheduled (no time measurably lost).
+    (void)::mallopt(M_MMAP_THRESHOLD, 1 << 20);
     reserve = std::malloc(std::size_t{64} << 10);
     if (reserve.load() == nullptr) {
         std::fputs("velmora: out of memory\n", stderr);  // not even the reserve: nothing started
