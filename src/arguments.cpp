@@ -317,6 +317,8 @@ class Parser {
             args().spef = *value;
         } else if (name == "--layer-rc") {
             args().layerFile = *value;
+        } else if (name == "--verilog") {
+            args().verilog = *value;
         } else if (name == "--wire-layers") {
             const auto comma = value->find(',');
             if (comma == std::string::npos || comma == 0 || comma + 1 == value->size() ||
@@ -418,6 +420,9 @@ class Parser {
             return fail(
                 "--spef reads the net file and the tree file back: it does not go with "
                 "--input - or --output -");
+        }
+        if (given("--verilog") && given("--spef") && args().verilog == args().spef) {
+            return fail("--verilog and --spef name the same file");
         }
         if (given("--spef") && !args().output.empty() && args().output == args().spef) {
             return fail("--spef and --output name the same file");

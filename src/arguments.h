@@ -47,7 +47,8 @@ struct Arguments {
     std::string spef;               ///< --spef FILE, for the conversion and the imports
     std::string horizontalLayer;    ///< --wire-layers H,V, for --from-def with --spef
     std::string verticalLayer;
-    std::string layerFile;          ///< --layer-rc FILE, with --wire-layers
+    std::string layerFile;        ///< --layer-rc FILE, with --wire-layers
+    std::string verilog;          ///< --verilog FILE, with --from-def
     std::string input;            ///< --input FILE: the conversion, --check, --draw, --report
     std::string output;           ///< --output FILE, for the conversion
     std::string estimate;         ///< --compare-spef ESTIMATE; the operand is the REFERENCE

@@ -107,6 +107,7 @@ int runImport(const Arguments& arguments) {
     request.horizontalLayer = arguments.horizontalLayer;
     request.verticalLayer = arguments.verticalLayer;
     request.layerFile = arguments.layerFile;
+    request.verilog = arguments.verilog;
     PinCounterScope scope;
     const ImportStatus status = importDesign(request, scope.counters());
     return status == ImportStatus::imported ? kExitSuccess : kExitFailure;

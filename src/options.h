@@ -47,6 +47,7 @@ inline constexpr OptionSpec kOptions[] = {
     {"--spef", "FILE", kBuildBits},
     {"--wire-layers", "HLAYER,VLAYER", kFromDefBit},
     {"--layer-rc", "FILE", kFromDefBit},
+    {"--verilog", "FILE", kFromDefBit},
     {"--nets", "", kReportBit | kCompareSpefBit},
     {"--sinks", "", kReportBit | kCompareSpefBit},
     {"--net", "NETNAME", kDrawBit | kReportBit | kCompareSpefBit, 0, true},

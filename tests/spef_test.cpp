@@ -35,7 +35,7 @@ TEST(SpefName, KeepsEscapesHierarchyAndBusBitsAndEscapesTheRest) {
         {"n1", SpefNameRole::net, "n1"},
         {"core_id_i\\[0\\]", SpefNameRole::net, "core_id_i\\[0\\]"},
         {"dpath.a_lt_b$in0\\[0\\]", SpefNameRole::net, "dpath.a_lt_b\\$in0\\[0\\]"},
-        {"u1/u2/net[3]", SpefNameRole::net, "u1/u2/net[3]"},
+        {"u1/u2/net[3]", SpefNameRole::net, "u1\\/u2\\/net[3]"},
         {"a:b", SpefNameRole::net, "a\\:b"},
         {"x-y#z", SpefNameRole::net, "x\\-y\\#z"},
         {"a|b_c.d", SpefNameRole::net, "a|b_c.d"},
@@ -122,7 +122,7 @@ TEST(SpefCommand, HeaderAndEveryConversion) {
     ASSERT_EQ(result.status, 0) << result.err;
     const std::string spef = readFile(work.root() / "c.spef");
     EXPECT_EQ(spef.substr(0, spef.find("*D_NET")),
-              "*SPEF \"IEEE 1481-1998\"\n*DESIGN \"c\"\n*DATE \"Thu Jan 01 00:00:00 1970\"\n"
+              "*SPEF \"IEEE 1481-1998\"\n*DESIGN \"small\"\n*DATE \"Thu Jan 01 00:00:00 1970\"\n"
               "*VENDOR \"velmora\"\n*PROGRAM \"velmora\"\n*VERSION \"" VELMORA_VERSION
               "\"\n"
               "*DESIGN_FLOW \"PIN_CAP NONE\"\n*DIVIDER /\n*DELIMITER :\n*BUS_DELIMITER [ ]\n"
@@ -140,8 +140,10 @@ TEST(SpefCommand, HeaderAndEveryConversion) {
     EXPECT_NE(spef.find("*CONN\n*I b_N:Y O\n*I b_S:Y O\n"), std::string::npos);
     EXPECT_NE(spef.find("*CONN\n*I b_S:A I\n*I b_FN:A I\n"), std::string::npos);
     // The conversion, which has the net file alone, takes each pin's role
-    // (a Source drives): otherwise the same file, at any --jobs.
+    // (a Source drives) and names the design NAME: otherwise the same file,
+    // at any --jobs. (The import names it after the DEF's DESIGN.)
     const auto byRole = [](std::string text) {
+        text.replace(text.find("*DESIGN \"small\""), 15, "*DESIGN \"c\"");
         for (const std::string pin :
              {"b_S:Y", "b_FN:Y", "b_FS:Y", "b_W:Y", "b_E:Y", "b_FW:Y", "b_FE:Y"}) {
             const auto at = text.find("*I " + pin + " O\n");
@@ -160,7 +162,7 @@ TEST(SpefCommand, HeaderAndEveryConversion) {
     result =
         runVelmora(work.root(), {"--topology", "steiner", "--spef", "-", "--rc", "2,0.2", "c"});
     ASSERT_EQ(result.status, 0) << result.err;
-    EXPECT_EQ(result.out.substr(0, 200), spef.substr(0, 200));
+    EXPECT_EQ(result.out.substr(0, 200), byRole(spef).substr(0, 200));
     ::unsetenv("SOURCE_DATE_EPOCH");
 }
 
@@ -580,7 +582,10 @@ TEST(Analyser, ReadsNamesAndDirectionsAsTheDesignHasThem) {
               std::string::npos)
         << result.err;
     const std::string spef = readFile(work.root() / "names.spef");
-    EXPECT_NE(spef.find("*DESIGN \"q\\\"x\"\n"), std::string::npos);
+    EXPECT_NE(spef.find("*DESIGN \"names\"\n"), std::string::npos);  // the DEF's DESIGN
+    // The conversion names the design NAME, escaped.
+    ASSERT_EQ(runVelmora(work.root(), {"--spef", "q.spef", "--rc", "2,0.2", "q\"x"}).status, 0);
+    EXPECT_NE(readFile(work.root() / "q.spef").find("*DESIGN \"q\\\"x\"\n"), std::string::npos);
     EXPECT_NE(spef.find("*D_NET m\\[1\\]x "), std::string::npos) << spef;
     EXPECT_NE(spef.find("*D_NET bus[3] "), std::string::npos) << spef;
     EXPECT_NE(spef.find("*CONN\n*I u4:A I\n*P out2 O\n"), std::string::npos) << spef;
@@ -600,6 +605,92 @@ TEST(Analyser, ReadsNamesAndDirectionsAsTheDesignHasThem) {
     EXPECT_EQ(out.find("Error"), std::string::npos) << out;
     EXPECT_NE(out.find("Wire capacitance:"), std::string::npos) << out;
     EXPECT_EQ(out.find("Wire capacitance: 0"), std::string::npos) << out;
+}
+
+// --verilog: the analyser links velmora's netlist of a DEF and reads its
+// SPEF without a word: bus ports and nets as vectors, escaped names ("\[",
+// ".", "/"), a port on a net of another name, a net joining two ports, a net
+// named like its port.
+TEST(Analyser, LinksTheDefsVerilogAndReadsItsSpef) {
+    if (!haveSta()) GTEST_SKIP() << "no sta (apt-get install opensta)";
+    DesignWorkspace work;
+    const std::string pin = " + LAYER M1 ( 0 0 ) ( 10 10 ) + PLACED ";
+    writeFile(
+        work.root() / "buses.def",
+        "VERSION 5.8 ;\nDESIGN buses ;\nUNITS DISTANCE MICRONS 1000 ;\nCOMPONENTS 6 ;\n"
+        "- u1 BUF + PLACED ( 0 0 ) N ;\n- u2 BUF + PLACED ( 10000 0 ) N ;\n"
+        "- u\\[3\\] BUF + PLACED ( 20000 0 ) N ;\n- a.b/c BUF + PLACED ( 30000 0 ) N ;\n"
+        "- u5 BUF + PLACED ( 40000 0 ) N ;\n- u6 BUF + PLACED ( 50000 0 ) N ;\nEND COMPONENTS\n"
+        "PINS 6 ;\n"
+        "- d[0] + NET d[0] + DIRECTION INPUT" +
+            pin +
+            "( 0 5000 ) N ;\n"
+            "- d[1] + NET d[1] + DIRECTION INPUT" +
+            pin +
+            "( 0 9000 ) N ;\n"
+            "- q[0] + NET q0 + DIRECTION OUTPUT" +
+            pin +
+            "( 60000 5000 ) N ;\n"
+            "- q[1] + NET q[1] + DIRECTION OUTPUT" +
+            pin +
+            "( 60000 9000 ) N ;\n"
+            "- thru_in + NET thru + DIRECTION INPUT" +
+            pin +
+            "( 0 20000 ) N ;\n"
+            "- thru_out + NET thru + DIRECTION OUTPUT" +
+            pin +
+            "( 60000 20000 ) N ;\nEND PINS\n"
+            "NETS 8 ;\n- d[0] ( PIN d[0] ) ( u1 A ) ;\n- d[1] ( PIN d[1] ) ( u2 A ) ;\n"
+            "- x[0] ( u1 Y ) ( u\\[3\\] A ) ;\n- x[1] ( u2 Y ) ( a.b/c A ) ;\n"
+            "- q0 ( u\\[3\\] Y ) ( PIN q[0] ) ;\n- q[1] ( a.b/c Y ) ( PIN q[1] ) ( u5 A ) ;\n"
+            "- thru ( PIN thru_in ) ( PIN thru_out ) ;\n- n.1/x ( u5 Y ) ( u6 A ) ;\n"
+            "END NETS\nEND DESIGN\n");
+    const auto result = runVelmora(
+        work.root(), {"--topology", "steiner", "--from-def", "buses.def", "--lef", "small.lef",
+                      "--spef", "buses.spef", "--rc", "2,0.2", "--verilog", "buses.v", "b"});
+    ASSERT_EQ(result.status, 0) << result.err;
+    const std::string verilog = readFile(work.root() / "buses.v");
+    for (const char* line :
+         {"module buses (d, q, thru_in, thru_out);\n", "  input [1:0] d;\n", "  output [1:0] q;\n",
+          "  wire [1:0] x;\n", "  wire \\n.1/x ;\n", "  assign q[0] = q0;\n",
+          "  assign thru = thru_in;\n", "  assign thru_out = thru;\n",
+          "  BUF \\u[3]  (.A(x[0]), .Y(q0));\n", "  BUF \\a.b/c  (.A(x[1]), .Y(q[1]));\n"}) {
+        EXPECT_NE(verilog.find(line), std::string::npos) << line << verilog;
+    }
+    EXPECT_NE(readFile(work.root() / "buses.spef").find("*DESIGN \"buses\"\n"), std::string::npos);
+    const std::string out =
+        runSta(work.root(), "read_liberty " + (kStaData / "small.lib").string() +
+                                "\nread_verilog buses.v\nlink_design buses\n"
+                                "read_spef buses.spef\n"
+                                "report_net -connections -verbose {n.1\\/x}\n"
+                                "exit\n");
+    EXPECT_EQ(out.find("Warning"), std::string::npos) << out;
+    EXPECT_EQ(out.find("Error"), std::string::npos) << out;
+    EXPECT_NE(out.find("Wire capacitance:"), std::string::npos) << out;
+}
+
+std::string libertyOfLef(const std::string& lef);
+
+// The public design's netlist, with a library made from its LEF: linked and
+// its SPEF read without a warning.
+TEST(Analyser, LinksThePublicDesignsVerilog) {
+    if (!haveSta()) GTEST_SKIP() << "no sta (apt-get install opensta)";
+    const fs::path designs = fs::path(VELMORA_EXAMPLES) / "public-design";
+    TempDir dir;
+    const std::string lef = (designs / "ispd18_test1.input.lef").string();
+    const auto result =
+        runVelmora(dir.path(), {"--from-def", (designs / "ispd18_test1.input.def").string(),
+                                "--lef", lef, "--topology", "steiner", "--spef", "t1.spef", "--rc",
+                                "3,0.15", "--verilog", "t1.v", "t1"});
+    ASSERT_EQ(result.status, 0) << result.err;
+    writeFile(dir.path() / "t1.lib", libertyOfLef(readFile(lef)));
+    const std::string out =
+        runSta(dir.path(),
+               "read_liberty t1.lib\nread_verilog t1.v\nlink_design ispd18_test1\n"
+               "read_spef t1.spef\nreport_net -connections net3152\nexit\n");
+    EXPECT_EQ(out.find("Warning"), std::string::npos) << out;
+    EXPECT_EQ(out.find("Error"), std::string::npos) << out;
+    EXPECT_NE(out.find("inst3044/Y output"), std::string::npos) << out;
 }
 
 // A name no analyser reads back (UTF-8 here) is refused at its DEF line; a

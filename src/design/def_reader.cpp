@@ -28,8 +28,12 @@ struct TopLevelPin {
 class DefReader {
   public:
     DefReader(int fd, const std::string& path, std::uint64_t fileBytes, const CellLibrary& library,
-              NetFileWriter& writer)
-        : in_(fd, path), fileBytes_(fileBytes), library_(library), writer_(writer) {}
+              NetFileWriter& writer, DesignNetlist* netlist)
+        : in_(fd, path),
+          fileBytes_(fileBytes),
+          library_(library),
+          writer_(writer),
+          netlist_(netlist) {}
 
     void run() {
         for (bool first = true;; first = false) {
@@ -52,6 +56,11 @@ class DefReader {
                 in_.fail("'END " + std::string(what) + "' without its section");
             } else if (keywordIs(word, "UNITS")) {
                 units();
+            } else if (keywordIs(word, "DESIGN")) {
+                const std::string_view name = in_.expect("DESIGN");
+                writer_.setDesign(name);
+                if (netlist_ != nullptr) netlist_->setDesign(name);
+                if (name != ";") in_.skipStatement("DESIGN");
             } else if (keywordIs(word, "COMPONENTS")) {
                 components();
             } else if (keywordIs(word, "PINS")) {
@@ -256,6 +265,7 @@ class DefReader {
         }
         if (!component.placed) unplaced_.emplace(number, line);
         placements_.push_back(component);
+        if (netlist_ != nullptr) netlist_->addComponent(name, library_.names.name(component.macro));
     }
 
     void pins() {
@@ -331,6 +341,7 @@ class DefReader {
             throw DesignError({in_.path(), line, "pin " + name + " is defined twice"});
         }
         pinRecords_.push_back(pin);
+        if (netlist_ != nullptr && !pin.power) netlist_->addPort(name, pin.direction);
     }
 
     void nets() {
@@ -377,6 +388,7 @@ class DefReader {
             word = skipItem(what, item);
         }
         if (power) return;
+        if (netlist_ != nullptr) netlist_->beginNet(std::string_view(item).substr(4));
         markRepeatedConnections(item);
         resolveConnections();
         writer_.endNet();
@@ -491,6 +503,7 @@ class DefReader {
             const TopLevelPin& pin = pinRecords_[number];
             if (pin.power) return;
             if (!pin.placed) failAt(c, "pin " + std::string(pinName) + " is not placed");
+            if (netlist_ != nullptr) netlist_->connectPort(pinName);
             addPin(c, "PIN", pinName, pin.doubled.x, pin.doubled.y, pin.driver, pin.direction,
                    pin.layerOrder);
             return;
@@ -518,6 +531,7 @@ class DefReader {
             failAt(c, "pin " + std::string(pinName) + " of macro " +
                           std::string(library_.names.name(component.macro)) + " has no shape");
         }
+        if (netlist_ != nullptr) netlist_->connectComponent(number, pinName);
         const DesignPoint turned =
             turnInBox(component.orientation, pin->doubledCentre, 2 * macro.width, 2 * macro.height);
         addPin(c, owner, pinName, 2 * __int128{component.place.x} + __int128{turned.x} * *units_,
@@ -545,6 +559,7 @@ class DefReader {
     std::uint64_t fileBytes_;
     const CellLibrary& library_;
     NetFileWriter& writer_;
+    DesignNetlist* netlist_;
     std::optional<std::int64_t> units_;
     __int128 denominator_ = 1;
     NameTable components_;
@@ -563,7 +578,8 @@ class DefReader {
 
 }  // namespace
 
-void readDef(const std::string& path, const CellLibrary& library, NetFileWriter& writer) {
+void readDef(const std::string& path, const CellLibrary& library, NetFileWriter& writer,
+             DesignNetlist* netlist) {
     const DesignFile file(path);
-    DefReader(file.fd(), path, file.size(), library, writer).run();
+    DefReader(file.fd(), path, file.size(), library, writer, netlist).run();
 }

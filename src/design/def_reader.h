@@ -4,6 +4,7 @@
 #include <string>
 
 #include "design/cell_library.h"
+#include "design/design_netlist.h"
 #include "design/net_file_writer.h"
 
 /// Reads the placed design in the DEF file at `path`, with the cells of
@@ -11,6 +12,8 @@
 /// tree coordinates (see README: Importing placed designs). Memory holds the
 /// components and top-level pins, never more than one net. Throws DesignError
 /// on any fault, naming the file and line.
-void readDef(const std::string& path, const CellLibrary& library, NetFileWriter& writer);
+/// With `netlist`, also gathers the design's structural netlist there.
+void readDef(const std::string& path, const CellLibrary& library, NetFileWriter& writer,
+             DesignNetlist* netlist = nullptr);
 
 #endif  // VELMORA_DESIGN_DEF_READER_H_

@@ -96,12 +96,18 @@ class Import {
             // Its faults name the design: the net file is not in place yet.
             if (auto failure =
                     writeSpefFile(*spef, spefFile, netFile.temporaryPath(), request_.design,
-                                  treeFile.temporaryPath(), treePath, request_.circuitName,
+                                  treeFile.temporaryPath(), treePath,
+                                  counts_.design.empty() ? request_.circuitName : counts_.design,
                                   request_.jobs, &directions_, &layers_)) {
                 return failure;
             }
         }
-        if (auto failure = commitAll({&netFile, &treeFile, spefFile ? &*spefFile : nullptr})) {
+        std::optional<ReplacementFile> verilogFile;
+        if (!request_.verilog.empty()) {
+            if (auto failure = writeVerilog(verilogFile)) return failure;
+        }
+        if (auto failure = commitAll({&netFile, &treeFile, spefFile ? &*spefFile : nullptr,
+                                      verilogFile ? &*verilogFile : nullptr})) {
             return failure;
         }
         data.keep();
@@ -119,6 +125,22 @@ class Import {
     const ImportCounts& counts() const { return counts_; }
 
   private:
+    // The design's netlist, to its replacement file or standard output.
+    std::optional<ConversionFailure> writeVerilog(std::optional<ReplacementFile>& file) {
+        const bool standardOutput = request_.verilog == "-";
+        if (!standardOutput) {
+            file.emplace(request_.verilog);
+            if (file->fd() < 0) return file->failure();
+        }
+        OutputBuffer out(standardOutput ? STDOUT_FILENO : file->fd());
+        netlist_.write(out);
+        if (!out.flush()) {
+            return ConversionFailure{standardOutput ? "standard output" : request_.verilog, 0,
+                                     std::strerror(out.error())};
+        }
+        return std::nullopt;
+    }
+
     // The wire values of --wire-layers, per micron, from the LEF layers and
     // the layer file; said on standard error.
     std::optional<ConversionFailure> wireOfLayers(WireValues& wire) {
@@ -218,7 +240,8 @@ class Import {
         });
         if (request_.spef) writer.keepPinFactsIn(directions_, layers_);
         if (request_.format == ImportRequest::Format::def) {
-            readDef(request_.design, library_, writer);
+            readDef(request_.design, library_, writer,
+                    request_.verilog.empty() ? nullptr : &netlist_);
         } else {
             readBookshelf(request_.design, writer);
         }
@@ -231,6 +254,7 @@ class Import {
     ImportCounts counts_;
     PinDirections directions_;  // for the SPEF's *CONN
     PinLayers layers_;          // for its vias
+    DesignNetlist netlist_;     // for --verilog
 };
 
 }  // namespace

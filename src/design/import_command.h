@@ -22,6 +22,7 @@ struct ImportRequest {
     std::string horizontalLayer;      ///< with --wire-layers: the LEF layers of the wire
     std::string verticalLayer;
     std::string layerFile;  ///< --layer-rc FILE, with --wire-layers
+    std::string verilog;    ///< --verilog FILE ("-": standard output), for a DEF
 };
 
 enum class ImportStatus { imported, failed };

@@ -19,6 +19,7 @@ struct ImportCounts {
     std::uint64_t netsWithoutDriver = 0;
     std::uint64_t netsWithSeveralDrivers = 0;
     std::vector<std::string> firstNetsWithoutDriver;  ///< up to kNamedNets of them
+    std::string design;                               ///< the DEF's DESIGN name, if it has one
     /// Warnings of the readers (stale counts, skipped components), in order.
     std::vector<ConversionFailure> warnings;
 
@@ -49,6 +50,9 @@ class NetFileWriter {
                 bool driver, PinDirection direction = PinDirection::unknown,
                 std::int32_t layer = -1);
     void endNet();
+
+    /// The design's name, as its file gives it.
+    void setDesign(std::string_view name) { counts_.design.assign(name); }
 
     /// A warning of the reader's, told once the import is over.
     void warn(ConversionFailure warning) { counts_.warnings.push_back(std::move(warning)); }

@@ -4,7 +4,7 @@ namespace {
 
 bool standsBare(char c) {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' ||
-           c == '.' || c == '|' || c == '/';
+           c == '.' || c == '|';
 }
 
 bool printable(char c) {

@@ -10,8 +10,11 @@
 enum class SpefNameRole { net, instance };
 
 /// A DEF or net-file name as a SPEF name that a timing analyser reads back as
-/// the same name: backslash escapes (`u\[3\]`) stay as written, and so does
-/// `/` (hierarchy). A net's, port's or pin's name that ends in `[digits]`
+/// the same name: backslash escapes (`u\[3\]`) stay as written. A DEF is
+/// flat, so a `/` in its names is part of the name, not the hierarchy's
+/// divider: it gets a backslash (`u1/n3` is `u1\/n3`, which the analyser
+/// matches with the netlist's `\u1/n3 `). A net's, port's or pin's name that
+/// ends in `[digits]`
 /// keeps those brackets bare, as its bus bit; every other bracket gets a
 /// backslash (`m[1]x` becomes `m\[1\]x`, which the analyser matches with
 /// the netlist's `\m[1]x `), as does every character that is not a letter,
