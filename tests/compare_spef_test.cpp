@@ -17,6 +17,7 @@ namespace fs = std::filesystem;
 using testing_support::readFile;
 using testing_support::runVelmora;
 using testing_support::TempDir;
+using testing_support::tsvRows;
 using testing_support::writeFile;
 
 namespace {
@@ -33,18 +34,6 @@ std::map<std::string, std::string> summaryOf(const std::string& out) {
         if (tab != std::string::npos) values[line.substr(0, tab)] = line.substr(tab + 1);
     }
     return values;
-}
-
-std::vector<std::vector<std::string>> rowsOf(const std::string& out) {
-    std::vector<std::vector<std::string>> rows;
-    std::istringstream lines(out);
-    for (std::string line; std::getline(lines, line);) {
-        std::vector<std::string> fields;
-        std::istringstream cells(line);
-        for (std::string cell; std::getline(cells, cell, '\t');) fields.push_back(cell);
-        rows.push_back(fields);
-    }
-    return rows;
 }
 
 // The routed design imported with Steiner trees and its SPEF from the LEF's
@@ -95,7 +84,7 @@ TEST(CompareSpef, ItselfAndTheRoutedDesignsExtraction) {
     result = runVelmora(dir.path(), {"--compare-spef", "gcd.spef", "--nets", "--net", "_001_",
                                      "--net", "_000_", extraction});
     ASSERT_EQ(result.status, 0) << result.err;
-    const auto rows = rowsOf(result.out);
+    const auto rows = tsvRows(result.out);
     ASSERT_EQ(rows.size(), 3u) << result.out;
     EXPECT_EQ(rows[0][0], "net");
     EXPECT_EQ(rows[1][0], "_000_");
@@ -119,7 +108,7 @@ TEST(CompareSpef, SinksAgreeWithTheReport) {
         dir.path(), {"--compare-spef", "c.spef", "--sinks", "--sink-load", "1.5", "c.spef"});
     ASSERT_EQ(compare.status, 0) << compare.err;
     std::map<std::pair<std::string, std::string>, double> reported;
-    for (const auto& row : rowsOf(report.out)) {
+    for (const auto& row : tsvRows(report.out)) {
         if (row.size() != 4 || row[0] == "net") continue;
         std::string pin = row[1];
         if (pin.rfind("PIN/", 0) == 0) pin = pin.substr(4);
@@ -128,7 +117,7 @@ TEST(CompareSpef, SinksAgreeWithTheReport) {
         reported[{row[0], pin}] = std::stod(row[3]);
     }
     std::size_t compared = 0;
-    for (const auto& row : rowsOf(compare.out)) {
+    for (const auto& row : tsvRows(compare.out)) {
         if (row.size() != 4 || row[0] == "net") continue;
         // The SPEF's names are read back unescaped: core_id_i\[0\] is core_id_i[0].
         std::string net = row[0] == "core_id_i[0]" ? "core_id_i\\[0\\]" : row[0];

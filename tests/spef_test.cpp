@@ -23,6 +23,7 @@ using testing_support::listDirectory;
 using testing_support::readFile;
 using testing_support::runVelmora;
 using testing_support::TempDir;
+using testing_support::tsvRows;
 using testing_support::writeFile;
 
 namespace {
@@ -404,18 +405,6 @@ std::string runSta(const fs::path& dir, const std::string& script) {
     return readFile(dir / "sta.out");
 }
 
-std::vector<std::vector<std::string>> tsvRows(const std::string& text) {
-    std::vector<std::vector<std::string>> rows;
-    std::istringstream lines(text);
-    for (std::string line; std::getline(lines, line);) {
-        std::vector<std::string> fields;
-        std::istringstream cells(line);
-        for (std::string cell; std::getline(cells, cell, '\t');) fields.push_back(cell);
-        rows.push_back(fields);
-    }
-    return rows;
-}
-
 // Calls pin(net, keyword, name) for each Source and Sink line of a net file.
 template <class Pin>
 void forEachPin(const std::string& netFile, Pin pin) {
@@ -785,8 +774,9 @@ std::string verilogOf(const std::string& def, const std::string& net, const std:
     forEachPin(net, [&](const std::string& current, const std::string&, const std::string& name) {
         if (nets.empty() || nets.back() != current) nets.push_back(current);
         const auto slash = name.rfind('/');
-        connections[name.substr(0, slash)].push_back("." + name.substr(slash + 1) + "(" + current +
-                                                     ")");
+        std::string connection(1, '.');
+        connection.append(name, slash + 1).append("(").append(current).append(")");
+        connections[name.substr(0, slash)].push_back(connection);
     });
     std::string verilog = "module " + top + " ();\n";
     for (const std::string& name : nets) verilog += "  wire " + name + ";\n";

@@ -59,6 +59,18 @@ std::vector<std::string> listDirectory(const std::filesystem::path& directory) {
     return names;
 }
 
+std::vector<std::vector<std::string>> tsvRows(const std::string& text) {
+    std::vector<std::vector<std::string>> rows;
+    std::istringstream lines(text);
+    for (std::string line; std::getline(lines, line);) {
+        std::vector<std::string> fields;
+        std::istringstream cells(line);
+        for (std::string cell; std::getline(cells, cell, '\t');) fields.push_back(cell);
+        rows.push_back(fields);
+    }
+    return rows;
+}
+
 namespace {
 
 // VmHWM of a running velmora, 0 when it cannot be read: the process is gone,

@@ -34,6 +34,9 @@ void writeFile(const std::filesystem::path& path, const std::string& content);
 /// The names of the entries in `directory`, sorted.
 std::vector<std::string> listDirectory(const std::filesystem::path& directory);
 
+/// The lines of `text`, each split at its tabs.
+std::vector<std::vector<std::string>> tsvRows(const std::string& text);
+
 struct RunOptions {
     rlim_t fileSizeLimit = RLIM_INFINITY;      ///< RLIMIT_FSIZE, with SIGXFSZ ignored
     rlim_t addressSpaceLimit = RLIM_INFINITY;  ///< RLIMIT_AS

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "support/output_buffer.h"
+#include "support/xml_text.h"
 #include "tree/tree_file_reader.h"
 
 /// What the whole picture shows, known before its first net is drawn.
@@ -50,9 +51,5 @@ class SvgPicture {
     std::uint64_t pins_ = 0;
     std::int64_t wirelength_ = 0;
 };
-
-/// Text for XML: markup characters escaped, control characters and invalid
-/// UTF-8 replaced.
-std::string xmlText(std::string_view text);
 
 #endif  // VELMORA_DRAW_SVG_PICTURE_H_

@@ -1,5 +1,7 @@
 #include "spef/comparison_picture.h"
 
+#include "support/xml_text.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -29,25 +31,6 @@ std::string number(double value, const char* format = "%.2f") {
     char text[48];
     std::snprintf(text, sizeof text, format, value);
     return text;
-}
-
-// Text escaped for XML.
-std::string xmlText(const std::string& text) {
-    std::string out;
-    for (const char c : text) {
-        if (c == '&') {
-            out += "&amp;";
-        } else if (c == '<') {
-            out += "&lt;";
-        } else if (c == '>') {
-            out += "&gt;";
-        } else if (c == '"') {
-            out += "&quot;";
-        } else {
-            out += c;
-        }
-    }
-    return out;
 }
 
 // The decades a plot spans: every point's two values, whole decades around.
