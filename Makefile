@@ -40,6 +40,14 @@ demo:
 	  ../velmora --compare-spef gcd.spef --sink-load 1.5 --draw routed-gcd45/gcd45.extracted.spef >compare.svg
 	@echo "$(DEMO_DIR)/t1.spef: the public design's wire parasitics, for a timing analyser"
 	@echo "$(DEMO_DIR)/compare.svg: the routed design's estimate against its extraction"
+	@# Last, the public design timed with its SPEF (the analyser, where it is installed).
+	@if command -v sta >/dev/null; then \
+	  cd $(DEMO_DIR) && ../velmora --topology steiner --from-def public-design/ispd18_test1.input.def \
+	    --lef public-design/ispd18_test1.input.lef --spef t1.spef --rc 3,0.15 --verilog t1.v t1 && \
+	  awk -f $(CURDIR)/bench/lef_to_liberty.awk public-design/ispd18_test1.input.lef >t1.lib && \
+	  printf 'read_liberty t1.lib\nread_verilog t1.v\nlink_design ispd18_test1\nread_spef t1.spef\ncreate_clock -name clk -period 1000 [get_pins -hierarchical */CK]\nreport_checks -digits 2\n' | \
+	    sta -no_init -no_splash -exit /dev/stdin; \
+	else echo "(the timing analyser sta is not installed: apt-get install opensta to time the design)"; fi
 
 # bin/velmora and the manual pages velmora(1) and velmora(5), under PREFIX.
 PREFIX ?= /usr/local

@@ -680,6 +680,22 @@ TEST(Analyser, LinksThePublicDesignsVerilog) {
     EXPECT_EQ(out.find("Warning"), std::string::npos) << out;
     EXPECT_EQ(out.find("Error"), std::string::npos) << out;
     EXPECT_NE(out.find("inst3044/Y output"), std::string::npos) << out;
+    // With the example library that times (bench/lef_to_liberty.awk: arcs,
+    // clock pins), report_checks finds a register-to-register path whose
+    // wires are the SPEF's, as the README's quick start shows.
+    const fs::path script = fs::path(VELMORA_EXAMPLES).parent_path() / "bench" / "lef_to_liberty.awk";
+    ASSERT_EQ(std::system(("awk -f '" + script.string() + "' '" + lef + "' >'" +
+                           (dir.path() / "timing.lib").string() + "'")
+                              .c_str()),
+              0);
+    const std::string checks = runSta(
+        dir.path(), "read_liberty timing.lib\nread_verilog t1.v\nlink_design ispd18_test1\n"
+                    "read_spef t1.spef\ncreate_clock -name clk -period 1000 [get_pins "
+                    "-hierarchical */CK]\nreport_checks -digits 2\nexit\n");
+    EXPECT_EQ(checks.find("Warning"), std::string::npos) << checks;
+    EXPECT_NE(checks.find("Startpoint: "), std::string::npos) << checks;
+    EXPECT_NE(checks.find("library setup time"), std::string::npos) << checks;
+    EXPECT_NE(checks.find("slack (MET)"), std::string::npos) << checks;
 }
 
 // A name no analyser reads back (UTF-8 here) is refused at its DEF line; a
