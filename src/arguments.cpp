@@ -84,6 +84,27 @@ std::optional<RcValues> parseRc(std::string_view text) {
     return RcValues{values[0], values[1], values[2], values[3], static_cast<int>(count)};
 }
 
+// "X0,Y0,X1,Y1" in net-file units, as tree units: each corner within what a
+// tree file holds, the first below the second.
+std::optional<std::array<std::int64_t, 4>> parseWindow(std::string_view text) {
+    std::array<std::int64_t, 4> window{};
+    for (std::size_t k = 0; k < 4; ++k) {
+        const std::size_t comma = text.find(',');
+        if ((comma == std::string_view::npos) != (k == 3)) return std::nullopt;
+        const std::string part(text.substr(0, comma));
+        char* end = nullptr;
+        const double value = std::strtod(part.c_str(), &end);
+        if (part.empty() || end != part.c_str() + part.size() || !std::isfinite(value) ||
+            std::fabs(value) > 214748.3647) {
+            return std::nullopt;
+        }
+        window[k] = std::llround(value * 10000);
+        if (comma != std::string_view::npos) text.remove_prefix(comma + 1);
+    }
+    if (window[0] >= window[2] || window[1] >= window[3]) return std::nullopt;
+    return window;
+}
+
 std::string_view commandWord(Command command) {
     switch (command) {
         case Command::check:
@@ -333,6 +354,16 @@ class Parser {
         } else if (name == "--compare-spef") {
             args().estimate = *value;
             return setCommand(Command::compareSpef, name);
+        } else if (name == "--window") {
+            const auto window = value ? parseWindow(*value) : std::nullopt;
+            if (!window) {
+                fail(
+                    "--window takes X0,Y0,X1,Y1, the window's corners in net-file units with "
+                    "X0 < X1 and Y0 < Y1" +
+                    shown);
+                return false;
+            }
+            args().window = window;
         } else if (name == "--sink-load") {
             const auto load = value ? parseRc(*value + ",0") : std::nullopt;
             if (!load || value->find(',') != std::string::npos) {

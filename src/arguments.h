@@ -1,6 +1,8 @@
 #ifndef VELMORA_ARGUMENTS_H_
 #define VELMORA_ARGUMENTS_H_
 
+#include <array>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -47,8 +49,10 @@ struct Arguments {
     std::string spef;               ///< --spef FILE, for the conversion and the imports
     std::string horizontalLayer;    ///< --wire-layers H,V, for --from-def with --spef
     std::string verticalLayer;
-    std::string layerFile;        ///< --layer-rc FILE, with --wire-layers
-    std::string verilog;          ///< --verilog FILE, with --from-def
+    std::string layerFile;  ///< --layer-rc FILE, with --wire-layers
+    std::string verilog;    ///< --verilog FILE, with --from-def
+    /// --window X0,Y0,X1,Y1 for --draw, in tree units (net-file units x 10000).
+    std::optional<std::array<std::int64_t, 4>> window;
     std::string input;            ///< --input FILE: the conversion, --check, --draw, --report
     std::string output;           ///< --output FILE, for the conversion
     std::string estimate;         ///< --compare-spef ESTIMATE; the operand is the REFERENCE

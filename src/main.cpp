@@ -52,7 +52,8 @@ int runTwoInput(const Arguments& arguments) {
 }
 
 int runDraw(const Arguments& arguments) {
-    return drawCircuit(arguments.operand, arguments.nets, arguments.input) == DrawStatus::drawn
+    return drawCircuit(arguments.operand, arguments.nets, arguments.input, arguments.window) ==
+                   DrawStatus::drawn
                ? kExitSuccess
                : kExitFailure;
 }

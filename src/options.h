@@ -51,6 +51,7 @@ inline constexpr OptionSpec kOptions[] = {
     {"--nets", "", kReportBit | kCompareSpefBit},
     {"--sinks", "", kReportBit | kCompareSpefBit},
     {"--net", "NETNAME", kDrawBit | kReportBit | kCompareSpefBit, 0, true},
+    {"--window", "X0,Y0,X1,Y1", kDrawBit},
     {"--sink-load", "FF", kCompareSpefBit},
     {"--rc", "R,C[,CSINK[,RDRIVER]]", kBuildBits | kReportBit},
     {"--verify", "", kTwoInputBit},

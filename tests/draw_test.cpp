@@ -236,6 +236,37 @@ TEST(Draw, RendersWithPinsOffTheBackground) {
     EXPECT_TRUE(sourceSeen && sinkSeen);
 }
 
+// --window draws the nets that cross it, at its scale, clipped to it; the
+// title counts them among all and gives their wirelength, and the window.
+TEST(Draw, AWindowDrawsWhatCrossesIt) {
+    TempDir dir;
+    writeFile(dir.path() / "DATA" / "w" / "w.net",
+              "NET inside\nSource a 2 2\nSink b 3 3\nENDNET\n"
+              "NET across\nSource c 1 1\nSink d 20 20\nENDNET\n"
+              "NET outside\nSource e 30 30\nSink f 40 40\nENDNET\n");
+    ASSERT_EQ(runVelmora(dir.path(), {"w"}).status, 0);
+    auto result = runVelmora(dir.path(), {"--draw", "--window", "0,0,10,10", "w"});
+    ASSERT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.err, "");
+    EXPECT_NE(
+        result.out.find("w: 2 of 3 nets, 4 pins, wirelength 40.0000 of the nets drawn; window "
+                        "0.0000,0.0000 to 10.0000,10.0000"),
+        std::string::npos)
+        << result.out;
+    EXPECT_NE(result.out.find("<title>inside:"), std::string::npos);
+    EXPECT_NE(result.out.find("<title>across:"), std::string::npos);
+    EXPECT_EQ(result.out.find("<title>outside:"), std::string::npos);
+    // Framed by the window, not by the nets: its width is the picture's.
+    EXPECT_NE(result.out.find("<clipPath id=\"window\"><rect x=\"0\" y=\"0\" width=\"100000\" "
+                              "height=\"100000\"/>"),
+              std::string::npos)
+        << result.out;
+    for (const char* window : {"0,0,10", "10,0,0,10", "0,0,10,x", "0,0,10,1e9", "0,0,10,10,1"}) {
+        result = runVelmora(dir.path(), {"--draw", "--window", window, "w"});
+        EXPECT_EQ(result.status, 1) << window;
+    }
+}
+
 // The wires of a whole chip's picture, scaled down thousands of times, are
 // drawn a pixel wide by the renderer: the picture without its edges is
 // another picture, by some pixels of every edge.

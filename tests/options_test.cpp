@@ -35,6 +35,7 @@ std::vector<std::string> optionWords(std::string_view name) {
     if (name == "--wire-layers") return {"--wire-layers", "M1,M2"};
     if (name == "--rc") return {"--rc", "1,1"};
     if (name == "--sink-load") return {"--sink-load", "1.5"};
+    if (name == "--window") return {"--window", "0,0,1,1"};
     for (const OptionSpec& option : kOptions) {
         if (option.name == name && !option.value.empty()) return {std::string(name), "x.y"};
     }

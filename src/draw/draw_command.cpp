@@ -26,15 +26,20 @@ namespace {
 // pass counts (`count`), the second draws (`takes`).
 class Selection {
   public:
-    explicit Selection(const std::vector<std::string>& nets) : wanted_(nets.begin(), nets.end()) {}
+    Selection(const std::vector<std::string>& nets,
+              const std::optional<std::array<std::int64_t, 4>>& window)
+        : wanted_(nets.begin(), nets.end()), window_(window) {}
 
     /// First pass: whether the net may be drawn at all.
-    bool count(const std::string& name, std::size_t nodes) {
+    bool count(const std::string& name, const std::vector<TreeNode>& tree) {
+        const std::size_t nodes = tree.size();
         if (!wanted_.empty()) {
             if (wanted_.count(name) == 0) return false;
             found_.insert(name);
         }
         ++total_;
+        if (!crossesWindow(tree)) return false;
+        ++crossing_;
         if (nodes > kMaxDrawnNodes) {  // no picture holds it
             if (tooLargeNames_.size() < 3) tooLargeNames_.push_back(name);
             ++tooLarge_;
@@ -53,8 +58,10 @@ class Selection {
     }
 
     /// Second pass: whether the net is drawn.
-    bool takes(const std::string& name, std::size_t nodes) {
+    bool takes(const std::string& name, const std::vector<TreeNode>& tree) {
+        const std::size_t nodes = tree.size();
         if (!wanted_.empty() && wanted_.count(name) == 0) return false;
+        if (!crossesWindow(tree)) return false;
         if (nodes > kMaxDrawnNodes) return false;
         if (seen_++ % stride_ != 0) return false;
         // Evenly chosen nets may still hold more pins than a picture does.
@@ -73,6 +80,8 @@ class Selection {
     }
 
     std::uint64_t total() const { return total_; }
+    /// Those in the window (all, without one).
+    std::uint64_t crossing() const { return crossing_; }
     std::uint64_t drawn() const { return drawnNets_; }
     std::uint64_t stride() const { return stride_; }
     /// The nodes the picture will hold, about.
@@ -82,9 +91,25 @@ class Selection {
     bool chosen() const { return !wanted_.empty(); }
 
   private:
+    // Whether the net's box meets the window (every net, without one).
+    bool crossesWindow(const std::vector<TreeNode>& tree) const {
+        if (!window_ || tree.empty()) return true;
+        std::int64_t lo[2] = {INT64_MAX, INT64_MAX}, hi[2] = {INT64_MIN, INT64_MIN};
+        for (const TreeNode& node : tree) {
+            lo[0] = std::min<std::int64_t>(lo[0], node.x);
+            hi[0] = std::max<std::int64_t>(hi[0], node.x);
+            lo[1] = std::min<std::int64_t>(lo[1], node.y);
+            hi[1] = std::max<std::int64_t>(hi[1], node.y);
+        }
+        const auto& w = *window_;
+        return lo[0] <= w[2] && hi[0] >= w[0] && lo[1] <= w[3] && hi[1] >= w[1];
+    }
+
     std::set<std::string> wanted_;
+    std::optional<std::array<std::int64_t, 4>> window_;
     std::set<std::string> found_;
     std::uint64_t total_ = 0;
+    std::uint64_t crossing_ = 0;
     std::uint64_t candidates_ = 0;
     std::uint64_t candidateNodes_ = 0;
     std::uint64_t stride_ = 1;
@@ -97,7 +122,8 @@ class Selection {
 
 // The first pass: every line checked, the picture framed.
 std::optional<ConversionFailure> frame(int fd, const std::string& path, PictureFrame& picture,
-                                       Selection& selection, std::uint64_t& parentsElsewhere) {
+                                       Selection& selection, std::uint64_t& parentsElsewhere,
+                                       const std::optional<std::array<std::int64_t, 4>>& window) {
     TreeFileReader reader(fd, path);
     if (auto failure = reader.readHeader(picture.circuitName)) return failure;
     std::string name;
@@ -111,7 +137,7 @@ std::optional<ConversionFailure> frame(int fd, const std::string& path, PictureF
         if (const auto fault = measureTree(nodes, nullptr, figures)) {
             return reader.failureAt(fault->line, fault->reason);
         }
-        if (!selection.count(name, nodes.size())) continue;
+        if (!selection.count(name, nodes)) continue;
         for (const TreeNode& node : nodes) {
             picture.minX = std::min<std::int64_t>(picture.minX, node.x);
             picture.maxX = std::max<std::int64_t>(picture.maxX, node.x);
@@ -123,6 +149,13 @@ std::optional<ConversionFailure> frame(int fd, const std::string& path, PictureF
     }
     if (reader.failure()) return reader.failure();
     if (picture.nodes == 0) picture.minX = picture.minY = picture.maxX = picture.maxY = 0;
+    if (window) {
+        picture.minX = (*window)[0];
+        picture.minY = (*window)[1];
+        picture.maxX = (*window)[2];
+        picture.maxY = (*window)[3];
+        picture.clipped = true;
+    }
     if (const std::string* missing = selection.missing()) {
         return ConversionFailure{path, 0, "no net named '" + *missing + "'"};
     }
@@ -141,7 +174,8 @@ std::optional<ConversionFailure> frame(int fd, const std::string& path, PictureF
 }  // namespace
 
 DrawStatus drawCircuit(const std::string& circuitName, const std::vector<std::string>& nets,
-                       const std::string& input) {
+                       const std::string& input,
+                       const std::optional<std::array<std::int64_t, 4>>& window) {
     // The tree file is read twice: as one run left it, both times.
     DirectoryLock lock;
     if (input.empty()) {
@@ -166,9 +200,9 @@ DrawStatus drawCircuit(const std::string& circuitName, const std::vector<std::st
         return DrawStatus::failed;
     }
     PictureFrame picture;
-    Selection selection(nets);
+    Selection selection(nets, window);
     std::uint64_t parentsElsewhere = 0;
-    if (auto failure = frame(fd, path, picture, selection, parentsElsewhere)) {
+    if (auto failure = frame(fd, path, picture, selection, parentsElsewhere, window)) {
         ::close(fd);
         reportFailure(*failure);
         return DrawStatus::failed;
@@ -188,7 +222,7 @@ DrawStatus drawCircuit(const std::string& circuitName, const std::vector<std::st
     std::vector<TreeNode> nodes;
     std::uint64_t stray = 0;
     while (out.error() == 0 && reader.nextNet(name, nodes, stray)) {
-        if (selection.takes(name, nodes.size())) svg.drawNet(name, nodes);
+        if (selection.takes(name, nodes)) svg.drawNet(name, nodes);
     }
     svg.finish(selection.stride());
     ::close(fd);
@@ -201,7 +235,7 @@ DrawStatus drawCircuit(const std::string& circuitName, const std::vector<std::st
         return DrawStatus::failed;
     }
     if (reader.sawRecords() && !reader.sawTree()) reportNote(path, "warning: no TREE record");
-    if (selection.drawn() < selection.total()) {
+    if (selection.drawn() < selection.crossing()) {
         std::string tooLarge;
         if (selection.tooLarge() > 0) {
             tooLarge = "; too large for any picture: ";
@@ -212,7 +246,8 @@ DrawStatus drawCircuit(const std::string& circuitName, const std::vector<std::st
         }
         reportNote(path,
                    "drew " + std::to_string(selection.drawn()) + " of " +
-                       std::to_string(selection.total()) + " nets" +
+                       std::to_string(selection.crossing()) + " nets" +
+                       (window ? std::string(" in the window") : std::string()) +
                        (selection.stride() > 1
                             ? ", one in " + std::to_string(selection.stride()) + " in file order"
                             : std::string()) +

@@ -1,7 +1,10 @@
 #ifndef VELMORA_DRAW_DRAW_COMMAND_H_
 #define VELMORA_DRAW_DRAW_COMMAND_H_
 
+#include <array>
 #include <cstddef>
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -23,7 +26,10 @@ enum class DrawStatus {
 /// name writes nothing.
 /// With `input`, draws that file instead ("-": standard input, which must
 /// then be a regular file).
+/// With `window` (tree units: x0, y0, x1, y1), draws the nets whose box
+/// crosses that window, framed by it, at its scale, and nothing outside it.
 DrawStatus drawCircuit(const std::string& circuitName, const std::vector<std::string>& nets,
-                       const std::string& input = "");
+                       const std::string& input = "",
+                       const std::optional<std::array<std::int64_t, 4>>& window = std::nullopt);
 
 #endif  // VELMORA_DRAW_DRAW_COMMAND_H_

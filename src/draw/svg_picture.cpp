@@ -143,6 +143,12 @@ SvgPicture::SvgPicture(const PictureFrame& frame, OutputBuffer& out) : frame_(fr
     std::snprintf(transform, sizeof transform, "translate(%.6g %.6g) scale(%.9g)", kMargin,
                   kTitleBand + kMargin, scale * unitsPerWritten);
     out_.append(std::string("<g transform=\"") + transform + "\">\n");
+    if (frame_.clipped) {
+        out_.append("<clipPath id=\"window\"><rect x=\"0\" y=\"0\" width=\"" +
+                    written(frame_.maxX - frame_.minX) + "\" height=\"" +
+                    written(frame_.maxY - frame_.minY) +
+                    "\"/></clipPath>\n<g clip-path=\"url(#window)\">\n");
+    }
 }
 
 std::string SvgPicture::svgX(std::int64_t x) const {
@@ -153,14 +159,17 @@ std::string SvgPicture::svgY(std::int64_t y) const {
     return written(frame_.maxY - y);
 }
 
-// An offset of at least 0 in units of 10^shift_: its digits, the point put in.
+// An offset in units of 10^shift_: its digits, the point put in (a node
+// outside a window lies at a negative one).
 std::string SvgPicture::written(std::int64_t offset) const {
-    std::string digits = std::to_string(offset);
-    if (shift_ == 0) return digits;
-    const auto shift = static_cast<std::size_t>(shift_);
-    if (digits.size() <= shift) digits.insert(0, shift + 1 - digits.size(), '0');
-    digits.insert(digits.size() - shift, 1, '.');
-    return digits;
+    const bool negative = offset < 0;
+    std::string digits = std::to_string(negative ? -offset : offset);
+    if (shift_ != 0) {
+        const auto shift = static_cast<std::size_t>(shift_);
+        if (digits.size() <= shift) digits.insert(0, shift + 1 - digits.size(), '0');
+        digits.insert(digits.size() - shift, 1, '.');
+    }
+    return negative ? "-" + digits : digits;
 }
 
 void SvgPicture::drawNet(std::string_view name, const std::vector<TreeNode>& nodes) {
@@ -219,6 +228,12 @@ void SvgPicture::finish(std::uint64_t stride) {
     }
     title += std::to_string(pins_) + (pins_ == 1 ? " pin" : " pins") + ", wirelength " +
              netUnitsText(wirelength_);
+    if (nets_ < frame_.totalNets) title += " of the nets drawn";
+    if (frame_.clipped) {
+        title += "; window " + netUnitsText(frame_.minX) + "," + netUnitsText(frame_.minY) +
+                 " to " + netUnitsText(frame_.maxX) + "," + netUnitsText(frame_.maxY);
+    }
+    if (frame_.clipped) out_.append("</g>\n");
     out_.append("</g>\n<text x=\"20\" y=\"" + decimal(titleY_) +
                 "\" font-family=\"sans-serif\" font-size=\"14\" fill=\"black\">" + title +
                 "</text>\n</svg>\n");

@@ -16,6 +16,7 @@ struct PictureFrame {
     std::int64_t minX = 0, minY = 0, maxX = 0, maxY = 0;  ///< the box of the nets that may be drawn
     std::uint64_t totalNets = 0;                          ///< in the file, or chosen
     std::uint64_t nodes = 0;                              ///< about those to be drawn
+    bool clipped = false;  ///< a window: nothing outside the box is drawn
 };
 
 /// Writes an SVG picture: y pointing up, a margin, a title line, a scale bar
