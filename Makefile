@@ -27,12 +27,14 @@ demo:
 	   $(CMAKE) --build $(BUILD_DIR) -j $(JOBS) --target velmora; } >$(BUILD_DIR)/demo-build.log 2>&1 || \
 	  { tail -n 30 $(BUILD_DIR)/demo-build.log; echo "the build failed: see $(BUILD_DIR)/demo-build.log"; exit 1; }
 	@rm -rf $(DEMO_DIR) && mkdir -p $(DEMO_DIR) && cp -R examples/DATA examples/design examples/public-design examples/routed-gcd45 $(DEMO_DIR)/
-	cd $(DEMO_DIR) && ../velmora demo
-	cat $(DEMO_DIR)/DATA/demo/demo.tre
-	cd $(DEMO_DIR) && ../velmora --topology steiner chip && ../velmora --draw chip > chip.svg
+	@echo "== 1. A small chip's nets as Steiner trees: their figures, and a picture"
+	cd $(DEMO_DIR) && ../velmora --topology steiner chip && ../velmora --report chip && \
+	  ../velmora --draw chip > chip.svg
+	@echo "$(DEMO_DIR)/chip.svg: the Steiner trees of examples/DATA/chip, open it in a browser"
+	@echo "== 2. A placed design (ISPD 2018 test 1) imported, with trees for timing and their SPEF"
 	cd $(DEMO_DIR) && ../velmora --topology shallow:0.1 --from-def public-design/ispd18_test1.input.def \
 	  --lef public-design/ispd18_test1.input.lef --spef t1.spef --rc 3,0.15 t1 && ../velmora --report t1
-	@echo "$(DEMO_DIR)/chip.svg: the Steiner trees of examples/DATA/chip, open it in a browser"
+	@echo "== 3. A routed design's estimate against its extraction"
 	cd $(DEMO_DIR) && ../velmora --topology steiner --from-def routed-gcd45/gcd45.def \
 	  --lef public-design/Nangate45.lef --spef gcd.spef --wire-layers metal3,metal2 gcd && \
 	  ../velmora --compare-spef gcd.spef --sink-load 1.5 routed-gcd45/gcd45.extracted.spef | \
@@ -40,7 +42,7 @@ demo:
 	  ../velmora --compare-spef gcd.spef --sink-load 1.5 --draw routed-gcd45/gcd45.extracted.spef >compare.svg
 	@echo "$(DEMO_DIR)/t1.spef: the public design's wire parasitics, for a timing analyser"
 	@echo "$(DEMO_DIR)/compare.svg: the routed design's estimate against its extraction"
-	@# Last, the public design timed with its SPEF (the analyser, where it is installed).
+	@echo "== 4. The placed design timed by the analyser with velmora's SPEF and netlist"
 	@if command -v sta >/dev/null; then \
 	  cd $(DEMO_DIR) && ../velmora --topology steiner --from-def public-design/ispd18_test1.input.def \
 	    --lef public-design/ispd18_test1.input.lef --spef t1.spef --rc 3,0.15 --verilog t1.v t1 && \
