@@ -270,7 +270,40 @@ TEST(Draw, AWindowDrawsWhatCrossesIt) {
 // The wires of a whole chip's picture, scaled down thousands of times, are
 // drawn a pixel wide by the renderer: the picture without its edges is
 // another picture, by some pixels of every edge.
-TEST(Draw, WiresOfAWholeChipAreDrawnInTheRenderer) {
+// A picture drawn by a real browser (Debian's chromium, headless) as a PNG of
+// `width` by `height` pixels; nothing without one.
+std::optional<testing_support::RgbaImage> browserShot(const fs::path& svg, unsigned width,
+                                                      unsigned height) {
+    if (std::system("command -v chromium >/dev/null 2>&1") != 0) return std::nullopt;
+    const fs::path png = svg.string() + ".browser.png";
+    const fs::path home = svg.parent_path() / "browser-home";
+    fs::create_directories(home);
+    const std::string command =
+        "HOME='" + home.string() +
+        "' chromium --headless --no-sandbox --disable-gpu "
+        "--hide-scrollbars --user-data-dir='" +
+        (home / "profile").string() + "' --window-size=" + std::to_string(width) + "," +
+        std::to_string(height) + " --screenshot='" + png.string() + "' 'file://" + svg.string() +
+        "' >'" + (home / "log").string() + "' 2>&1";
+    if (std::system(command.c_str()) != 0) return std::nullopt;
+    return testing_support::decodePng(readFile(png));
+}
+
+// How many pixels two pictures of one size differ by, clearly.
+std::size_t pixelsApart(const testing_support::RgbaImage& a, const testing_support::RgbaImage& b) {
+    std::size_t differing = 0;
+    for (std::size_t i = 0; i + 2 < std::min(a.pixels.size(), b.pixels.size()); i += 4) {
+        const int change = std::abs(int(a.pixels[i]) - int(b.pixels[i])) +
+                           std::abs(int(a.pixels[i + 2]) - int(b.pixels[i + 2]));
+        differing += change > 60;
+    }
+    return differing;
+}
+
+// The wires of a whole chip's picture, scaled down thousands of times, are
+// drawn a pixel wide by rsvg-convert and by a browser: the picture without
+// its edges is another picture, by some pixels of every edge.
+TEST(Draw, WiresOfAWholeChipAreDrawnInTheRenderers) {
     if (svgRenderer().empty()) GTEST_SKIP() << "rsvg-convert (librsvg2-bin) is not installed";
     TempDir dir;
     std::string net;
@@ -294,18 +327,17 @@ TEST(Draw, WiresOfAWholeChipAreDrawnInTheRenderer) {
         svg.erase(at, svg.find('\n', at) + 1 - at);
     }
     ASSERT_GE(edges, 40u);
-    writeFile(dir.path() / "bare.svg", svg);
-    const Rendered without = render((dir.path() / "bare.svg").string());
+    const fs::path bare = dir.path() / "bare.svg";
+    writeFile(bare, svg);
+    const Rendered without = render(bare);
     ASSERT_TRUE(without.image);
-    std::size_t differing = 0;
-    for (std::size_t i = 0; i < with.image->pixels.size(); i += 4) {
-        const int change =
-            std::abs(int(with.image->pixels[i]) - int(without.image->pixels[i])) +
-            std::abs(int(with.image->pixels[i + 2]) - int(without.image->pixels[i + 2]));
-        differing += change > 60;
-    }
     // Each edge is hundreds of pixels long.
-    EXPECT_GT(differing, 100 * edges) << edges << " edges";
+    EXPECT_GT(pixelsApart(*with.image, *without.image), 100 * edges) << edges << " edges";
+    const auto shot = browserShot(options.standardOutput, with.image->width, with.image->height);
+    if (!shot) GTEST_SKIP() << "no browser (apt-get install chromium)";
+    const auto bareShot = browserShot(bare, with.image->width, with.image->height);
+    ASSERT_TRUE(bareShot);
+    EXPECT_GT(pixelsApart(*shot, *bareShot), 100 * edges) << edges << " edges, in the browser";
 }
 
 // At every span from one unit to the whole 32-bit range and at aspect ratios
