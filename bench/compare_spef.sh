@@ -13,7 +13,7 @@ runs=${2:-3}
 bench_setup work-compare tile_def
 tile_public_design "$copies"
 "$velmora" --topology steiner --from-def tiled.def --lef "$lef" --spef estimate.spef \
-    --rc 3,0.15 tiled 2>/dev/null
+    --rc 3,0.15 --verilog tiled.v tiled 2>/dev/null
 "$velmora" --topology mst --spef reference.spef --rc 3.5,0.2 tiled
 echo "SPEF: $(stat -c %s estimate.spef) and $(stat -c %s reference.spef) bytes"
 hyperfine --warmup 1 --runs "$runs" --export-csv compare.csv \
@@ -28,12 +28,11 @@ echo "| command | median wall time |"
 echo "|---|---|"
 awk -v s="$compare" 'BEGIN {printf "| velmora --compare-spef (reads both) | %.2f s |\n", s}'
 if command -v sta >/dev/null; then
-    # The analyser reads one of them, with a library of the cells' pins and
-    # a netlist of the components, made from the LEF, the DEF and the net file.
+    # The analyser reads one of them, with a library of the cells' pins made
+    # from the LEF and the import's netlist.
     awk -f "$root/bench/lef_to_liberty.awk" "$lef" >t1.lib
-    awk -f "$root/bench/def_to_verilog.awk" tiled.def DATA/tiled/tiled.net >t1.v
-    printf 'read_liberty t1.lib\nread_verilog t1.v\nlink_design t1\n' >link.tcl
-    printf 'read_liberty t1.lib\nread_verilog t1.v\nlink_design t1\nread_spef reference.spef\n' >spef.tcl
+    printf 'read_liberty t1.lib\nread_verilog tiled.v\nlink_design tiled\n' >link.tcl
+    printf 'read_liberty t1.lib\nread_verilog tiled.v\nlink_design tiled\nread_spef reference.spef\n' >spef.tcl
     hyperfine --warmup 0 --runs 1 --export-csv sta.csv \
         -n link "sta -no_init -no_splash -exit link.tcl" \
         -n link-spef "sta -no_init -no_splash -exit spef.tcl" >&2

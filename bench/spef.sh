@@ -31,13 +31,12 @@ echo "SPEF: $(stat -c %s tiled.spef) bytes"
 if command -v sta >/dev/null; then
     # The analyser reads the public design's SPEF, with a library of its
     # cells' pins and a netlist of its components (made here from the LEF,
-    # the DEF and the net file).
+    # the DEF by the import itself).
     "$velmora" --topology steiner --from-def "$designs/ispd18_test1.input.def" --lef "$lef" \
-        --spef t1.spef --rc 3,0.15 t1 2>/dev/null
+        --spef t1.spef --rc 3,0.15 --verilog t1.v t1 2>/dev/null
     awk -f "$root/bench/lef_to_liberty.awk" "$lef" >t1.lib
-    awk -f "$root/bench/def_to_verilog.awk" "$designs/ispd18_test1.input.def" DATA/t1/t1.net >t1.v
-    printf 'read_liberty t1.lib\nread_verilog t1.v\nlink_design t1\n' >link.tcl
-    printf 'read_liberty t1.lib\nread_verilog t1.v\nlink_design t1\nread_spef t1.spef\n' >spef.tcl
+    printf 'read_liberty t1.lib\nread_verilog t1.v\nlink_design ispd18_test1\n' >link.tcl
+    printf 'read_liberty t1.lib\nread_verilog t1.v\nlink_design ispd18_test1\nread_spef t1.spef\n' >spef.tcl
     hyperfine --warmup 1 --runs "$runs" --export-csv sta.csv \
         -n link "sta -no_init -no_splash -exit link.tcl" \
         -n link-spef "sta -no_init -no_splash -exit spef.tcl" >&2
