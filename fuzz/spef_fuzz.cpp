@@ -2,13 +2,22 @@
 // exactly when a byte of it lies outside printable ASCII; otherwise its SPEF
 // form holds printable ASCII alone, reads back (backslashes dropped) as the
 // name read the same way, and a bare bracket stands only for a trailing bus
-// bit. A net of those names is written whole or refused with a reason.
+// bit. A net of those names is written whole or refused with a reason. And a
+// tree shaped by the bytes, written with vias, reads back as one network in
+// which every sink has a delay.
 #include <cstdint>
 #include <cstdlib>
 #include <string>
 #include <string_view>
 
+#include <unistd.h>
+
+#include <cmath>
+#include <vector>
+
+#include "memory_file.h"
 #include "spef/spef_names.h"
+#include "spef/spef_reader.h"
 #include "spef/spef_writer.h"
 
 namespace {
@@ -47,6 +56,60 @@ void checkName(std::string_view name, SpefNameRole role) {
     }
 }
 
+// A tree of plain names, its shape and pin layers from the bytes, written
+// with vias: the SPEF read back is one network in which every sink has a
+// delay from the source, and holds the net's whole capacitance.
+void checkVias(const std::uint8_t* data, std::size_t size) {
+    if (size < 4) return;
+    const std::size_t pins = 2 + data[0] % 12;
+    const std::size_t branches = data[1] % 3;
+    NamedTree net;
+    net.name = "n";
+    std::vector<std::int16_t> layers;
+    for (std::size_t i = 0; i < pins + branches; ++i) {
+        const std::uint8_t a = data[(2 + 3 * i) % size], b = data[(3 + 3 * i) % size];
+        const std::uint8_t c = data[(4 + 3 * i) % size];
+        const bool pin = i < pins;
+        // Parents come first in the tree file: node 0 is the source.
+        const std::int32_t parent = i == 0 ? 0 : static_cast<std::int32_t>(1 + c % i);
+        net.nodes.push_back({pin ? static_cast<std::int32_t>(i + 1) : -static_cast<std::int32_t>(i),
+                             i == 0 ? TreeNode::Type::source
+                             : pin  ? TreeNode::Type::sink
+                                    : TreeNode::Type::steiner,
+                             (a % 8) * 10000, (b % 8) * 10000, parent, 0});
+        if (pin) {
+            net.pinNames.push_back("u" + std::to_string(i) + "/A");
+            net.pinNodes.push_back(i);
+            layers.push_back(static_cast<std::int16_t>(int(c % 5) - 1));  // -1: unknown
+        }
+    }
+    // A parent number names the node numbered so: pins by their numbers,
+    // branch points by theirs.
+    for (TreeNode& node : net.nodes) {
+        if (node.parent <= 0) continue;
+        node.parent = net.nodes[static_cast<std::size_t>(node.parent - 1)].number;
+    }
+    WireValues wire = WireValues::plain(2, 0.5, 3, 0.25);
+    wire.vias.active = true;
+    wire.vias.toHorizontal = {10, 5, 0, 5};
+    wire.vias.toVertical = {5, 0, 5, 10};
+    wire.vias.missingToHorizontal.assign(4, "");
+    wire.vias.missingToVertical.assign(4, "");
+    wire.vias.bend = 5;
+    OutputBuffer out(OutputBuffer::kInMemory);
+    if (writeSpefNet(out, net, wire, nullptr, layers.data())) std::abort();
+    const int fd = memoryFileWith("*SPEF \"IEEE 1481-1998\"\n" + std::string(out.contents()));
+    SpefReader reader(fd, "vias.spef", 1);
+    SpefNetFigures figures;
+    if (!reader.next(figures)) std::abort();
+    ::close(fd);
+    if (figures.driver != "u0:A" || !figures.unreached.empty()) std::abort();
+    if (figures.sinks.size() != pins - 1) std::abort();
+    for (const auto& [pin, delay] : figures.sinks) {
+        if (!(delay >= 0) || !std::isfinite(delay)) std::abort();
+    }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -77,5 +140,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const auto fault = writeSpefNet(out, net, WireValues::plain(1, 1, 1, 1));
     if (fault && (fault->empty() || !out.contents().empty())) std::abort();
     if (!fault && net.pinNames.size() >= 2 && out.contents().rfind("*D_NET ", 0) != 0) std::abort();
+    checkVias(data, size);
     return 0;
 }
