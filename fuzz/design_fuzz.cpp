@@ -74,7 +74,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     run([&](NetFileWriter& writer) {
         CellLibrary library;
         readLef("/proc/self/fd/" + std::to_string(lefFd), library);
-        readDef("/proc/self/fd/" + std::to_string(defFd), library, writer);
+        library.resolvePinLayers();
+        // The netlist of what was read, written whole: every module ends.
+        DesignNetlist netlist;
+        readDef("/proc/self/fd/" + std::to_string(defFd), library, writer, &netlist);
+        OutputBuffer verilog(OutputBuffer::kInMemory);
+        netlist.write(verilog);
+        const std::string_view text = verilog.contents();
+        if (text.rfind("module ", 0) != 0 || text.size() < 10 ||
+            text.substr(text.size() - 10) != "endmodule\n") {
+            std::abort();
+        }
     });
     ::close(lefFd);
     ::close(defFd);
