@@ -332,6 +332,19 @@ TEST(SpefCommand, ACutWithoutAResistanceIsNamed) {
     EXPECT_NE(result.err.find("vias: from M1 to M1 0 ohm, to M2 2 ohm; at a bend 2 ohm"),
               std::string::npos)
         << result.err;
+    // A VIA on the cut that gives a RESISTANCE gives the cut's.
+    std::string tech = readFile(work.root() / "tech.lef");
+    tech.insert(tech.find("END LIBRARY"),
+                "VIA v1 DEFAULT\n  RESISTANCE 3 ;\n  LAYER M1 ;\n    RECT -0.1 -0.1 0.1 0.1 ;\n"
+                "  LAYER V1 ;\n    RECT -0.05 -0.05 0.05 0.05 ;\n  LAYER M2 ;\n"
+                "    RECT -0.1 -0.1 0.1 0.1 ;\nEND v1\n");
+    writeFile(work.root() / "tech.lef", tech);
+    arguments.erase(arguments.end() - 3, arguments.end() - 1);  // no --layer-rc
+    result = runVelmora(work.root(), arguments);
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_NE(result.err.find("vias: from M1 to M1 0 ohm, to M2 3 ohm; at a bend 3 ohm"),
+              std::string::npos)
+        << result.err;
 }
 
 // What --wire-layers refuses, naming the fix; the layer file's faults, each
@@ -683,15 +696,17 @@ TEST(Analyser, LinksThePublicDesignsVerilog) {
     // With the example library that times (bench/lef_to_liberty.awk: arcs,
     // clock pins), report_checks finds a register-to-register path whose
     // wires are the SPEF's, as the README's quick start shows.
-    const fs::path script = fs::path(VELMORA_EXAMPLES).parent_path() / "bench" / "lef_to_liberty.awk";
+    const fs::path script =
+        fs::path(VELMORA_EXAMPLES).parent_path() / "bench" / "lef_to_liberty.awk";
     ASSERT_EQ(std::system(("awk -f '" + script.string() + "' '" + lef + "' >'" +
                            (dir.path() / "timing.lib").string() + "'")
                               .c_str()),
               0);
-    const std::string checks = runSta(
-        dir.path(), "read_liberty timing.lib\nread_verilog t1.v\nlink_design ispd18_test1\n"
-                    "read_spef t1.spef\ncreate_clock -name clk -period 1000 [get_pins "
-                    "-hierarchical */CK]\nreport_checks -digits 2\nexit\n");
+    const std::string checks =
+        runSta(dir.path(),
+               "read_liberty timing.lib\nread_verilog t1.v\nlink_design ispd18_test1\n"
+               "read_spef t1.spef\ncreate_clock -name clk -period 1000 [get_pins "
+               "-hierarchical */CK]\nreport_checks -digits 2\nexit\n");
     EXPECT_EQ(checks.find("Warning"), std::string::npos) << checks;
     EXPECT_NE(checks.find("Startpoint: "), std::string::npos) << checks;
     EXPECT_NE(checks.find("library setup time"), std::string::npos) << checks;

@@ -59,6 +59,7 @@ struct LayerValues {
     std::optional<double> capacitancePerSquare;  ///< CAPACITANCE CPERSQDIST
     std::optional<double> edgeCapacitance;       ///< EDGECAPACITANCE
     std::optional<double> cutResistance;         ///< a CUT layer's RESISTANCE
+    std::optional<double> viaResistance;         ///< of the first VIA on it that gives one
 };
 
 inline constexpr std::int32_t kNoLayer = -1;

@@ -57,9 +57,10 @@ class LefReader {
                 in_.fail("'END " + std::string(what) + "' without its block");
             } else if (keywordIs(word, "LAYER")) {
                 layer();
-            } else if (keywordIs(word, "VIA") || keywordIs(word, "VIARULE") ||
-                       keywordIs(word, "SITE") || keywordIs(word, "NONDEFAULTRULE") ||
-                       keywordIs(word, "ARRAY")) {
+            } else if (keywordIs(word, "VIA")) {
+                via();
+            } else if (keywordIs(word, "VIARULE") || keywordIs(word, "SITE") ||
+                       keywordIs(word, "NONDEFAULTRULE") || keywordIs(word, "ARRAY")) {
                 in_.skipBlock(in_.expect(word));
             } else if (keywordIs(word, "PROPERTYDEFINITIONS") || keywordIs(word, "SPACING") ||
                        keywordIs(word, "IRDROP") || keywordIs(word, "NOISETABLE") ||
@@ -140,6 +141,42 @@ class LefReader {
         }
         values.order = library_.layers.size();
         library_.layers.emplace(name, values);
+    }
+
+    // A VIA's RESISTANCE, for the CUT layers it has that give none of their
+    // own (the first VIA that gives one); the rest is skipped up to "END name".
+    void via() {
+        const std::string name(in_.expect("VIA"));
+        const std::string what = "VIA " + name + " (no 'END " + name + "')";
+        std::optional<double> resistance;
+        std::vector<std::string> layers;
+        bool statementStart = false;  // after the name: DEFAULT, or a statement
+        for (;;) {
+            std::string_view word = in_.expect(what);
+            bool ended = false;
+            while (!ended && keywordIs(word, "END")) {
+                word = in_.expect(what);
+                ended = word == name;
+            }
+            if (ended) break;
+            const bool starts =
+                statementStart || keywordIs(word, "RESISTANCE") || keywordIs(word, "LAYER");
+            statementStart = word == ";" || keywordIs(word, "DEFAULT");
+            if (!starts) continue;
+            if (keywordIs(word, "RESISTANCE")) {
+                resistance = realValue(what);
+            } else if (keywordIs(word, "LAYER")) {
+                layers.emplace_back(in_.expect(what));
+            }
+        }
+        if (!resistance) return;
+        for (const std::string& layer : layers) {
+            const auto found = library_.layers.find(layer);
+            if (found != library_.layers.end() && found->second.type == LayerValues::Type::cut &&
+                !found->second.viaResistance) {
+                found->second.viaResistance = resistance;
+            }
+        }
     }
 
     // A real number (LEF writes some with an exponent, 7.7161e-05); nothing

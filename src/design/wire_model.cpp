@@ -26,14 +26,15 @@ std::vector<std::pair<const std::string*, const LayerValues*>> stackOf(const Cel
     return stack;
 }
 
-// A cut's resistance: the layer file's, else the LEF's.
+// A cut's resistance: the layer file's, else the LEF's CUT layer's, else
+// that of the first VIA on it that gives one.
 std::optional<double> cutResistanceOf(const std::string& name, const LayerValues& layer,
                                       const LayerFile* file) {
     if (file != nullptr) {
         const auto given = file->cut.find(name);
         if (given != file->cut.end()) return given->second;
     }
-    return layer.cutResistance;
+    return layer.cutResistance ? layer.cutResistance : layer.viaResistance;
 }
 
 // The vias between the layers at places `a` and `b` of the stack: their sum,
