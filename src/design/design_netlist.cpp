@@ -5,6 +5,8 @@
 #include <optional>
 #include <set>
 
+#include "spef/spef_names.h"
+
 namespace {
 
 bool plainStart(char c) {
@@ -37,13 +39,8 @@ std::string withoutEscapes(std::string_view name) {
 // A bus bit "BASE[digits]" (the bracket not escaped in the DEF): BASE and
 // the bit; nothing for any other name.
 std::optional<std::pair<std::string_view, long>> busBitOf(std::string_view name) {
-    if (name.size() < 4 || name.back() != ']') return std::nullopt;
-    std::size_t open = name.size() - 2;
-    while (open > 0 && name[open] >= '0' && name[open] <= '9') --open;
-    if (open == name.size() - 2 || name[open] != '[' || open == 0) return std::nullopt;
-    std::size_t backslashes = 0;
-    while (backslashes < open && name[open - 1 - backslashes] == '\\') ++backslashes;
-    if (backslashes % 2 != 0) return std::nullopt;
+    const std::size_t open = busBitAt(name);
+    if (open == std::string_view::npos) return std::nullopt;
     const std::string_view digits = name.substr(open + 1, name.size() - open - 2);
     if (digits.size() > 9) return std::nullopt;
     return std::make_pair(name.substr(0, open), std::stol(std::string(digits)));

@@ -12,9 +12,10 @@
 #include "circuit_files.h"
 #include "support/directory_lock.h"
 #include "support/failure.h"
-#include "support/tsv_field.h"
+#include "support/net_filter.h"
 #include "support/output_buffer.h"
 #include "support/standard_output.h"
+#include "support/tsv_field.h"
 #include "tree/named_tree_reader.h"
 #include "tree/tree_file_reader.h"
 
@@ -31,7 +32,6 @@ struct Summary {
     std::uint64_t parentsElsewhere = 0;
 };
 
-
 void writeSummary(OutputBuffer& out, const std::string& circuit, const Summary& s, bool elmore) {
     char ratio[32] = "n/a";  // no pins apart, no bound to compare with
     if (s.hpwl > 0)
@@ -47,28 +47,6 @@ void writeSummary(OutputBuffer& out, const std::string& circuit, const Summary& 
 
 // Whether a report takes the net `name`: all, or those --net names (noting
 // which were seen).
-class NetFilter {
-  public:
-    explicit NetFilter(const std::vector<std::string>& names)
-        : names_(names), seen_(names.size(), false) {}
-    bool takes(const std::string& name) {
-        if (names_.empty()) return true;
-        bool taken = false;
-        for (std::size_t i = 0; i < names_.size(); ++i) {
-            if (names_[i] == name) taken = seen_[i] = true;
-        }
-        return taken;
-    }
-    void noteUnseen(const std::string& path) const {
-        for (std::size_t i = 0; i < names_.size(); ++i) {
-            if (!seen_[i]) reportNote(path, "warning: no net named " + names_[i]);
-        }
-    }
-
-  private:
-    const std::vector<std::string>& names_;
-    std::vector<bool> seen_;
-};
 
 // Writes out what the report holds and tells the first failure: the
 // output's, else the input's. True when there was none.

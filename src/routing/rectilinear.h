@@ -52,4 +52,12 @@ struct RoutingTree {
 /// The total rectilinear length of the tree's edges.
 std::int64_t wirelength(Points pins, const RoutingTree& tree);
 
+/// The star: every pin hung from the source.
+inline RoutingTree starTree(Points pins, std::uint32_t source) {
+    RoutingTree star;
+    star.parent.assign(pins.size(), static_cast<std::int32_t>(source));
+    star.parent[source] = -1;
+    return star;
+}
+
 #endif  // VELMORA_ROUTING_RECTILINEAR_H_

@@ -405,10 +405,7 @@ RoutingTree shallowTree(Points pins, std::uint32_t source, Epsilon epsilon) {
     };
     if (repaired) compete(steinerArborescence(pins, source));
     // The other kinds of tree, where one of them meets the bound with less wire.
-    RoutingTree star;
-    star.parent.assign(pins.size(), static_cast<std::int32_t>(source));
-    star.parent[source] = kNone;
-    compete(std::move(star));
+    compete(starTree(pins, source));
     compete({spanningTreeParents(pins, source), {}});
     for (const Alpha alpha : {Alpha{1, 2}, Alpha{1, 1}}) {
         compete({pins.size() <= kShallowDenseCandidateLimit

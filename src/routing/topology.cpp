@@ -77,8 +77,5 @@ RoutingTree buildRoutingTree(Topology topology, Points pins, std::uint32_t sourc
         case Topology::Kind::star:
             break;
     }
-    RoutingTree star;
-    star.parent.assign(pins.size(), static_cast<std::int32_t>(source));
-    star.parent[source] = -1;
-    return star;
+    return starTree(pins, source);
 }

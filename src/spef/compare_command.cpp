@@ -16,6 +16,7 @@
 #include "spef/spef_reader.h"
 #include "support/directory_lock.h"
 #include "support/failure.h"
+#include "support/net_filter.h"
 #include "support/output_buffer.h"
 #include "support/standard_output.h"
 #include "support/tsv_field.h"
@@ -55,24 +56,16 @@ std::optional<double> worstOf(const std::vector<std::pair<std::string, double>>&
     return worst;
 }
 
-// Only the nets of --net, when it is given.
-class NetFilter {
-  public:
-    explicit NetFilter(const std::vector<std::string>& names) : names_(names) {}
-    bool takes(const std::string& name) const {
-        return names_.empty() || std::find(names_.begin(), names_.end(), name) != names_.end();
-    }
-
-  private:
-    const std::vector<std::string>& names_;
-};
-
 // Names in one file only: their count, and the first few.
 struct Unmatched {
     std::uint64_t count = 0;
     std::vector<std::string> first;
     void add(const std::string& name) {
         if (count++ < kNamed) first.push_back(name);
+    }
+    /// A sink, "NET PIN": its name made only for the first few.
+    void add(const std::string& net, const std::string& pin) {
+        if (count++ < kNamed) first.push_back(net + " " + pin);
     }
 };
 
@@ -97,8 +90,7 @@ class Comparison {
         while (out_.error() == 0 && reference.next(net)) {
             ++referenceNets_;
             if (filter_.takes(net.name)) compareNet(net);
-            for (const std::string& sink : net.unreached)
-                unreachedReference_.add(net.name + " " + sink);
+            for (const std::string& sink : net.unreached) unreachedReference_.add(net.name, sink);
         }
         ::close(fd);
         if (reference.failure()) return failed(*reference.failure());
@@ -136,8 +128,7 @@ class Comparison {
         std::size_t order = 0;
         while (reader.next(net)) {
             ++estimateNets_;
-            for (const std::string& sink : net.unreached)
-                unreachedEstimate_.add(net.name + " " + sink);
+            for (const std::string& sink : net.unreached) unreachedEstimate_.add(net.name, sink);
             if (!filter_.takes(net.name)) continue;
             EstimatedNet kept;
             kept.order = order++;

@@ -11,8 +11,8 @@ bool printable(char c) {
     return c > ' ' && c < 0x7F;
 }
 
-// Where the bus bit "[digits]" that ends `name` opens, or npos: a bracket
-// escaped as written, or a name that is nothing but the bit, has none.
+}  // namespace
+
 std::size_t busBitAt(std::string_view name) {
     if (name.size() < 4 || name.back() != ']') return std::string_view::npos;
     std::size_t open = name.size() - 2;
@@ -23,8 +23,6 @@ std::size_t busBitAt(std::string_view name) {
     while (backslashes < open && name[open - 1 - backslashes] == '\\') ++backslashes;
     return backslashes % 2 == 0 ? open : std::string_view::npos;
 }
-
-}  // namespace
 
 std::optional<std::string> spefName(std::string_view name, SpefNameRole role) {
     for (const char c : name) {

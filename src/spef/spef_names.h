@@ -24,6 +24,11 @@ enum class SpefNameRole { net, instance };
 /// such a name back as the same name.
 std::optional<std::string> spefName(std::string_view name, SpefNameRole role = SpefNameRole::net);
 
+/// Where the bus bit "[digits]" that ends the DEF or net-file name `name`
+/// opens, or npos: a bracket escaped as written, or a name that is nothing
+/// but the bit, has none.
+std::size_t busBitAt(std::string_view name);
+
 /// `text` inside the double quotes of a SPEF header line: '"' and '\' with a
 /// backslash before them.
 std::string spefQuoted(std::string_view text);
