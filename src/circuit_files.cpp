@@ -2,7 +2,6 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <cstring>
 
 #include "net/net_file.h"
 #include "support/directory_lock.h"
@@ -37,12 +36,6 @@ int openNetFileOrSay(const std::string& netPath, bool treeOnStandardOutput) {
         writeStandardOutput("no file : " + netPath + "\n");
     }
     // "no file" says all when there is no such file; any other reason is news.
-    if (error == ENOTDIR) {
-        if (auto failure = fileInPlaceOfFolder(netPath)) {
-            reportFailure(*failure);
-            return -1;
-        }
-    }
-    if (error != ENOENT) reportFailure({netPath, 0, std::strerror(error)});
+    if (error != ENOENT) reportFailure(openFailure(netPath, error));
     return -1;
 }

@@ -85,19 +85,23 @@ class LefReader {
     // A LAYER's wire values; the rest of it is skipped word by word, up to
     // "END name". A value counts only where it starts a statement (WIDTH
     // also stands inside spacing tables).
+    // The next word of the block "KIND name ... END name" into `word`; false
+    // at its END. An "END" of anything else inside is a word of the block.
+    bool nextInBlock(const std::string& name, const std::string& what, std::string_view& word) {
+        word = in_.expect(what);
+        while (keywordIs(word, "END")) {
+            word = in_.expect(what);
+            if (word == name) return false;
+        }
+        return true;
+    }
+
     void layer() {
         const std::string name(in_.expect("LAYER"));
         const std::string what = "LAYER " + name + " (no 'END " + name + "')";
         LayerValues values;
         bool statementStart = true;
-        for (;;) {
-            std::string_view word = in_.expect(what);
-            bool ended = false;
-            while (!ended && keywordIs(word, "END")) {
-                word = in_.expect(what);
-                ended = word == name;
-            }
-            if (ended) break;
+        for (std::string_view word; nextInBlock(name, what, word);) {
             const bool starts = statementStart;
             statementStart = word == ";";
             if (!starts) continue;
@@ -150,19 +154,8 @@ class LefReader {
         const std::string what = "VIA " + name + " (no 'END " + name + "')";
         std::optional<double> resistance;
         std::vector<std::string> layers;
-        bool statementStart = false;  // after the name: DEFAULT, or a statement
-        for (;;) {
-            std::string_view word = in_.expect(what);
-            bool ended = false;
-            while (!ended && keywordIs(word, "END")) {
-                word = in_.expect(what);
-                ended = word == name;
-            }
-            if (ended) break;
-            const bool starts =
-                statementStart || keywordIs(word, "RESISTANCE") || keywordIs(word, "LAYER");
-            statementStart = word == ";" || keywordIs(word, "DEFAULT");
-            if (!starts) continue;
+        // RESISTANCE and LAYER stand in a VIA only as its statements.
+        for (std::string_view word; nextInBlock(name, what, word);) {
             if (keywordIs(word, "RESISTANCE")) {
                 resistance = realValue(what);
             } else if (keywordIs(word, "LAYER")) {

@@ -153,12 +153,14 @@ std::optional<ConversionFailure> wireValuesOfLayers(const CellLibrary& library,
     for (int k = 0; k < 2; ++k) {
         const std::string& name = *names[k];
         const LayerValues& layer = *layers[k];
-        const auto given = request.file
-                               ? request.file->routing.find(name)
-                               : std::unordered_map<std::string, LayerFile::Wire>::const_iterator{};
-        if (request.file && given != request.file->routing.end()) {
-            resistance[k] = given->second.resistance;
-            capacitance[k] = given->second.capacitance;
+        const LayerFile::Wire* given = nullptr;
+        if (request.file != nullptr) {
+            const auto found = request.file->routing.find(name);
+            if (found != request.file->routing.end()) given = &found->second;
+        }
+        if (given != nullptr) {
+            resistance[k] = given->resistance;
+            capacitance[k] = given->capacitance;
         } else {
             const char* missing = nullptr;
             if (!layer.width || *layer.width <= 0) {
