@@ -79,7 +79,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         DesignNetlist netlist;
         readDef("/proc/self/fd/" + std::to_string(defFd), library, writer, &netlist);
         OutputBuffer verilog(OutputBuffer::kInMemory);
-        netlist.write(verilog);
+        netlist.write(verilog, "fuzz");
         const std::string_view text = verilog.contents();
         if (text.rfind("module ", 0) != 0 || text.size() < 10 ||
             text.substr(text.size() - 10) != "endmodule\n") {

@@ -59,7 +59,6 @@ class DefReader {
             } else if (keywordIs(word, "DESIGN")) {
                 const std::string_view name = in_.expect("DESIGN");
                 writer_.setDesign(name);
-                if (netlist_ != nullptr) netlist_->setDesign(name);
                 if (name != ";") in_.skipStatement("DESIGN");
             } else if (keywordIs(word, "COMPONENTS")) {
                 components();

@@ -102,7 +102,7 @@ void DesignNetlist::connectPort(std::string_view port) {
         {kPort | found->second, 0, static_cast<std::uint32_t>(nets_.size() - 1)});
 }
 
-void DesignNetlist::write(OutputBuffer& out) const {
+void DesignNetlist::write(OutputBuffer& out, const std::string& design) const {
     // Ports gathered into vectors where a bus's bits all agree.
     std::map<std::string, Vector, std::less<>> portVectors;
     std::set<std::string, std::less<>> scalarPorts;
@@ -174,7 +174,7 @@ void DesignNetlist::write(OutputBuffer& out) const {
 
     // The module's header: each port, or vector, once.
     out.append("module ");
-    out.append(verilogIdentifier(design_.empty() ? std::string("top") : design_));
+    out.append(verilogIdentifier(design.empty() ? std::string("top") : design));
     out.append(" (");
     std::set<std::string, std::less<>> listed;
     bool first = true;

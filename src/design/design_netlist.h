@@ -18,9 +18,6 @@
 /// and a component, names included).
 class DesignNetlist {
   public:
-    void setDesign(std::string_view name) { design_ = name; }
-    const std::string& design() const { return design_; }
-
     /// A top-level pin that is not power or ground, in the order of PINS.
     void addPort(std::string_view name, PinDirection direction);
     /// A component, numbered from 0 in the order of COMPONENTS.
@@ -31,10 +28,11 @@ class DesignNetlist {
     void connectComponent(std::uint32_t component, std::string_view pin);
     void connectPort(std::string_view port);
 
-    /// The Verilog module: ports (the bits of one bus, all ports of one
+    /// The Verilog module `design` (the DEF's DESIGN; "top" when it has
+    /// none): ports (the bits of one bus, all ports of one
     /// direction, as one vector), wires (a bus's bits as one vector), an
     /// assign for each port whose net has another name, and the instances.
-    void write(OutputBuffer& out) const;
+    void write(OutputBuffer& out, const std::string& design) const;
 
   private:
     struct Port {
@@ -52,7 +50,6 @@ class DesignNetlist {
     };
     static constexpr std::uint32_t kPort = 1u << 31;
 
-    std::string design_;
     std::vector<Port> ports_;
     std::unordered_map<std::string, std::uint32_t> portNumbers_;
     std::vector<Component> components_;

@@ -133,7 +133,7 @@ class Import {
             if (file->fd() < 0) return file->failure();
         }
         OutputBuffer out(standardOutput ? STDOUT_FILENO : file->fd());
-        netlist_.write(out);
+        netlist_.write(out, counts_.design);
         if (!out.flush()) {
             return ConversionFailure{standardOutput ? "standard output" : request_.verilog, 0,
                                      std::strerror(out.error())};
