@@ -1,7 +1,6 @@
 #include "spef/spef_writer.h"
 
 #include <algorithm>
-#include <array>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -9,6 +8,7 @@
 #include <vector>
 
 #include "spef/spef_names.h"
+#include "spef/wire_network.h"
 #include "tree/tree_figures.h"
 
 namespace {
@@ -61,8 +61,6 @@ const char* connDirection(PinDirection direction, bool port, bool source) {
     return port == source ? " I\n" : " O\n";
 }
 
-constexpr std::size_t kNoPin = SIZE_MAX;
-
 void appendCount(OutputBuffer& out, std::size_t value) {
     char* const start = out.reserve(24);
     out.commit(std::to_chars(start, start + 24, value).ptr);
@@ -70,100 +68,11 @@ void appendCount(OutputBuffer& out, std::size_t value) {
 
 // What writeSpefNet needs for one net, kept by each thread from net to net.
 struct Scratch {
-    struct Edge {
-        std::size_t from, to;
-        double resistance;
-    };
     std::vector<SpefPin> pins;
-    std::vector<std::size_t> pinOfNode;
     std::vector<std::size_t> branchNumber;
     std::vector<std::string_view> sorted;
-    std::vector<std::pair<std::int32_t, std::size_t>> byNumber;
-    std::vector<Edge> edges;
-    std::vector<double> capacitance;  // a node's; with vias, wire nodes after the tree's
-    std::vector<std::array<std::size_t, 2>> wireNodes;  // a tree node's, horizontal and vertical
+    WireNetwork network;
 };
-
-constexpr std::size_t kNoNode = SIZE_MAX;
-enum Layer { kHorizontal = 0, kVertical = 1 };
-
-std::size_t newNode(Scratch& scratch) {
-    scratch.capacitance.push_back(0);
-    return scratch.capacitance.size() - 1;
-}
-
-// Tree node i's wire node on `layer`, made when first asked for: a pin on
-// that layer (or of an unknown layer) is its own; another pin reaches it
-// through the vias from its layer; a branch point's second one is joined to
-// its first by the bend's vias.
-std::optional<std::string> wireNode(const NamedTree& net, const WireValues& wire,
-                                    const std::int16_t* layers, std::size_t i, Layer layer,
-                                    Scratch& scratch, std::size_t& node) {
-    auto& nodes = scratch.wireNodes[i];
-    if (nodes[layer] != kNoNode) {
-        node = nodes[layer];
-        return std::nullopt;
-    }
-    const std::size_t pin = scratch.pinOfNode[i];
-    if (pin != kNoPin) {
-        const std::int16_t at = layers != nullptr ? layers[pin] : -1;
-        const auto& to = layer == kHorizontal ? wire.vias.toHorizontal : wire.vias.toVertical;
-        const double ohms = at >= 0 && std::size_t(at) < to.size() ? to[std::size_t(at)] : 0;
-        if (std::isnan(ohms)) {
-            const auto& missing =
-                layer == kHorizontal ? wire.vias.missingToHorizontal : wire.vias.missingToVertical;
-            return "net " + net.name + ": the vias of pin " + net.pinNames[pin] +
-                   " pass the CUT layer " + missing[std::size_t(at)] +
-                   ", which has no RESISTANCE (give it with --layer-rc FILE: 'cut " +
-                   missing[std::size_t(at)] + " R_OHM_PER_CUT')";
-        }
-        if (ohms == 0) {
-            nodes[layer] = i;
-        } else {
-            nodes[layer] = newNode(scratch);
-            scratch.edges.push_back({i, nodes[layer], ohms});
-        }
-    } else {
-        nodes[layer] = newNode(scratch);
-        const std::size_t other = nodes[1 - layer];
-        if (other != kNoNode) scratch.edges.push_back({other, nodes[layer], wire.vias.bend});
-    }
-    node = nodes[layer];
-    return std::nullopt;
-}
-
-// An edge of the tree on its layers: horizontal from the parent, then
-// vertical to the child, the bend's vias between; half of each part's
-// capacitance at each of its ends.
-std::optional<std::string> wireEdge(const NamedTree& net, const WireValues& wire,
-                                    const std::int16_t* layers, std::size_t parent,
-                                    std::size_t child, double dx, double dy, Scratch& scratch) {
-    std::size_t from = 0;
-    std::size_t to = 0;
-    const auto part = [&](std::size_t a, std::size_t b, double ohms, double farads) {
-        scratch.edges.push_back({a, b, ohms});
-        scratch.capacitance[a] += farads / 2;
-        scratch.capacitance[b] += farads / 2;
-    };
-    if (dx > 0 && dy > 0) {
-        if (auto fault = wireNode(net, wire, layers, parent, kHorizontal, scratch, from))
-            return fault;
-        const std::size_t bendH = newNode(scratch);
-        part(from, bendH, wire.horizontalResistance * dx, wire.horizontalCapacitance * dx);
-        const std::size_t bendV = newNode(scratch);
-        scratch.edges.push_back({bendH, bendV, wire.vias.bend});
-        if (auto fault = wireNode(net, wire, layers, child, kVertical, scratch, to)) return fault;
-        part(bendV, to, wire.verticalResistance * dy, wire.verticalCapacitance * dy);
-        return std::nullopt;
-    }
-    const Layer layer = dy > 0 ? kVertical : kHorizontal;  // pins at one place: horizontal
-    if (auto fault = wireNode(net, wire, layers, parent, layer, scratch, from)) return fault;
-    if (auto fault = wireNode(net, wire, layers, child, layer, scratch, to)) return fault;
-    const bool vertical = layer == kVertical;
-    part(from, to, (vertical ? wire.verticalResistance : wire.horizontalResistance) * (dx + dy),
-         (vertical ? wire.verticalCapacitance : wire.horizontalCapacitance) * (dx + dy));
-    return std::nullopt;
-}
 
 }  // namespace
 
@@ -190,16 +99,9 @@ std::optional<std::string> writeSpefNet(OutputBuffer& out, const NamedTree& net,
 
     // Node names: pins by their names, branch points NET:1, NET:2, ...
     scratch.pins.resize(net.pinNames.size());
-    scratch.pinOfNode.assign(n, kNoPin);
     for (std::size_t k = 0; k < net.pinNames.size(); ++k) {
         scratch.pins[k] = spefPinOf(net.pinNames[k]);
         if (scratch.pins[k].node.empty()) return unreadable(net, net.pinNames[k]);
-        scratch.pinOfNode[net.pinNodes[k]] = k;
-    }
-    scratch.branchNumber.assign(n, 0);
-    std::size_t internal = 0;
-    for (std::size_t i = 0; i < n; ++i) {
-        if (scratch.pinOfNode[i] == kNoPin) scratch.branchNumber[i] = ++internal;
     }
     // Two pins of one name would be one node: refused.
     scratch.sorted.clear();
@@ -210,12 +112,19 @@ std::optional<std::string> writeSpefNet(OutputBuffer& out, const NamedTree& net,
         return "net " + net.name + " names the pin " + std::string(*twice) +
                " twice: a SPEF net names each pin once";
     }
+    WireNetwork& network = scratch.network;
+    if (auto fault = buildWireNetwork(net, wire, layers, network)) return fault;
+    scratch.branchNumber.assign(n, 0);
+    std::size_t internal = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        if (network.pinOfNode[i] == WireNetwork::kNoPin) scratch.branchNumber[i] = ++internal;
+    }
     const bool vias = wire.vias.active;
     // Tree nodes first; with vias, wire nodes after them (and branch points
     // have only those).
     const auto writeNode = [&](std::size_t i) {
-        if (i < n && scratch.pinOfNode[i] != kNoPin) {
-            out.append(scratch.pins[scratch.pinOfNode[i]].node);
+        if (i < n && network.pinOfNode[i] != WireNetwork::kNoPin) {
+            out.append(scratch.pins[network.pinOfNode[i]].node);
         } else {
             out.append(netName);
             out.append(":");
@@ -223,44 +132,10 @@ std::optional<std::string> writeSpefNet(OutputBuffer& out, const NamedTree& net,
         }
     };
 
-    // Edges by parent number; half of each edge's capacitance at each end.
-    scratch.byNumber.resize(n);
-    for (std::size_t i = 0; i < n; ++i) scratch.byNumber[i] = {net.nodes[i].number, i};
-    std::sort(scratch.byNumber.begin(), scratch.byNumber.end());
-    scratch.edges.clear();
-    scratch.capacitance.assign(n, 0.0);
-    if (vias) scratch.wireNodes.assign(n, {kNoNode, kNoNode});
-    double total = 0;
-    for (std::size_t i = 0; i < n; ++i) {
-        const TreeNode& node = net.nodes[i];
-        if (node.parent == 0) continue;
-        const auto found = std::lower_bound(scratch.byNumber.begin(), scratch.byNumber.end(),
-                                            std::make_pair(node.parent, std::size_t{0}));
-        if (found == scratch.byNumber.end() || found->first != node.parent) {
-            return "net " + net.name + " has an edge to a parent outside it (see --check)";
-        }
-        const std::size_t parent = found->second;
-        // Lengths from the tree file's exact coordinates, in net-file units.
-        const double dx =
-            double(std::llabs(std::int64_t{node.x} - net.nodes[parent].x)) / kTreeUnitsPerNetUnit;
-        const double dy =
-            double(std::llabs(std::int64_t{node.y} - net.nodes[parent].y)) / kTreeUnitsPerNetUnit;
-        const double c = wire.horizontalCapacitance * dx + wire.verticalCapacitance * dy;
-        total += c;
-        if (vias) {
-            if (auto fault = wireEdge(net, wire, layers, parent, i, dx, dy, scratch)) return fault;
-            continue;
-        }
-        scratch.edges.push_back(
-            {parent, i, wire.horizontalResistance * dx + wire.verticalResistance * dy});
-        scratch.capacitance[parent] += c / 2;
-        scratch.capacitance[i] += c / 2;
-    }
-
     out.append("*D_NET ");
     out.append(netName);
     out.append(" ");
-    appendNumber(out, total);
+    appendNumber(out, network.total);
     out.append("\n\n*CONN\n");
     for (std::size_t k = 0; k < scratch.pins.size(); ++k) {
         const bool source = net.nodes[net.pinNodes[k]].type == TreeNode::Type::source;
@@ -272,24 +147,24 @@ std::optional<std::string> writeSpefNet(OutputBuffer& out, const NamedTree& net,
     }
     out.append("\n*CAP\n");
     std::size_t written = 0;
-    for (std::size_t i = 0; i < scratch.capacitance.size(); ++i) {
-        if (vias && i < n && scratch.pinOfNode[i] == kNoPin) continue;
+    for (std::size_t i = 0; i < network.capacitance.size(); ++i) {
+        if (vias && i < n && network.pinOfNode[i] == WireNetwork::kNoPin) continue;
         appendCount(out, ++written);
         out.append(" ");
         writeNode(i);
         out.append(" ");
-        appendNumber(out, scratch.capacitance[i]);
+        appendNumber(out, network.capacitance[i]);
         out.append("\n");
     }
     out.append("\n*RES\n");
-    for (std::size_t e = 0; e < scratch.edges.size(); ++e) {
+    for (std::size_t e = 0; e < network.resistors.size(); ++e) {
         appendCount(out, e + 1);
         out.append(" ");
-        writeNode(scratch.edges[e].from);
+        writeNode(network.resistors[e].from);
         out.append(" ");
-        writeNode(scratch.edges[e].to);
+        writeNode(network.resistors[e].to);
         out.append(" ");
-        appendNumber(out, scratch.edges[e].resistance);
+        appendNumber(out, network.resistors[e].ohms);
         out.append("\n");
     }
     out.append("*END\n\n");

@@ -1,0 +1,191 @@
+#include "spef/wire_network.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <limits>
+
+#include "tree/tree_figures.h"
+
+namespace {
+
+enum Layer { kHorizontal = 0, kVertical = 1 };
+
+std::size_t newNode(WireNetwork& network) {
+    network.capacitance.push_back(0);
+    return network.capacitance.size() - 1;
+}
+
+// Tree node i's wire node on `layer`, made when first asked for: a pin on
+// that layer (or of an unknown layer) is its own; another pin reaches it
+// through the vias from its layer; a branch point's second one is joined to
+// its first by the bend's vias.
+std::optional<std::string> wireNode(const NamedTree& net, const WireValues& wire,
+                                    const std::int16_t* layers, std::size_t i, Layer layer,
+                                    WireNetwork& network, std::size_t& node) {
+    auto& nodes = network.wireNodes[i];
+    if (nodes[layer] != WireNetwork::kNoNode) {
+        node = nodes[layer];
+        return std::nullopt;
+    }
+    const std::size_t pin = network.pinOfNode[i];
+    if (pin != WireNetwork::kNoPin) {
+        const std::int16_t at = layers != nullptr ? layers[pin] : -1;
+        const auto& to = layer == kHorizontal ? wire.vias.toHorizontal : wire.vias.toVertical;
+        const double ohms = at >= 0 && std::size_t(at) < to.size() ? to[std::size_t(at)] : 0;
+        if (std::isnan(ohms)) {
+            const auto& missing =
+                layer == kHorizontal ? wire.vias.missingToHorizontal : wire.vias.missingToVertical;
+            return "net " + net.name + ": the vias of pin " + net.pinNames[pin] +
+                   " pass the CUT layer " + missing[std::size_t(at)] +
+                   ", which has no RESISTANCE (give it with --layer-rc FILE: 'cut " +
+                   missing[std::size_t(at)] + " R_OHM_PER_CUT')";
+        }
+        if (ohms == 0) {
+            nodes[layer] = i;
+        } else {
+            nodes[layer] = newNode(network);
+            network.resistors.push_back({i, nodes[layer], ohms});
+        }
+    } else {
+        nodes[layer] = newNode(network);
+        const std::size_t other = nodes[1 - layer];
+        if (other != WireNetwork::kNoNode)
+            network.resistors.push_back({other, nodes[layer], wire.vias.bend});
+    }
+    node = nodes[layer];
+    return std::nullopt;
+}
+
+// An edge of the tree on its layers: horizontal from the parent, then
+// vertical to the child, the bend's vias between; half of each part's
+// capacitance at each of its ends.
+std::optional<std::string> wireEdge(const NamedTree& net, const WireValues& wire,
+                                    const std::int16_t* layers, std::size_t parent,
+                                    std::size_t child, double dx, double dy,
+                                    WireNetwork& network) {
+    std::size_t from = 0;
+    std::size_t to = 0;
+    const auto part = [&](std::size_t a, std::size_t b, double ohms, double farads) {
+        network.resistors.push_back({a, b, ohms});
+        network.capacitance[a] += farads / 2;
+        network.capacitance[b] += farads / 2;
+    };
+    if (dx > 0 && dy > 0) {
+        if (auto fault = wireNode(net, wire, layers, parent, kHorizontal, network, from))
+            return fault;
+        const std::size_t bendH = newNode(network);
+        part(from, bendH, wire.horizontalResistance * dx, wire.horizontalCapacitance * dx);
+        const std::size_t bendV = newNode(network);
+        network.resistors.push_back({bendH, bendV, wire.vias.bend});
+        if (auto fault = wireNode(net, wire, layers, child, kVertical, network, to)) return fault;
+        part(bendV, to, wire.verticalResistance * dy, wire.verticalCapacitance * dy);
+        return std::nullopt;
+    }
+    const Layer layer = dy > 0 ? kVertical : kHorizontal;  // pins at one place: horizontal
+    if (auto fault = wireNode(net, wire, layers, parent, layer, network, from)) return fault;
+    if (auto fault = wireNode(net, wire, layers, child, layer, network, to)) return fault;
+    const bool vertical = layer == kVertical;
+    part(from, to, (vertical ? wire.verticalResistance : wire.horizontalResistance) * (dx + dy),
+         (vertical ? wire.verticalCapacitance : wire.horizontalCapacitance) * (dx + dy));
+    return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<std::string> buildWireNetwork(const NamedTree& net, const WireValues& wire,
+                                            const std::int16_t* layers, WireNetwork& network) {
+    const std::size_t n = net.nodes.size();
+    network.pinOfNode.assign(n, WireNetwork::kNoPin);
+    for (std::size_t k = 0; k < net.pinNodes.size(); ++k) network.pinOfNode[net.pinNodes[k]] = k;
+    // Parents by number.
+    network.byNumber.resize(n);
+    for (std::size_t i = 0; i < n; ++i) network.byNumber[i] = {net.nodes[i].number, i};
+    std::sort(network.byNumber.begin(), network.byNumber.end());
+    network.resistors.clear();
+    network.capacitance.assign(n, 0.0);
+    network.total = 0;
+    const bool vias = wire.vias.active;
+    if (vias) network.wireNodes.assign(n, {WireNetwork::kNoNode, WireNetwork::kNoNode});
+    for (std::size_t i = 0; i < n; ++i) {
+        const TreeNode& node = net.nodes[i];
+        if (node.parent == 0) continue;
+        const auto found = std::lower_bound(network.byNumber.begin(), network.byNumber.end(),
+                                            std::make_pair(node.parent, std::size_t{0}));
+        if (found == network.byNumber.end() || found->first != node.parent) {
+            return "net " + net.name + " has an edge to a parent outside it (see --check)";
+        }
+        const std::size_t parent = found->second;
+        // Lengths from the tree file's exact coordinates, in net-file units.
+        const double dx =
+            double(std::llabs(std::int64_t{node.x} - net.nodes[parent].x)) / kTreeUnitsPerNetUnit;
+        const double dy =
+            double(std::llabs(std::int64_t{node.y} - net.nodes[parent].y)) / kTreeUnitsPerNetUnit;
+        const double c = wire.horizontalCapacitance * dx + wire.verticalCapacitance * dy;
+        network.total += c;
+        if (vias) {
+            if (auto fault = wireEdge(net, wire, layers, parent, i, dx, dy, network)) return fault;
+            continue;
+        }
+        network.resistors.push_back(
+            {parent, i, wire.horizontalResistance * dx + wire.verticalResistance * dy});
+        network.capacitance[parent] += c / 2;
+        network.capacitance[i] += c / 2;
+    }
+    return std::nullopt;
+}
+
+void elmoreDelays(const NamedTree& net, WireNetwork& network, double sinkLoad,
+                  std::vector<double>& delay) {
+    const std::size_t n = network.capacitance.size();
+    delay.assign(n, std::numeric_limits<double>::quiet_NaN());
+    std::size_t root = WireNetwork::kNoNode;
+    for (const std::size_t i : net.pinNodes) {
+        if (net.nodes[i].type == TreeNode::Type::source) {
+            root = i;
+            break;
+        }
+    }
+    if (root == WireNetwork::kNoNode) return;
+    // Adjacency, then the nodes in the order a walk from the Source meets them.
+    network.start.assign(n + 1, 0);
+    for (const auto& r : network.resistors) ++network.start[r.from + 1], ++network.start[r.to + 1];
+    for (std::size_t i = 0; i < n; ++i) network.start[i + 1] += network.start[i];
+    network.adjacent.resize(network.start[n]);
+    {
+        std::vector<std::uint32_t> fill(network.start.begin(), network.start.end() - 1);
+        for (const auto& r : network.resistors) {
+            network.adjacent[fill[r.from]++] = {r.to, r.ohms};
+            network.adjacent[fill[r.to]++] = {r.from, r.ohms};
+        }
+    }
+    network.parent.assign(n, WireNetwork::kNoNode);
+    network.below.assign(n, 0);
+    std::vector<double> edge(n, 0);
+    network.order.clear();
+    network.order.push_back(root);
+    network.parent[root] = root;
+    for (std::size_t k = 0; k < network.order.size(); ++k) {
+        const std::size_t v = network.order[k];
+        for (std::uint32_t a = network.start[v]; a < network.start[v + 1]; ++a) {
+            const auto [u, ohms] = network.adjacent[a];
+            if (network.parent[u] != WireNetwork::kNoNode) continue;
+            network.parent[u] = v;
+            edge[u] = ohms;
+            network.order.push_back(u);
+        }
+    }
+    for (const std::size_t v : network.order) {
+        network.below[v] = network.capacitance[v];
+        if (v < net.nodes.size() && v != root && network.pinOfNode[v] != WireNetwork::kNoPin)
+            network.below[v] += sinkLoad;
+    }
+    for (std::size_t k = network.order.size(); k-- > 1;)
+        network.below[network.parent[network.order[k]]] += network.below[network.order[k]];
+    delay[root] = 0;
+    for (std::size_t k = 1; k < network.order.size(); ++k) {
+        const std::size_t v = network.order[k];
+        delay[v] = delay[network.parent[v]] +
+                   edge[v] * network.below[v] * kPicosecondsPerOhmFemtofarad;
+    }
+}

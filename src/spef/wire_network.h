@@ -1,0 +1,61 @@
+#ifndef VELMORA_SPEF_WIRE_NETWORK_H_
+#define VELMORA_SPEF_WIRE_NETWORK_H_
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "spef/spef_writer.h"
+#include "tree/named_tree_reader.h"
+
+/// One net's wire as resistors between nodes, as the SPEF writes it and the
+/// report times it: the tree's nodes first (by their index in the tree), then,
+/// with vias, the wire nodes on each layer. Each thread keeps one from net to
+/// net, so that its arrays are reused.
+struct WireNetwork {
+    static constexpr std::size_t kNoPin = SIZE_MAX;
+    static constexpr std::size_t kNoNode = SIZE_MAX;
+
+    struct Resistor {
+        std::size_t from, to;
+        double ohms;
+    };
+    std::vector<Resistor> resistors;
+    std::vector<double> capacitance;     ///< fF at each node
+    std::vector<std::size_t> pinOfNode;  ///< a tree node's pin (kNoPin: a branch point)
+    double total = 0;                    ///< the wire's capacitance, fF
+
+    // Working arrays.
+    std::vector<std::pair<std::int32_t, std::size_t>> byNumber;
+    std::vector<std::array<std::size_t, 2>> wireNodes;  // a tree node's, horizontal and vertical
+    std::vector<std::uint32_t> start;
+    std::vector<std::pair<std::size_t, double>> adjacent;
+    std::vector<std::size_t> order;
+    std::vector<std::size_t> parent;
+    std::vector<double> below;
+};
+
+/// Builds the network of `net`'s tree with `wire`'s values: every edge a pi
+/// segment (its resistance between its ends, half of its capacitance at each);
+/// with `wire.vias` active, an edge runs horizontally from its upper end, then
+/// vertically, each tree node has a wire node on each layer one of its edges
+/// runs on, a pin reaches each of them through the vias from its layer
+/// (`layers`, one a pin in the net's order; none where it is on that layer or
+/// its layer is unknown), and a bend or a branch point's two wire nodes are
+/// joined by the bend's vias. Fails on an edge to a parent outside the net and
+/// on a pin whose vias pass a cut without a value.
+std::optional<std::string> buildWireNetwork(const NamedTree& net, const WireValues& wire,
+                                            const std::int16_t* layers, WireNetwork& network);
+
+/// The Elmore delay (ps) at each node of `network`, driven at the net's
+/// Source, each other pin carrying `sinkLoad` fF: over the path from the
+/// Source, each resistor times all capacitance beyond it. NaN at a node the
+/// Source does not reach.
+void elmoreDelays(const NamedTree& net, WireNetwork& network, double sinkLoad,
+                  std::vector<double>& delay);
+
+#endif  // VELMORA_SPEF_WIRE_NETWORK_H_
