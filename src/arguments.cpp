@@ -121,6 +121,8 @@ std::string_view commandWord(Command command) {
             return "--from-bookshelf";
         case Command::compareSpef:
             return "--compare-spef";
+        case Command::calibrate:
+            return "--calibrate";
         default:
             return "the conversion";
     }
@@ -234,6 +236,15 @@ class Parser {
         if (drawn(command, args().command) || drawn(args().command, command)) {
             args().command = Command::compareSpef;
             args().drawComparison = true;
+            return true;
+        }
+        // --from-def names the design that --report and --calibrate read.
+        const auto readsDesign = [](Command a, Command b) {
+            return (a == Command::report || a == Command::calibrate) && b == Command::fromDef;
+        };
+        if (readsDesign(command, args().command) || readsDesign(args().command, command)) {
+            args().command = command == Command::fromDef ? args().command : command;
+            args().designRead = true;
             return true;
         }
         if (args().command != Command::convert && args().command != command) {
@@ -351,6 +362,11 @@ class Parser {
             args().verticalLayer = value->substr(comma + 1);
         } else if (name == "--output") {
             args().output = *value;
+        } else if (name == "--calibrate") {
+            args().calibration = *value;
+            return setCommand(Command::calibrate, name);
+        } else if (name == "--extracted") {
+            args().extracted = *value;
         } else if (name == "--compare-spef") {
             args().estimate = *value;
             return setCommand(Command::compareSpef, name);
@@ -371,6 +387,7 @@ class Parser {
                 return false;
             }
             args().sinkLoad = load->resistance;
+            args().sinkLoadGiven = true;
         } else if (name == "--from-def" || name == "--from-bookshelf") {
             args().design = *value;
             return setCommand(name == "--from-def" ? Command::fromDef : Command::fromBookshelf,
@@ -399,6 +416,8 @@ class Parser {
                 return kTwoInputBit;
             case Command::compareSpef:
                 return kCompareSpefBit;
+            case Command::calibrate:
+                return kCalibrateBit;
             default:
                 return kConvertBit;
         }
@@ -419,6 +438,31 @@ class Parser {
         if (command == Command::fromDef && args().lefs.empty()) {
             return fail("--from-def needs at least one --lef LEF (the cells' library)");
         }
+        if (command == Command::calibrate && (!args().designRead || args().lefs.empty())) {
+            return fail(
+                "--calibrate needs the routed design, --from-def DEF, and its library, "
+                "--lef LEF");
+        }
+        if (command == Command::calibrate && args().calibration == args().extracted) {
+            return fail("--calibrate and --extracted name the same file");
+        }
+        if (command == Command::report) {
+            if (given("--wire-layers") != args().designRead ||
+                (given("--wire-layers") && args().lefs.empty())) {
+                return fail(
+                    "--report times the wire on its layers with --wire-layers HLAYER,VLAYER, "
+                    "--from-def DEF (the design NAME was imported from) and --lef LEF, all "
+                    "three");
+            }
+            if (given("--wire-layers") && given("--rc")) {
+                return fail(
+                    "--report takes the wire's values from --rc or from --wire-layers, not "
+                    "both (a sink's load with --wire-layers is --sink-load FF)");
+            }
+            if (given("--sink-load") && !given("--wire-layers")) {
+                return fail("--sink-load goes with --report --wire-layers (with --rc, CSINK)");
+            }
+        }
         if (given("--nets") && given("--sinks"))
             return fail("--nets and --sinks cannot be combined");
         if (args().drawComparison && (given("--nets") || given("--sinks"))) {
@@ -428,10 +472,11 @@ class Parser {
         if (given("--rc") && command != Command::report && !given("--spef")) {
             return fail("--rc goes with --report, or with --spef");
         }
-        if (given("--layer-rc") && !given("--wire-layers")) {
+        if (given("--layer-rc") && !given("--wire-layers") && command != Command::calibrate) {
             return fail("--layer-rc goes with --wire-layers (it completes the LEF layers' values)");
         }
-        if (given("--wire-layers") && !given("--spef")) {
+        const bool layered = command == Command::report || command == Command::calibrate;
+        if (given("--wire-layers") && !given("--spef") && !layered) {
             return fail("--wire-layers goes with --spef (the LEF has the wire's layers)");
         }
         if (given("--spef") && !given("--rc") && !given("--wire-layers")) {

@@ -18,6 +18,7 @@ enum class Command {
     fromDef,
     fromBookshelf,
     compareSpef,
+    calibrate,
     help,
     version
 };
@@ -42,6 +43,9 @@ struct Arguments {
     Topology topology;              ///< star unless --topology names another
     std::vector<std::string> nets;  ///< --net NETNAME, for --draw and --report
     std::string design;             ///< --from-def DEF or --from-bookshelf AUX
+    bool designRead = false;        ///< --from-def with --report or --calibrate
+    std::string calibration;        ///< --calibrate OUT: the layer file it writes
+    std::string extracted;          ///< --extracted SPEF, for --calibrate
     std::vector<std::string> lefs;  ///< --lef LEF, for --from-def
     bool perNet = false;            ///< --nets, for --report
     bool perSink = false;           ///< --sinks, for --report
@@ -53,10 +57,11 @@ struct Arguments {
     std::string verilog;    ///< --verilog FILE, with --from-def
     /// --window X0,Y0,X1,Y1 for --draw, in tree units (net-file units x 10000).
     std::optional<std::array<std::int64_t, 4>> window;
-    std::string input;            ///< --input FILE: the conversion, --check, --draw, --report
-    std::string output;           ///< --output FILE, for the conversion
-    std::string estimate;         ///< --compare-spef ESTIMATE; the operand is the REFERENCE
-    double sinkLoad = 0;          ///< --sink-load FF, for --compare-spef
+    std::string input;     ///< --input FILE: the conversion, --check, --draw, --report
+    std::string output;    ///< --output FILE, for the conversion
+    std::string estimate;  ///< --compare-spef ESTIMATE; the operand is the REFERENCE
+    double sinkLoad = 0;   ///< --sink-load FF: --compare-spef, --calibrate, layered --report
+    bool sinkLoadGiven = false;
     bool drawComparison = false;  ///< --draw with --compare-spef
 };
 

@@ -125,6 +125,18 @@ int runReport(const Arguments& arguments) {
         request.elmore = ElmoreParameters{arguments.rc->resistance, arguments.rc->capacitance,
                                           arguments.rc->sinkLoad, arguments.rc->driverResistance};
     }
+    LayeredWire layered;
+    if (arguments.designRead) {
+        const LayerChoice choice{arguments.horizontalLayer, arguments.verticalLayer,
+                                 arguments.layerFile};
+        if (auto failure = readLayeredWire(arguments.design, arguments.lefs, choice, layered)) {
+            reportFailure(*failure);
+            return kExitFailure;
+        }
+        request.layered = &layered;
+        request.design = arguments.design;
+        request.sinkLoad = arguments.sinkLoad;
+    }
     return reportCircuit(request) == ReportStatus::reported ? kExitSuccess : kExitFailure;
 }
 

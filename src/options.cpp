@@ -51,11 +51,11 @@ std::string usageSynopsis() {
             if (!option.value.empty()) words.append(" ").append(option.value);
         }
         for (const OptionSpec& option : kOptions) {
-            if (option.selects != 0 || (option.commands & command.bit) == 0) continue;
+            if (option.selects == command.bit || (option.commands & command.bit) == 0) continue;
             std::string item(option.name);
             if (!option.value.empty()) item.append(" ").append(option.value);
             if (!words.empty()) words += ' ';
-            if (option.required) {
+            if ((option.required & command.bit) != 0) {
                 words += item;
                 if (option.repeatable) words.append(" [").append(item).append("]...");
             } else {

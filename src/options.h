@@ -14,6 +14,7 @@ enum CommandBit : unsigned {
     kReportBit = 1u << 5,
     kTwoInputBit = 1u << 6,
     kCompareSpefBit = 1u << 7,
+    kCalibrateBit = 1u << 8,
 };
 inline constexpr unsigned kBuildBits = kConvertBit | kFromDefBit | kFromBookshelfBit;
 
@@ -25,7 +26,7 @@ struct OptionSpec {
     unsigned commands;       ///< the commands it goes with; 0: --help and --version
     unsigned selects = 0;    ///< the command it names (--check), if any
     bool repeatable = false;
-    bool required = false;  ///< always given with its command (--lef)
+    unsigned required = 0;  ///< the commands it is always given with (--lef)
 };
 
 inline constexpr OptionSpec kOptions[] = {
@@ -34,25 +35,28 @@ inline constexpr OptionSpec kOptions[] = {
     {"--version", "", 0},
     {"--check", "", kCheckBit, kCheckBit},
     {"--draw", "", kDrawBit, kDrawBit},
-    {"--from-def", "DEF", kFromDefBit, kFromDefBit},
+    {"--from-def", "DEF", kFromDefBit | kReportBit | kCalibrateBit, kFromDefBit},
     {"--from-bookshelf", "AUX", kFromBookshelfBit, kFromBookshelfBit},
     {"--report", "", kReportBit, kReportBit},
     {"--two-input", "", kTwoInputBit, kTwoInputBit},
     {"--compare-spef", "ESTIMATE", kCompareSpefBit, kCompareSpefBit},
-    {"--lef", "LEF", kFromDefBit, 0, true, true},
+    {"--calibrate", "OUT", kCalibrateBit, kCalibrateBit},
+    {"--lef", "LEF", kFromDefBit | kReportBit | kCalibrateBit, 0, true,
+     kFromDefBit | kCalibrateBit},
+    {"--extracted", "SPEF", kCalibrateBit},
     {"--jobs", "N", kBuildBits},
     {"--topology", "KIND", kBuildBits},
     {"--input", "FILE", kConvertBit | kCheckBit | kDrawBit | kReportBit},
     {"--output", "FILE", kConvertBit},
     {"--spef", "FILE", kBuildBits},
-    {"--wire-layers", "HLAYER,VLAYER", kFromDefBit},
-    {"--layer-rc", "FILE", kFromDefBit},
+    {"--wire-layers", "HLAYER,VLAYER", kFromDefBit | kReportBit | kCalibrateBit},
+    {"--layer-rc", "FILE", kFromDefBit | kReportBit | kCalibrateBit},
     {"--verilog", "FILE", kFromDefBit},
     {"--nets", "", kReportBit | kCompareSpefBit},
     {"--sinks", "", kReportBit | kCompareSpefBit},
     {"--net", "NETNAME", kDrawBit | kReportBit | kCompareSpefBit, 0, true},
     {"--window", "X0,Y0,X1,Y1", kDrawBit},
-    {"--sink-load", "FF", kCompareSpefBit},
+    {"--sink-load", "FF", kCompareSpefBit | kReportBit | kCalibrateBit},
     {"--rc", "R,C[,CSINK[,RDRIVER]]", kBuildBits | kReportBit},
     {"--verify", "", kTwoInputBit},
 };
@@ -72,6 +76,7 @@ inline constexpr CommandSpec kCommands[] = {
     {kReportBit, "--report", "NAME"},
     {kTwoInputBit, "--two-input", "FILE"},
     {kCompareSpefBit, "--compare-spef", "REFERENCE"},
+    {kCalibrateBit, "--calibrate", "NAME"},
 };
 
 /// The usage lines of `--help`, one a command, made from kOptions.

@@ -380,13 +380,13 @@ INSTANTIATE_TEST_SUITE_P(
                     "",
                     "velmora: --from-def needs at least one --lef LEF (the cells' library)\nTry "
                     "'velmora --help'.\n"},
-        CommandCase{
-            "LefWithoutFromDef",
-            {"--lef", "c.lef", "c"},
-            1,
-            "",
-            "velmora: --lef goes with --from-def only, not with the conversion\nTry 'velmora "
-            "--help'.\n"},
+        CommandCase{"LefWithoutFromDef",
+                    {"--lef", "c.lef", "c"},
+                    1,
+                    "",
+                    "velmora: --lef goes with --from-def, --report and --calibrate only, not with "
+                    "the conversion\nTry 'velmora "
+                    "--help'.\n"},
         CommandCase{"TwoImports",
                     {"--from-def", "d", "--from-bookshelf", "a", "c"},
                     1,

@@ -52,10 +52,17 @@ TEST(OptionTable, TheParserAcceptsWhatTheTableSays) {
             const auto add = [&](std::string_view name) {
                 for (const auto& word : optionWords(name)) words.push_back(word);
             };
-            if (command.bit == kFromDefBit && option.name != "--lef") add("--lef");
-            if (option.name == "--layer-rc") add("--wire-layers");
-            if (option.name == "--spef" || option.name == "--wire-layers" ||
-                option.name == "--layer-rc") {
+            const bool layers = option.name == "--wire-layers" || option.name == "--layer-rc" ||
+                                option.name == "--sink-load" || option.name == "--lef";
+            const bool reads =
+                command.bit == kCalibrateBit || (command.bit == kReportBit && layers);
+            if (reads) add("--from-def");
+            if ((command.bit == kFromDefBit || reads) && option.name != "--lef") add("--lef");
+            if (command.bit == kReportBit && layers && option.name != "--wire-layers")
+                add("--wire-layers");
+            if (option.name == "--layer-rc" && !reads) add("--wire-layers");
+            if (!reads && (option.name == "--spef" || option.name == "--wire-layers" ||
+                           option.name == "--layer-rc")) {
                 if (option.name != "--spef") add("--spef");
                 if (option.name == "--spef") add("--rc");
             }

@@ -19,9 +19,8 @@
 #include "design/cell_library.h"
 #include "design/def_reader.h"
 #include "design/design_error.h"
-#include "design/layer_file.h"
+#include "design/layered_wire.h"
 #include "design/lef_reader.h"
-#include "design/wire_model.h"
 #include "support/cleanup_signals.h"
 #include "support/directory_lock.h"
 #include "support/failure.h"
@@ -69,7 +68,12 @@ class Import {
         library_.resolvePinLayers();
         std::optional<SpefRequest> spef = request_.spef;
         if (spef && !request_.horizontalLayer.empty()) {
-            if (auto failure = wireOfLayers(spef->wire)) return failure;
+            if (auto failure = wireOfLayers(
+                    library_,
+                    {request_.horizontalLayer, request_.verticalLayer, request_.layerFile},
+                    spef->wire)) {
+                return failure;
+            }
         }
 
         const std::string netPath = netPathOf(request_.circuitName);
@@ -138,21 +142,6 @@ class Import {
             return ConversionFailure{standardOutput ? "standard output" : request_.verilog, 0,
                                      std::strerror(out.error())};
         }
-        return std::nullopt;
-    }
-
-    // The wire values of --wire-layers, per micron, from the LEF layers and
-    // the layer file; said on standard error.
-    std::optional<ConversionFailure> wireOfLayers(WireValues& wire) {
-        LayerFile file;
-        if (!request_.layerFile.empty()) {
-            if (auto failure = readLayerFile(request_.layerFile, library_, file)) return failure;
-        }
-        std::vector<std::string> notes;
-        const WireLayerRequest layers{request_.horizontalLayer, request_.verticalLayer,
-                                      request_.layerFile.empty() ? nullptr : &file};
-        if (auto failure = wireValuesOfLayers(library_, layers, wire, notes)) return failure;
-        for (const std::string& note : notes) reportNote("--wire-layers", note);
         return std::nullopt;
     }
 

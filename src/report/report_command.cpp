@@ -5,11 +5,13 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <vector>
 
 #include "circuit_files.h"
+#include "spef/wire_network.h"
 #include "support/directory_lock.h"
 #include "support/failure.h"
 #include "support/net_filter.h"
@@ -30,7 +32,41 @@ struct Summary {
     std::int64_t radiusMax = 0;
     double elmoreMax = 0;
     std::uint64_t parentsElsewhere = 0;
+
+    void add(const TreeFigures& figures) {
+        ++nets;
+        pins += figures.pins;
+        branchPoints += figures.branchPoints;
+        wirelength += figures.wirelength;
+        hpwl += figures.hpwl;
+        radiusMax = std::max(radiusMax, figures.radius);
+        elmoreMax = std::max(elmoreMax, figures.elmore);
+        parentsElsewhere += figures.parentsElsewhere;
+    }
 };
+
+const char* netHeader(bool elmore) {
+    return elmore ? "net\tpins\tbranch_points\twirelength\thpwl\tradius\telmore\n"
+                  : "net\tpins\tbranch_points\twirelength\thpwl\tradius\n";
+}
+
+void writeNetLine(OutputBuffer& out, const std::string& name, const TreeFigures& figures,
+                  bool elmore) {
+    out.append(fieldText(name));
+    for (const std::uint64_t count : {figures.pins, figures.branchPoints}) {
+        out.append("\t");
+        out.append(std::to_string(count));
+    }
+    for (const std::int64_t length : {figures.wirelength, figures.hpwl, figures.radius}) {
+        out.append("\t");
+        out.append(netUnitsText(length));
+    }
+    if (elmore) {
+        out.append("\t");
+        out.append(delayTextOf(figures.elmore));
+    }
+    out.append("\n");
+}
 
 void writeSummary(OutputBuffer& out, const std::string& circuit, const Summary& s, bool elmore) {
     char ratio[32] = "n/a";  // no pins apart, no bound to compare with
@@ -44,9 +80,6 @@ void writeSummary(OutputBuffer& out, const std::string& circuit, const Summary& 
     if (elmore) text += "elmore_max\t" + delayTextOf(s.elmoreMax) + "\n";
     out.append(text);
 }
-
-// Whether a report takes the net `name`: all, or those --net names (noting
-// which were seen).
 
 // Writes out what the report holds and tells the first failure: the
 // output's, else the input's. True when there was none.
@@ -66,9 +99,53 @@ int openInput(const std::string& path, bool standardInput) {
     return standardInput ? STDIN_FILENO : ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
 }
 
-// --sinks: one line a sink, its name from the net file, whose i-th pin line
-// is the tree's pin i.
-ReportStatus reportSinks(const ReportRequest& request, const std::string& treePath, int treeFd) {
+void notePins(const std::string& path, const Summary& summary, const std::string& circuitName,
+              std::uint64_t strayPins) {
+    if (summary.parentsElsewhere > 0) {
+        reportNote(path, std::to_string(summary.parentsElsewhere) +
+                             (summary.parentsElsewhere == 1 ? " edge" : " edges") +
+                             " to parents outside their net not measured (velmora --check " +
+                             circuitName + " says why)");
+    }
+    if (strayPins > 0) {
+        reportNote(path, std::to_string(strayPins) + (strayPins == 1 ? " pin" : " pins") +
+                             " outside any tree not measured");
+    }
+}
+
+// The delays of one net on its layers, as the SPEF of an import with the
+// same layers gives them: into `perNode` and the net's largest.
+std::optional<ConversionFailure> layeredDelays(const ReportRequest& request, const NamedTree& net,
+                                               std::size_t firstPin, TreeFigures& figures,
+                                               NodeFigures& perNode) {
+    const LayeredWire& layered = *request.layered;
+    if (firstPin + net.pinNames.size() > layered.layers.size()) {
+        return ConversionFailure{request.design, 0,
+                                 "has fewer pins than " + netPathOf(request.circuitName) +
+                                     ": is it the design " + request.circuitName +
+                                     " was imported from?"};
+    }
+    thread_local WireNetwork network;
+    thread_local std::vector<double> delay;
+    if (auto fault =
+            buildWireNetwork(net, layered.wire, layered.layers.data() + firstPin, network)) {
+        return ConversionFailure{treePathOf(request.circuitName), 0, *fault};
+    }
+    elmoreDelays(net, network, request.sinkLoad, delay);
+    figures.elmore = 0;
+    perNode.delay.assign(net.nodes.size(), 0);
+    for (const std::size_t i : net.pinNodes) {
+        if (net.nodes[i].type != TreeNode::Type::sink || std::isnan(delay[i])) continue;
+        perNode.delay[i] = delay[i];
+        figures.elmore = std::max(figures.elmore, delay[i]);
+    }
+    return std::nullopt;
+}
+
+// A report that needs the pins' names (--sinks) or their layers: the net
+// file and the tree file read side by side, where the i-th pin line of the
+// net file is the tree's pin i.
+ReportStatus reportNamed(const ReportRequest& request, const std::string& treePath, int treeFd) {
     const std::string netPath = netPathOf(request.circuitName);
     const int netFd = ::open(netPath.c_str(), O_RDONLY | O_CLOEXEC);
     if (netFd < 0) {
@@ -79,19 +156,32 @@ ReportStatus reportSinks(const ReportRequest& request, const std::string& treePa
     OutputBuffer out(STDOUT_FILENO);
     std::string circuit;
     std::optional<ConversionFailure> failure = reader.readHeader(circuit);
+    const bool layered = request.layered != nullptr;
     const ElmoreParameters* elmore = request.elmore ? &*request.elmore : nullptr;
-    if (!failure)
-        out.append(elmore ? "net\tpin\tpath_length\telmore\n" : "net\tpin\tpath_length\n");
+    const bool delays = elmore != nullptr || layered;
+    if (!failure && request.perSink)
+        out.append(delays ? "net\tpin\tpath_length\telmore\n" : "net\tpin\tpath_length\n");
+    if (!failure && request.perNet) out.append(netHeader(delays));
     NetFilter filter(request.nets);
     NamedTree net;
     TreeFigures figures;
     NodeFigures perNode;
+    Summary summary;
+    std::size_t firstPin = 0;
     while (!failure && out.error() == 0 && reader.next(net)) {
+        const std::size_t pins = firstPin;
+        firstPin += net.pinNames.size();
         if (!filter.takes(net.name)) continue;
         if (const auto fault = measureTree(net.nodes, elmore, figures, &perNode)) {
             failure = ConversionFailure{treePath, fault->line, fault->reason};
             break;
         }
+        if (layered) {
+            if ((failure = layeredDelays(request, net, pins, figures, perNode))) break;
+        }
+        summary.add(figures);
+        if (request.perNet) writeNetLine(out, net.name, figures, delays);
+        if (!request.perSink) continue;
         const std::string name = fieldText(net.name);
         for (std::size_t k = 0; k < net.pinNodes.size(); ++k) {
             const std::size_t i = net.pinNodes[k];
@@ -101,7 +191,7 @@ ReportStatus reportSinks(const ReportRequest& request, const std::string& treePa
             out.append(fieldText(net.pinNames[k]));
             out.append("\t");
             out.append(netUnitsText(perNode.pathLength[i]));
-            if (elmore) {
+            if (delays) {
                 out.append("\t");
                 out.append(delayTextOf(perNode.delay[i]));
             }
@@ -109,9 +199,17 @@ ReportStatus reportSinks(const ReportRequest& request, const std::string& treePa
         }
     }
     if (!failure && reader.failure()) failure = reader.failure();
+    if (!failure && layered && firstPin != request.layered->layers.size()) {
+        failure = ConversionFailure{request.design, 0,
+                                    "has more pins than " + netPath + ": is it the design " +
+                                        request.circuitName + " was imported from?"};
+    }
     ::close(netFd);
+    if (!failure && !request.perNet && !request.perSink)
+        writeSummary(out, circuit, summary, delays);
     if (!finished(out, failure)) return ReportStatus::failed;
     filter.noteUnseen(treePath);
+    notePins(treePath, summary, request.circuitName, 0);
     return ReportStatus::reported;
 }
 
@@ -120,7 +218,7 @@ ReportStatus reportSinks(const ReportRequest& request, const std::string& treePa
 ReportStatus reportCircuit(const ReportRequest& request) {
     // The pair in the circuit's folder is read as one run left it.
     DirectoryLock lock;
-    if (request.input.empty() || request.perSink) {
+    if (request.input.empty() || request.perSink || request.layered) {
         if (auto failure = lock.lock(circuitFolderOf(request.circuitName),
                                      DirectoryLock::Mode::shared, /*missingIsFine=*/true)) {
             reportFailure(*failure);
@@ -136,8 +234,8 @@ ReportStatus reportCircuit(const ReportRequest& request) {
         reportFailure(openFailure(path, errno));
         return ReportStatus::failed;
     }
-    if (request.perSink) {
-        const ReportStatus status = reportSinks(request, path, fd);
+    if (request.perSink || request.layered) {
+        const ReportStatus status = reportNamed(request, path, fd);
         if (fd != STDIN_FILENO) ::close(fd);
         return status;
     }
@@ -147,10 +245,7 @@ ReportStatus reportCircuit(const ReportRequest& request) {
     std::string circuit;
     std::optional<ConversionFailure> failure = reader.readHeader(circuit);
     const ElmoreParameters* elmore = request.elmore ? &*request.elmore : nullptr;
-    if (!failure && request.perNet) {
-        out.append(elmore ? "net\tpins\tbranch_points\twirelength\thpwl\tradius\telmore\n"
-                          : "net\tpins\tbranch_points\twirelength\thpwl\tradius\n");
-    }
+    if (!failure && request.perNet) out.append(netHeader(elmore != nullptr));
     Summary summary;
     std::string name;
     std::vector<TreeNode> nodes;
@@ -162,30 +257,8 @@ ReportStatus reportCircuit(const ReportRequest& request) {
             failure = reader.failureAt(fault->line, fault->reason);
             break;
         }
-        ++summary.nets;
-        summary.pins += figures.pins;
-        summary.branchPoints += figures.branchPoints;
-        summary.wirelength += figures.wirelength;
-        summary.hpwl += figures.hpwl;
-        summary.radiusMax = std::max(summary.radiusMax, figures.radius);
-        summary.elmoreMax = std::max(summary.elmoreMax, figures.elmore);
-        summary.parentsElsewhere += figures.parentsElsewhere;
-        if (request.perNet) {
-            out.append(fieldText(name));
-            for (const std::uint64_t count : {figures.pins, figures.branchPoints}) {
-                out.append("\t");
-                out.append(std::to_string(count));
-            }
-            for (const std::int64_t length : {figures.wirelength, figures.hpwl, figures.radius}) {
-                out.append("\t");
-                out.append(netUnitsText(length));
-            }
-            if (elmore) {
-                out.append("\t");
-                out.append(delayTextOf(figures.elmore));
-            }
-            out.append("\n");
-        }
+        summary.add(figures);
+        if (request.perNet) writeNetLine(out, name, figures, elmore != nullptr);
     }
     if (!failure && reader.failure()) failure = reader.failure();
     if (fd != STDIN_FILENO) ::close(fd);
@@ -193,15 +266,6 @@ ReportStatus reportCircuit(const ReportRequest& request) {
     if (!finished(out, failure)) return ReportStatus::failed;
     if (reader.sawRecords() && !reader.sawTree()) reportNote(path, "warning: no TREE record");
     filter.noteUnseen(path);
-    if (summary.parentsElsewhere > 0) {
-        reportNote(path, std::to_string(summary.parentsElsewhere) +
-                             (summary.parentsElsewhere == 1 ? " edge" : " edges") +
-                             " to parents outside their net not measured (velmora --check " +
-                             request.circuitName + " says why)");
-    }
-    if (strayPins > 0) {
-        reportNote(path, std::to_string(strayPins) + (strayPins == 1 ? " pin" : " pins") +
-                             " outside any tree not measured");
-    }
+    notePins(path, summary, request.circuitName, strayPins);
     return ReportStatus::reported;
 }

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "design/layered_wire.h"
 #include "tree/tree_figures.h"
 
 /// What `--report` asks for.
@@ -15,6 +16,11 @@ struct ReportRequest {
     bool perSink = false;           ///< one line a sink, named from the net file
     std::vector<std::string> nets;  ///< only these nets, when not empty
     std::optional<ElmoreParameters> elmore;
+    /// With --wire-layers: the wire on its layers and the pins' layers, read
+    /// from the DEF `design` that NAME was imported from; each sink `sinkLoad` fF.
+    const LayeredWire* layered = nullptr;
+    std::string design;
+    double sinkLoad = 0;
 };
 
 enum class ReportStatus { reported, failed };

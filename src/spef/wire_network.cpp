@@ -62,8 +62,7 @@ std::optional<std::string> wireNode(const NamedTree& net, const WireValues& wire
 // capacitance at each of its ends.
 std::optional<std::string> wireEdge(const NamedTree& net, const WireValues& wire,
                                     const std::int16_t* layers, std::size_t parent,
-                                    std::size_t child, double dx, double dy,
-                                    WireNetwork& network) {
+                                    std::size_t child, double dx, double dy, WireNetwork& network) {
     std::size_t from = 0;
     std::size_t to = 0;
     const auto part = [&](std::size_t a, std::size_t b, double ohms, double farads) {
@@ -185,7 +184,7 @@ void elmoreDelays(const NamedTree& net, WireNetwork& network, double sinkLoad,
     delay[root] = 0;
     for (std::size_t k = 1; k < network.order.size(); ++k) {
         const std::size_t v = network.order[k];
-        delay[v] = delay[network.parent[v]] +
-                   edge[v] * network.below[v] * kPicosecondsPerOhmFemtofarad;
+        delay[v] =
+            delay[network.parent[v]] + edge[v] * network.below[v] * kPicosecondsPerOhmFemtofarad;
     }
 }
