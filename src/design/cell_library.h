@@ -64,6 +64,14 @@ struct LayerValues {
 
 inline constexpr std::int32_t kNoLayer = -1;
 
+/// A via as LEF's VIA or DEF's VIAS defines it: the layers it joins (a cut
+/// layer and the routing layers on each side, by name, as given) and its cuts
+/// side by side (an array of them carries the current in parallel).
+struct ViaShape {
+    std::vector<std::string> layers;
+    std::uint32_t cuts = 0;  ///< shapes on its cut layer, or ROWCOL's product; 0 counts as 1
+};
+
 /// The cells of one or more LEF files, and the database unit they declare.
 struct CellLibrary {
     NameTable names;  ///< macro names; numbers index `macros`
@@ -72,6 +80,7 @@ struct CellLibrary {
     std::string databaseMicronsFile;                      ///< the LEF that declared it
     std::vector<ConversionFailure> warnings;              ///< to tell once the import is over
     std::unordered_map<std::string, LayerValues> layers;  ///< by name; the first definition
+    std::unordered_map<std::string, ViaShape> vias;       ///< LEF VIAs by name; the first
 
     /// The place of layer `name` in the stack, or kNoLayer.
     std::int32_t layerOrderOf(const std::string& name) const {

@@ -1,8 +1,11 @@
 #include "design/def_reader.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstdlib>
 #include <map>
 #include <optional>
+#include <unordered_map>
 
 #include "design/design_file.h"
 #include "design/token_reader.h"
@@ -28,12 +31,15 @@ struct TopLevelPin {
 class DefReader {
   public:
     DefReader(int fd, const std::string& path, std::uint64_t fileBytes, const CellLibrary& library,
-              NetFileWriter& writer, DesignNetlist* netlist)
+              NetFileWriter& writer, DesignNetlist* netlist, RoutedWires* routes)
         : in_(fd, path),
           fileBytes_(fileBytes),
           library_(library),
           writer_(writer),
-          netlist_(netlist) {}
+          netlist_(netlist),
+          routes_(routes) {
+        if (routes_ != nullptr) routes_->layerCount = library_.layers.size();
+    }
 
     void run() {
         for (bool first = true;; first = false) {
@@ -66,6 +72,8 @@ class DefReader {
                 pins();
             } else if (keywordIs(word, "NETS")) {
                 nets();
+            } else if (keywordIs(word, "VIAS") && routes_ != nullptr) {
+                vias();
             } else if (keywordIs(word, "SPECIALNETS") || keywordIs(word, "VIAS") ||
                        keywordIs(word, "NONDEFAULTRULES") || keywordIs(word, "REGIONS") ||
                        keywordIs(word, "PINPROPERTIES") || keywordIs(word, "BLOCKAGES") ||
@@ -367,6 +375,11 @@ class DefReader {
             return;
         }
         writer_.beginNet(name);
+        if (routes_ != nullptr) {
+            routeLength_.assign(library_.layers.size(), 0);
+            routeVias_.assign(library_.layers.size(), 0);
+            routeSeries_.assign(library_.layers.size(), 0);
+        }
         const std::string item = "net " + std::string(name);
         pending_.clear();
         pendingText_.clear();
@@ -384,13 +397,200 @@ class DefReader {
                 const std::string_view use = in_.expect(what);
                 power = power || keywordIs(use, "POWER") || keywordIs(use, "GROUND");
             }
+            if (routes_ != nullptr &&
+                (keywordIs(keyword, "ROUTED") || keywordIs(keyword, "FIXED") ||
+                 keywordIs(keyword, "COVER"))) {
+                word = routing(what, item);
+                continue;
+            }
             word = skipItem(what, item);
         }
         if (power) return;
         if (netlist_ != nullptr) netlist_->beginNet(std::string_view(item).substr(4));
         markRepeatedConnections(item);
         resolveConnections();
+        const std::uint64_t nets = writer_.counts().nets;
+        const std::uint64_t pins = writer_.counts().pins;
         writer_.endNet();
+        if (routes_ != nullptr && writer_.counts().nets != nets) keepRoute(item, pins);
+    }
+
+    // VIAS: "- NAME" with "+ RECT LAYER ...", "+ POLYGON LAYER ..." or
+    // "+ VIARULE ... + LAYERS BOTTOM CUT TOP ... + ROWCOL R C", each kept for
+    // the routes that name it.
+    void vias() {
+        (void)declaredCount("VIAS");
+        forEachItem("VIAS", "a via '- NAME'", [this](const std::string& what) {
+            const std::string name(in_.expectName(what, "via"));
+            ViaShape shape;
+            std::uint32_t rows = 0;
+            std::uint32_t columns = 0;
+            for (std::string_view word = in_.expect(what); word != ";";) {
+                checkInsideItem(word, "via " + name);
+                if (word != "+") {
+                    word = in_.expect(what);
+                    continue;
+                }
+                const std::string_view keyword = in_.expect(what);
+                if (keywordIs(keyword, "RECT") || keywordIs(keyword, "POLYGON")) {
+                    std::string_view layer = in_.expect(what);
+                    if (keywordIs(layer, "MASK")) {
+                        (void)in_.expect(what);
+                        layer = in_.expect(what);
+                    }
+                    if (std::find(shape.layers.begin(), shape.layers.end(), layer) ==
+                        shape.layers.end()) {
+                        shape.layers.emplace_back(layer);
+                    }
+                    const auto found = library_.layers.find(std::string(layer));
+                    if (found != library_.layers.end() &&
+                        found->second.type == LayerValues::Type::cut)
+                        ++shape.cuts;
+                } else if (keywordIs(keyword, "LAYERS")) {
+                    for (int k = 0; k < 3; ++k) shape.layers.emplace_back(in_.expect(what));
+                } else if (keywordIs(keyword, "ROWCOL")) {
+                    rows = std::uint32_t(
+                        std::strtoul(std::string(in_.expect(what)).c_str(), nullptr, 10));
+                    columns = std::uint32_t(
+                        std::strtoul(std::string(in_.expect(what)).c_str(), nullptr, 10));
+                }
+                word = in_.expect(what);
+            }
+            if (rows > 0 && columns > 0) shape.cuts = rows * columns;
+            if (shape.layers.empty() || shape.cuts == 0) shape.cuts = std::max(shape.cuts, 1u);
+            defVias_.emplace(name, std::move(shape));
+        });
+    }
+
+    // A coordinate of a route in database units: "*" repeats the one before.
+    double routeCoordinate(std::string_view word, double before) {
+        if (word == "*") return before;
+        char* end = nullptr;
+        const std::string text(word);
+        const double value = std::strtod(text.c_str(), &end);
+        if (text.empty() || end != text.c_str() + text.size() || !std::isfinite(value))
+            in_.fail(quoted(word) + " is not a coordinate (in a route)");
+        return value;
+    }
+
+    // "( X Y [EXT] )", after its "(": the point, in database units.
+    void routePoint(const std::string& what, double& x, double& y) {
+        x = routeCoordinate(in_.expect(what), x);
+        y = routeCoordinate(in_.expect(what), y);
+        for (std::string_view word = in_.expect(what); word != ")"; word = in_.expect(what)) {
+            if (word == ";" || word == "(") in_.fail("a route's point '( X Y )' does not end");
+        }
+    }
+
+    std::int32_t routeLayer(std::string_view name) {
+        const std::int32_t order = library_.layerOrderOf(std::string(name));
+        if (order == kNoLayer) in_.fail("the route's layer " + quoted(name) + " is in no LEF");
+        return order;
+    }
+
+    // A route "LAYER POINTS [NEW LAYER POINTS]...", after its ROUTED, FIXED or
+    // COVER: its wire's length on each layer and its vias through each cut
+    // layer. Returns the "+" or ";" that ends it.
+    std::string_view routing(const std::string& what, std::string_view item) {
+        const std::size_t layers = library_.layers.size();
+        routeLength_.resize(layers, 0);
+        routeVias_.resize(layers, 0);
+        routeSeries_.resize(layers, 0);
+        std::int32_t layer = routeLayer(in_.expect(what));
+        bool havePoint = false;
+        bool afterVia = false;
+        double x = 0;
+        double y = 0;
+        const double perMicron = double(*units_);
+        for (;;) {
+            const std::string_view word = in_.expect(what);
+            if (word == "+" || word == ";") return word;
+            checkInsideItem(word, item);
+            const bool via = afterVia;
+            afterVia = false;
+            if (keywordIs(word, "NEW")) {
+                layer = routeLayer(in_.expect(what));
+                havePoint = false;
+            } else if (keywordIs(word, "TAPER")) {
+            } else if (keywordIs(word, "TAPERRULE") || keywordIs(word, "STYLE") ||
+                       keywordIs(word, "MASK")) {
+                (void)in_.expect(what);
+            } else if (word == "(") {
+                const double fromX = x;
+                const double fromY = y;
+                routePoint(what, x, y);
+                if (havePoint) {
+                    routeLength_[std::size_t(layer)] +=
+                        float((std::fabs(x - fromX) + std::fabs(y - fromY)) / perMicron);
+                }
+                havePoint = true;
+            } else if (keywordIs(word, "VIRTUAL")) {
+                if (in_.expect(what) != "(") in_.fail("VIRTUAL must be followed by '( X Y )'");
+                routePoint(what, x, y);
+                havePoint = true;
+            } else if (keywordIs(word, "RECT")) {
+                if (in_.expect(what) != "(")
+                    in_.fail("RECT must be followed by '( DX1 DY1 DX2 DY2 )'");
+                for (std::string_view part = in_.expect(what); part != ")";
+                     part = in_.expect(what)) {
+                    if (part == ";" || part == "(") in_.fail("a route's RECT does not end");
+                }
+            } else if (via && (word == "N" || word == "S" || word == "E" || word == "W" ||
+                               word == "FN" || word == "FS" || word == "FE" || word == "FW")) {
+                // the via's orientation
+            } else {
+                layer = routeVia(word, layer);
+                afterVia = true;
+            }
+        }
+    }
+
+    // A via of the route at its current point on `layer`: counted on its cut
+    // layer; the route goes on on its other routing layer.
+    std::int32_t routeVia(std::string_view name, std::int32_t layer) {
+        const std::string key(name);
+        auto found = defVias_.find(key);
+        const ViaShape* shape = nullptr;
+        if (found != defVias_.end()) {
+            shape = &found->second;
+        } else if (const auto lef = library_.vias.find(key); lef != library_.vias.end()) {
+            shape = &lef->second;
+        }
+        if (shape == nullptr) {
+            in_.fail("the via " + quoted(name) +
+                     " is defined neither in the DEF's VIAS nor in a LEF");
+        }
+        std::int32_t lowest = kNoLayer;
+        std::int32_t highest = kNoLayer;
+        for (const std::string& layerName : shape->layers) {
+            const auto at = library_.layers.find(layerName);
+            if (at == library_.layers.end()) continue;
+            const auto order = static_cast<std::int32_t>(at->second.order);
+            if (at->second.type == LayerValues::Type::cut) {
+                routeVias_[std::size_t(order)] += 1;
+                routeSeries_[std::size_t(order)] += 1.0f / float(std::max(shape->cuts, 1u));
+            } else if (at->second.type == LayerValues::Type::routing) {
+                if (lowest == kNoLayer || order < lowest) lowest = order;
+                if (highest == kNoLayer || order > highest) highest = order;
+            }
+        }
+        if (layer == lowest) return highest == kNoLayer ? layer : highest;
+        if (layer == highest) return lowest == kNoLayer ? layer : lowest;
+        return layer;
+    }
+
+    // The routed wire of the net just written.
+    void keepRoute(const std::string& item, std::uint64_t pinsBefore) {
+        const std::size_t layers = library_.layers.size();
+        routeLength_.resize(layers, 0);
+        routeVias_.resize(layers, 0);
+        routeSeries_.resize(layers, 0);
+        routes_->names.emplace_back(std::string_view(item).substr(4));
+        routes_->pins.push_back(std::uint32_t(writer_.counts().pins - pinsBefore));
+        routes_->length.insert(routes_->length.end(), routeLength_.begin(), routeLength_.end());
+        routes_->vias.insert(routes_->vias.end(), routeVias_.begin(), routeVias_.end());
+        routes_->viaSeries.insert(routes_->viaSeries.end(), routeSeries_.begin(),
+                                  routeSeries_.end());
     }
 
     // A connection "( OWNER PIN [+ SYNTHESIZED] )", kept until the net is read.
@@ -559,6 +759,11 @@ class DefReader {
     const CellLibrary& library_;
     NetFileWriter& writer_;
     DesignNetlist* netlist_;
+    RoutedWires* routes_;
+    std::unordered_map<std::string, ViaShape> defVias_;  // the DEF's VIAS
+    std::vector<float> routeLength_;                     // of the net being read, by layer
+    std::vector<float> routeVias_;
+    std::vector<float> routeSeries_;
     std::optional<std::int64_t> units_;
     __int128 denominator_ = 1;
     NameTable components_;
@@ -578,7 +783,7 @@ class DefReader {
 }  // namespace
 
 void readDef(const std::string& path, const CellLibrary& library, NetFileWriter& writer,
-             DesignNetlist* netlist) {
+             DesignNetlist* netlist, RoutedWires* routes) {
     const DesignFile file(path);
-    DefReader(file.fd(), path, file.size(), library, writer, netlist).run();
+    DefReader(file.fd(), path, file.size(), library, writer, netlist, routes).run();
 }

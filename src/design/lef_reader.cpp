@@ -153,15 +153,23 @@ class LefReader {
         const std::string name(in_.expect("VIA"));
         const std::string what = "VIA " + name + " (no 'END " + name + "')";
         std::optional<double> resistance;
-        std::vector<std::string> layers;
+        ViaShape shape;
+        bool onCut = false;
         // RESISTANCE and LAYER stand in a VIA only as its statements.
         for (std::string_view word; nextInBlock(name, what, word);) {
             if (keywordIs(word, "RESISTANCE")) {
                 resistance = realValue(what);
             } else if (keywordIs(word, "LAYER")) {
-                layers.emplace_back(in_.expect(what));
+                shape.layers.emplace_back(in_.expect(what));
+                const auto found = library_.layers.find(shape.layers.back());
+                onCut =
+                    found != library_.layers.end() && found->second.type == LayerValues::Type::cut;
+            } else if (onCut && (keywordIs(word, "RECT") || keywordIs(word, "POLYGON"))) {
+                ++shape.cuts;
             }
         }
+        const std::vector<std::string>& layers = shape.layers;
+        library_.vias.emplace(name, shape);
         if (!resistance) return;
         for (const std::string& layer : layers) {
             const auto found = library_.layers.find(layer);

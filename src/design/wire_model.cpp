@@ -98,6 +98,55 @@ const char* const kLayerFileHint =
 
 }  // namespace
 
+std::optional<std::string> layerWireValues(const CellLibrary& library, const std::string& name,
+                                           const LayerFile* file, double& resistance,
+                                           double& capacitance, std::vector<std::string>& notes) {
+    if (file != nullptr) {
+        const auto found = file->routing.find(name);
+        if (found != file->routing.end()) {
+            resistance = found->second.resistance;
+            capacitance = found->second.capacitance;
+            return std::nullopt;
+        }
+    }
+    const auto found = library.layers.find(name);
+    if (found == library.layers.end()) return "no such LAYER in the LEF files";
+    const LayerValues& layer = found->second;
+    if (!layer.width || *layer.width <= 0) return "the LAYER has no WIDTH";
+    if (!layer.resistancePerSquare) return "the LAYER has no RESISTANCE RPERSQ";
+    if (!layer.capacitancePerSquare) return "the LAYER has no CAPACITANCE CPERSQDIST";
+    const double permittivity =
+        file && file->permittivity ? *file->permittivity : kDefaultPermittivity;
+    const double coupling = file && file->coupling ? *file->coupling : kDefaultCoupling;
+    if (!layer.edgeCapacitance) {
+        notes.push_back("LAYER " + name + " has no EDGECAPACITANCE: counted as 0");
+    }
+    const double width = *layer.width;
+    resistance = *layer.resistancePerSquare / width;
+    capacitance =
+        (*layer.capacitancePerSquare * width + 2 * layer.edgeCapacitance.value_or(0)) * 1000;
+    // The gap to a neighbour on the next track; 0: unknown.
+    const double spacing = layer.spacing                     ? *layer.spacing
+                           : layer.pitch.value_or(0) > width ? *layer.pitch - width
+                                                             : 0;
+    if (layer.thickness && spacing > 0) {
+        capacitance +=
+            2 * coupling * kVacuumPermittivity * permittivity * *layer.thickness / spacing;
+    } else {
+        notes.push_back("LAYER " + name + " has no " +
+                        (layer.thickness ? "SPACING or PITCH" : "THICKNESS") +
+                        ": no coupling to neighbouring wires counted");
+    }
+    return std::nullopt;
+}
+
+std::optional<double> cutResistance(const CellLibrary& library, const std::string& name,
+                                    const LayerFile* file) {
+    const auto found = library.layers.find(name);
+    if (found == library.layers.end()) return std::nullopt;
+    return cutResistanceOf(name, found->second, file);
+}
+
 std::optional<ConversionFailure> wireValuesOfLayers(const CellLibrary& library,
                                                     const WireLayerRequest& request,
                                                     WireValues& wire,
@@ -142,58 +191,15 @@ std::optional<ConversionFailure> wireValuesOfLayers(const CellLibrary& library,
                                          (k == 0 ? "horizontal" : "vertical") + " wire"};
         }
     }
-    const double permittivity = request.file && request.file->permittivity
-                                    ? *request.file->permittivity
-                                    : kDefaultPermittivity;
-    const double coupling =
-        request.file && request.file->coupling ? *request.file->coupling : kDefaultCoupling;
     double resistance[2] = {0, 0};
     double capacitance[2] = {0, 0};
     std::string said = "wire per micron:";
     for (int k = 0; k < 2; ++k) {
         const std::string& name = *names[k];
-        const LayerValues& layer = *layers[k];
-        const LayerFile::Wire* given = nullptr;
-        if (request.file != nullptr) {
-            const auto found = request.file->routing.find(name);
-            if (found != request.file->routing.end()) given = &found->second;
-        }
-        if (given != nullptr) {
-            resistance[k] = given->resistance;
-            capacitance[k] = given->capacitance;
-        } else {
-            const char* missing = nullptr;
-            if (!layer.width || *layer.width <= 0) {
-                missing = "the LAYER has no WIDTH";
-            } else if (!layer.resistancePerSquare) {
-                missing = "the LAYER has no RESISTANCE RPERSQ";
-            } else if (!layer.capacitancePerSquare) {
-                missing = "the LAYER has no CAPACITANCE CPERSQDIST";
-            }
-            if (missing != nullptr) {
-                return ConversionFailure{"--wire-layers " + name, 0,
-                                         missing + std::string(kLayerFileHint)};
-            }
-            if (!layer.edgeCapacitance) {
-                notes.push_back("LAYER " + name + " has no EDGECAPACITANCE: counted as 0");
-            }
-            const double width = *layer.width;
-            resistance[k] = *layer.resistancePerSquare / width;
-            capacitance[k] =
-                (*layer.capacitancePerSquare * width + 2 * layer.edgeCapacitance.value_or(0)) *
-                1000;
-            // The gap to a neighbour on the next track; 0: unknown.
-            const double spacing = layer.spacing                     ? *layer.spacing
-                                   : layer.pitch.value_or(0) > width ? *layer.pitch - width
-                                                                     : 0;
-            if (layer.thickness && spacing > 0) {
-                capacitance[k] +=
-                    2 * coupling * kVacuumPermittivity * permittivity * *layer.thickness / spacing;
-            } else {
-                notes.push_back("LAYER " + name + " has no " +
-                                (layer.thickness ? "SPACING or PITCH" : "THICKNESS") +
-                                ": no coupling to neighbouring wires counted");
-            }
+        if (auto missing = layerWireValues(library, name, request.file, resistance[k],
+                                           capacitance[k], notes)) {
+            return ConversionFailure{"--wire-layers " + name, 0,
+                                     *missing + std::string(kLayerFileHint)};
         }
         said += std::string(k == 0 ? " horizontal " : "; vertical ") + name + " R " +
                 figure(resistance[k]) + " ohm, C " + figure(capacitance[k]) + " fF";

@@ -37,6 +37,18 @@ struct WireLayerRequest {
 /// estimate needs (naming --layer-rc, which gives it). `notes` gets what was
 /// assumed (a missing EDGECAPACITANCE counts as 0, a missing THICKNESS as no
 /// coupling) and the values taken.
+/// One routing layer's values per micron, as wireValuesOfLayers takes them
+/// (the layer file's, else the LEF's with the coupling); what keeps the LEF
+/// from giving them, else nothing.
+std::optional<std::string> layerWireValues(const CellLibrary& library, const std::string& name,
+                                           const LayerFile* file, double& resistance,
+                                           double& capacitance, std::vector<std::string>& notes);
+
+/// A cut layer's ohms a cut: the layer file's, else the LEF's (the CUT
+/// layer's RESISTANCE, else the first VIA on it that gives one).
+std::optional<double> cutResistance(const CellLibrary& library, const std::string& name,
+                                    const LayerFile* file);
+
 std::optional<ConversionFailure> wireValuesOfLayers(const CellLibrary& library,
                                                     const WireLayerRequest& request,
                                                     WireValues& wire,
