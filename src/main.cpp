@@ -11,6 +11,7 @@
 #include "arguments.h"
 #include "check/check_command.h"
 #include "convert_command.h"
+#include "design/calibrate_command.h"
 #include "design/import_command.h"
 #include "draw/draw_command.h"
 #include "netlist/two_input_command.h"
@@ -152,6 +153,21 @@ int runCompare(const Arguments& arguments) {
     return compareSpef(request) == CompareStatus::compared ? kExitSuccess : kExitFailure;
 }
 
+int runCalibrate(const Arguments& arguments) {
+    CalibrateRequest request;
+    request.output = arguments.calibration;
+    request.design = arguments.design;
+    request.lefs = arguments.lefs;
+    request.extracted = arguments.extracted;
+    request.horizontal = arguments.horizontalLayer;
+    request.vertical = arguments.verticalLayer;
+    request.layerFile = arguments.layerFile;
+    request.circuitName = arguments.operand;
+    request.sinkLoad = arguments.sinkLoad;
+    request.jobs = resolvedJobs(arguments.jobs);
+    return calibrate(request) == CalibrateStatus::calibrated ? kExitSuccess : kExitFailure;
+}
+
 int run(int argc, char** argv) {
     const ParsedArguments parsed = parseArguments(std::vector<std::string>(argv + 1, argv + argc));
     switch (parsed.outcome) {
@@ -186,6 +202,8 @@ int run(int argc, char** argv) {
             return runReport(arguments);
         case Command::compareSpef:
             return runCompare(arguments);
+        case Command::calibrate:
+            return runCalibrate(arguments);
     }
     return kExitFailure;
 }

@@ -64,13 +64,15 @@ std::optional<ConversionFailure> readLayerFile(const std::string& path, const Ce
         for (std::string word; split >> word;) words.push_back(word);
         if (words.empty()) continue;
         const std::string& keyword = words[0];
-        const std::size_t wanted = keyword == "routing"                                 ? 4
-                                   : keyword == "cut"                                   ? 3
-                                   : keyword == "coupling" || keyword == "permittivity" ? 2
-                                                                                        : 0;
+        const std::size_t wanted =
+            keyword == "routing"                                                           ? 4
+            : keyword == "cut"                                                             ? 3
+            : keyword == "coupling" || keyword == "permittivity" || keyword == "via-scale" ? 2
+                                                                                           : 0;
         if (wanted == 0) {
-            return fail("unknown keyword '" + keyword +
-                        "' (a layer file has routing, cut, coupling and permittivity lines)");
+            return fail(
+                "unknown keyword '" + keyword +
+                "' (a layer file has routing, cut, coupling, permittivity and via-scale lines)");
         }
         if (words.size() != wanted) {
             return fail(keyword == "routing" ? "must read 'routing LAYER R_OHM_PER_UM C_FF_PER_UM'"
@@ -85,6 +87,10 @@ std::optional<ConversionFailure> readLayerFile(const std::string& path, const Ce
         }
         if (keyword == "coupling") {
             file.coupling = values[0];
+            continue;
+        }
+        if (keyword == "via-scale") {
+            file.viaScale = values[0];
             continue;
         }
         if (keyword == "permittivity") {

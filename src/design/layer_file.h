@@ -16,6 +16,8 @@
 ///   cut LAYER R_OHM_PER_CUT                  a cut layer's resistance
 ///   coupling FACTOR                          the coupling model's factor
 ///   permittivity EPS_R                       its dielectric's
+///   via-scale FACTOR                         the vias' ohms times FACTOR (the
+///                                            routed vias against the model's)
 struct LayerFile {
     struct Wire {
         double resistance = 0;   ///< ohm per micron
@@ -25,6 +27,7 @@ struct LayerFile {
     std::unordered_map<std::string, double> cut;  ///< ohm per cut
     std::optional<double> coupling;
     std::optional<double> permittivity;
+    std::optional<double> viaScale;
 };
 
 /// Reads the layer file at `path` (plain or gzip) for the layers of

@@ -88,6 +88,14 @@ std::optional<ConversionFailure> viasOfLayers(const CellLibrary& library,
                      figure(vias.toVertical[k]) + " ohm";
         }
     }
+    const double scale =
+        request.file != nullptr && request.file->viaScale ? *request.file->viaScale : 1;
+    if (scale != 1) {
+        vias.bend *= scale;
+        for (double& ohms : vias.toHorizontal) ohms *= scale;
+        for (double& ohms : vias.toVertical) ohms *= scale;
+        lowest += " (via-scale " + figure(scale) + " applied)";
+    }
     notes.push_back("vias: from " + (lowest.empty() ? std::string("no routing layer") : lowest) +
                     "; at a bend " + figure(vias.bend) + " ohm");
     return std::nullopt;

@@ -76,7 +76,7 @@ class Comparison {
 
     bool run() {
         if (!readEstimate()) return false;
-        const int fd = ::open(request_.reference.c_str(), O_RDONLY | O_CLOEXEC);
+        const int fd = openSpef(request_.reference, referenceFd_);
         if (fd < 0) return failed(openFailure(request_.reference, errno));
         SpefReader reference(fd, request_.reference, request_.sinkLoad);
         if (request_.perNet) {
@@ -92,9 +92,10 @@ class Comparison {
             if (filter_.takes(net.name)) compareNet(net);
             for (const std::string& sink : net.unreached) unreachedReference_.add(net.name, sink);
         }
-        ::close(fd);
+        if (fd != referenceFd_) ::close(fd);
         if (reference.failure()) return failed(*reference.failure());
         if (reference.reducedNets() != 0) warnReduced(reference);
+        if (quiet_) return true;
         if (request_.draw) {
             picture();
         } else if (!request_.perNet && !request_.perSink) {
@@ -107,10 +108,28 @@ class Comparison {
         return true;
     }
 
+    /// Compares two open files (read from where they stand) without output:
+    /// the figures only, and a failure kept instead of told.
+    void quietly(int estimateFd, int referenceFd) {
+        quiet_ = true;
+        estimateFd_ = estimateFd;
+        referenceFd_ = referenceFd;
+    }
+    const std::optional<ConversionFailure>& failure() const { return failure_; }
+    ComparisonFigures figures() const { return {capacitance_, resistance_, elmore_}; }
+
   private:
     bool failed(const ConversionFailure& failure) {
-        reportFailure(failure);
+        if (quiet_) {
+            failure_ = failure;
+        } else {
+            reportFailure(failure);
+        }
         return false;
+    }
+
+    static int openSpef(const std::string& path, int given) {
+        return given >= 0 ? given : ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     }
 
     void warnReduced(const SpefReader& reader) {
@@ -121,7 +140,7 @@ class Comparison {
     }
 
     bool readEstimate() {
-        const int fd = ::open(request_.estimate.c_str(), O_RDONLY | O_CLOEXEC);
+        const int fd = openSpef(request_.estimate, estimateFd_);
         if (fd < 0) return failed(openFailure(request_.estimate, errno));
         SpefReader reader(fd, request_.estimate, request_.sinkLoad);
         SpefNetFigures net;
@@ -137,12 +156,12 @@ class Comparison {
             kept.sinks = std::move(net.sinks);
             std::sort(kept.sinks.begin(), kept.sinks.end());
             if (!estimate_.emplace(net.name, std::move(kept)).second) {
-                ::close(fd);
+                if (fd != estimateFd_) ::close(fd);
                 return failed({request_.estimate, net.line, "*D_NET " + net.name + " again"});
             }
             net.sinks.clear();
         }
-        ::close(fd);
+        if (fd != estimateFd_) ::close(fd);
         if (reader.failure()) return failed(*reader.failure());
         if (reader.reducedNets() != 0) warnReduced(reader);
         return true;
@@ -266,6 +285,10 @@ class Comparison {
     }
 
     const CompareRequest& request_;
+    bool quiet_ = false;
+    int estimateFd_ = -1;
+    int referenceFd_ = -1;
+    std::optional<ConversionFailure> failure_;
     NetFilter filter_;
     OutputBuffer out_;
     std::unordered_map<std::string, EstimatedNet> estimate_;
@@ -284,6 +307,20 @@ class Comparison {
 };
 
 }  // namespace
+
+std::optional<ConversionFailure> compareSpefFigures(int estimateFd, const std::string& estimate,
+                                                    int referenceFd, const std::string& reference,
+                                                    double sinkLoad, ComparisonFigures& figures) {
+    CompareRequest request;
+    request.estimate = estimate;
+    request.reference = reference;
+    request.sinkLoad = sinkLoad;
+    Comparison comparison(request);
+    comparison.quietly(estimateFd, referenceFd);
+    if (!comparison.run()) return comparison.failure();
+    figures = comparison.figures();
+    return std::nullopt;
+}
 
 CompareStatus compareSpef(const CompareRequest& request) {
     Comparison comparison(request);

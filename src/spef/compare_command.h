@@ -1,8 +1,12 @@
 #ifndef VELMORA_SPEF_COMPARE_COMMAND_H_
 #define VELMORA_SPEF_COMPARE_COMMAND_H_
 
+#include <optional>
 #include <string>
 #include <vector>
+
+#include "spef/ratio_statistics.h"
+#include "support/failure.h"
 
 /// What `--compare-spef` asks for.
 struct CompareRequest {
@@ -23,5 +27,20 @@ enum class CompareStatus { compared, failed };
 /// KEY<TAB>VALUE lines (see velmora(5)), the TSV of --nets or --sinks, or
 /// with --draw a picture of it (its points held too, 12 bytes each).
 CompareStatus compareSpef(const CompareRequest& request);
+
+/// The ratios of a comparison: each common net's C and R, each common sink's
+/// Elmore delay, estimate / reference.
+struct ComparisonFigures {
+    RatioStatistics capacitance;
+    RatioStatistics resistance;
+    RatioStatistics elmore;
+};
+
+/// The figures of comparing the SPEF open at `estimateFd` with the one at
+/// `referenceFd` (each read from where it stands, named by its label), as
+/// --compare-spef gives them, with nothing written; or what failed.
+std::optional<ConversionFailure> compareSpefFigures(int estimateFd, const std::string& estimate,
+                                                    int referenceFd, const std::string& reference,
+                                                    double sinkLoad, ComparisonFigures& figures);
 
 #endif  // VELMORA_SPEF_COMPARE_COMMAND_H_

@@ -1,0 +1,520 @@
+#include "design/calibrate_command.h"
+
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <optional>
+#include <stdexcept>
+#include <unordered_map>
+
+#include "circuit_files.h"
+#include "design/cell_library.h"
+#include "design/def_reader.h"
+#include "design/design_error.h"
+#include "design/layer_file.h"
+#include "design/layered_wire.h"
+#include "design/least_squares.h"
+#include "design/lef_reader.h"
+#include "design/net_file_writer.h"
+#include "design/routed_wires.h"
+#include "design/wire_model.h"
+#include "spef/compare_command.h"
+#include "spef/spef_file.h"
+#include "spef/spef_reader.h"
+#include "spef/wire_network.h"
+#include "support/directory_lock.h"
+#include "support/failure.h"
+#include "support/output_buffer.h"
+#include "support/replacement_file.h"
+#include "support/standard_output.h"
+#include "tree/named_tree_reader.h"
+#include "tree/tree_figures.h"
+
+namespace {
+
+std::string figure(double value) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.9g", value);
+    return text;
+}
+
+// A value as the layer file holds it, so that the figures measured are those
+// of the file written.
+double asWritten(double value) {
+    return std::strtod(figure(value).c_str(), nullptr);
+}
+
+class Calibration {
+  public:
+    explicit Calibration(const CalibrateRequest& request)
+        : request_(request), out_(STDOUT_FILENO) {}
+
+    std::optional<ConversionFailure> run() {
+        if (auto failure = readDesign()) return failure;
+        if (auto failure = chooseLayers()) return failure;
+        if (auto failure = priors()) return failure;
+        if (!request_.extracted.empty()) {
+            if (auto failure = fitExtraction()) return failure;
+        }
+        if (auto failure = effectiveValues()) return failure;
+        DirectoryLock lock;
+        if (auto failure =
+                lock.lock(circuitFolderOf(request_.circuitName), DirectoryLock::Mode::shared)) {
+            return failure;
+        }
+        if (auto failure = viaScale()) return failure;
+        ReplacementFile file(request_.output);
+        if (file.fd() < 0) return file.failure();
+        OutputBuffer text(file.fd());
+        text.append(layerFileText());
+        if (!text.flush())
+            return ConversionFailure{request_.output, 0, std::strerror(text.error())};
+        writeFigures();
+        if (!request_.extracted.empty()) {
+            if (auto failure = quality()) return failure;
+        }
+        if (!file.commit()) return file.failure();
+        if (!out_.flush()) {
+            noteStandardOutputFailure(out_.error());
+            return ConversionFailure{"standard output", 0, std::strerror(out_.error())};
+        }
+        return std::nullopt;
+    }
+
+  private:
+    bool routing(std::size_t k) const {
+        return stack_[k] != nullptr && stack_[k]->type == LayerValues::Type::routing;
+    }
+    bool cut(std::size_t k) const {
+        return stack_[k] != nullptr && stack_[k]->type == LayerValues::Type::cut;
+    }
+    const LayerFile* file() const { return request_.layerFile.empty() ? nullptr : &file_; }
+
+    std::optional<ConversionFailure> readDesign() {
+        try {
+            for (const std::string& lef : request_.lefs) readLef(lef, library_);
+            library_.resolvePinLayers();
+            if (!request_.layerFile.empty()) {
+                if (auto failure = readLayerFile(request_.layerFile, library_, file_))
+                    return failure;
+            }
+            OutputBuffer text(OutputBuffer::kInMemory);
+            NetFileWriter writer(text, [&text] { text.clear(); });
+            writer.keepPinFactsIn(directions_, layers_);
+            readDef(request_.design, library_, writer, nullptr, &routes_);
+        } catch (const DesignError& error) {
+            return error.failure();
+        } catch (const std::length_error&) {
+            return ConversionFailure{request_.design, 0, "too many names to hold"};
+        }
+        const std::size_t m = library_.layers.size();
+        stack_.assign(m, nullptr);
+        names_.assign(m, "");
+        for (const auto& [name, layer] : library_.layers) {
+            if (layer.order < m) {
+                stack_[layer.order] = &layer;
+                names_[layer.order] = name;
+            }
+        }
+        length_.assign(m, 0);
+        vias_.assign(m, 0);
+        for (std::size_t n = 0; n < routes_.nets(); ++n) {
+            for (std::size_t k = 0; k < m; ++k) {
+                length_[k] += routes_.lengthOf(n)[k];
+                vias_[k] += routes_.viasOf(n)[k];
+            }
+            pins_ += routes_.pins[n];
+        }
+        double any = 0;
+        for (std::size_t k = 0; k < m; ++k) any += length_[k] + vias_[k];
+        if (any == 0) {
+            return ConversionFailure{request_.design, 0,
+                                     "no routed wires: its NETS have no ROUTED, FIXED or COVER "
+                                     "paths (--calibrate reads a routed design)"};
+        }
+        return std::nullopt;
+    }
+
+    // --wire-layers, else the horizontal and the vertical layer with the
+    // most routed wire.
+    std::optional<ConversionFailure> chooseLayers() {
+        horizontal_ = request_.horizontal;
+        vertical_ = request_.vertical;
+        if (!horizontal_.empty()) return std::nullopt;
+        double most[2] = {0, 0};
+        for (std::size_t k = 0; k < stack_.size(); ++k) {
+            if (!routing(k)) continue;
+            const auto direction = stack_[k]->direction;
+            const int side = direction == LayerValues::Direction::horizontal ? 0
+                             : direction == LayerValues::Direction::vertical ? 1
+                                                                             : -1;
+            if (side < 0 || length_[k] <= most[side]) continue;
+            most[side] = length_[k];
+            (side == 0 ? horizontal_ : vertical_) = names_[k];
+        }
+        if (horizontal_.empty() || vertical_.empty()) {
+            return ConversionFailure{request_.design, 0,
+                                     "its routes use no HORIZONTAL and VERTICAL layer pair of "
+                                     "the LEF: name the estimate's layers with --wire-layers "
+                                     "HLAYER,VLAYER"};
+        }
+        return std::nullopt;
+    }
+
+    // The LEF's values (with the layer file's), where it has them; a layer
+    // that carries routed wire must have them unless the extraction fits them.
+    std::optional<ConversionFailure> priors() {
+        const std::size_t m = stack_.size();
+        priorR_.assign(m, 0);
+        priorC_.assign(m, 0);
+        known_.assign(m, false);
+        std::vector<std::string> notes;
+        for (std::size_t k = 0; k < m; ++k) {
+            std::optional<std::string> missing;
+            if (routing(k)) {
+                missing =
+                    layerWireValues(library_, names_[k], file(), priorR_[k], priorC_[k], notes);
+            } else if (cut(k)) {
+                const auto ohms = cutResistance(library_, names_[k], file());
+                if (ohms) priorR_[k] = *ohms;
+                if (!ohms) missing = "the CUT layer has no RESISTANCE";
+            } else {
+                continue;
+            }
+            known_[k] = !missing;
+            const bool used = length_[k] > 0 || vias_[k] > 0;
+            if (missing && used && request_.extracted.empty()) {
+                return ConversionFailure{
+                    "--calibrate", 0,
+                    "the routes use " + names_[k] + ", and " + *missing +
+                        " (give it with --layer-rc FILE, or fit it with --extracted SPEF)"};
+            }
+        }
+        fitR_ = priorR_;
+        fitC_ = priorC_;
+        return std::nullopt;
+    }
+
+    // Each net's C and R in the extraction against its routed wire: C per
+    // micron of each layer (with its coupling, as the extraction sees it), R
+    // per micron and ohms per cut.
+    std::optional<ConversionFailure> fitExtraction() {
+        std::unordered_map<std::string_view, std::size_t> byName;
+        for (std::size_t n = 0; n < routes_.nets(); ++n) byName.emplace(routes_.names[n], n);
+        const int fd = ::open(request_.extracted.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0) return openFailure(request_.extracted, errno);
+        SpefReader reader(fd, request_.extracted, 0);
+        const std::size_t m = stack_.size();
+        std::vector<double> xC, yC, xR, yR;
+        SpefNetFigures net;
+        while (reader.next(net)) {
+            const auto found = byName.find(net.name);
+            if (found == byName.end()) continue;
+            ++matched_;
+            const float* length = routes_.lengthOf(found->second);
+            const float* series = routes_.seriesOf(found->second);
+            for (std::size_t k = 0; k < m; ++k) {
+                xC.push_back(routing(k) ? length[k] : 0);
+                xR.push_back(routing(k) ? length[k] : cut(k) ? series[k] : 0);
+            }
+            yC.push_back(net.capacitance);
+            yR.push_back(net.resistance);
+        }
+        ::close(fd);
+        if (reader.failure()) return reader.failure();
+        if (matched_ == 0) {
+            return ConversionFailure{
+                request_.extracted, 0,
+                "holds no net of " + request_.design + ": is it the extraction of that design?"};
+        }
+        const LinearFit c = fitRelative(xC, yC, m, priorC_);
+        const LinearFit r = fitRelative(xR, yR, m, priorR_);
+        fitC_ = c.coefficients;
+        fitR_ = r.coefficients;
+        rSquaredC_ = c.rSquared;
+        rSquaredR_ = r.rSquared;
+        return std::nullopt;
+    }
+
+    // The estimate runs all wire on two layers: each takes the values of all
+    // the routed wire of its direction, by length.
+    std::optional<ConversionFailure> effectiveValues() {
+        const std::string* chosen[2] = {&horizontal_, &vertical_};
+        const LayerValues::Direction directions[2] = {LayerValues::Direction::horizontal,
+                                                      LayerValues::Direction::vertical};
+        for (int side = 0; side < 2; ++side) {
+            double length = 0, r = 0, c = 0;
+            for (std::size_t k = 0; k < stack_.size(); ++k) {
+                if (!routing(k) || stack_[k]->direction != directions[side]) continue;
+                length += length_[k];
+                r += fitR_[k] * length_[k];
+                c += fitC_[k] * length_[k];
+            }
+            const std::int32_t own = library_.layerOrderOf(*chosen[side]);
+            if (own == kNoLayer) {
+                return ConversionFailure{"--wire-layers " + *chosen[side], 0,
+                                         "no such LAYER in the LEF files"};
+            }
+            if (length > 0) {
+                calibrated_.routing[*chosen[side]] = {asWritten(r / length), asWritten(c / length)};
+            } else {
+                calibrated_.routing[*chosen[side]] = {asWritten(fitR_[std::size_t(own)]),
+                                                      asWritten(fitC_[std::size_t(own)])};
+            }
+        }
+        for (std::size_t k = 0; k < stack_.size(); ++k) {
+            if (cut(k) && (known_[k] || vias_[k] > 0))
+                calibrated_.cut[names_[k]] = asWritten(fitR_[k]);
+        }
+        return std::nullopt;
+    }
+
+    // The routed vias' ohms against those the estimate's via model gives on
+    // NAME's trees: the factor that makes them agree in total.
+    std::optional<ConversionFailure> viaScale() {
+        WireValues wire;
+        std::vector<std::string> notes;
+        const WireLayerRequest layers{horizontal_, vertical_, &calibrated_};
+        if (auto failure = wireValuesOfLayers(library_, layers, wire, notes)) return failure;
+        WireValues plain = wire;
+        plain.vias.active = false;
+        const std::string netPath = netPathOf(request_.circuitName);
+        const std::string treePath = treePathOf(request_.circuitName);
+        const int netFd = ::open(netPath.c_str(), O_RDONLY | O_CLOEXEC);
+        if (netFd < 0) return openFailure(netPath, errno);
+        const int treeFd = ::open(treePath.c_str(), O_RDONLY | O_CLOEXEC);
+        if (treeFd < 0) {
+            const int error = errno;
+            ::close(netFd);
+            return openFailure(treePath, error);
+        }
+        NamedTreeReader reader(netFd, netPath, treeFd, treePath);
+        std::string circuit;
+        std::optional<ConversionFailure> failure = reader.readHeader(circuit);
+        NamedTree net;
+        WireNetwork network;
+        std::size_t first = 0;
+        double withVias = 0;
+        double withoutVias = 0;
+        while (!failure && reader.next(net)) {
+            if (first + net.pinNames.size() > layers_.size()) {
+                failure =
+                    ConversionFailure{request_.design, 0,
+                                      "has fewer pins than " + netPath + ": is it the design " +
+                                          request_.circuitName + " was imported from?"};
+                break;
+            }
+            const std::int16_t* pinLayers = layers_.data() + first;
+            first += net.pinNames.size();
+            if (net.pinNames.size() < 2) continue;
+            for (const bool vias : {true, false}) {
+                if (auto fault = buildWireNetwork(net, vias ? wire : plain, pinLayers, network)) {
+                    failure = ConversionFailure{treePath, 0, *fault};
+                    break;
+                }
+                double& sum = vias ? withVias : withoutVias;
+                for (const auto& resistor : network.resistors) sum += resistor.ohms;
+            }
+            TreeFigures figures;
+            if (!failure && !measureTree(net.nodes, nullptr, figures)) {
+                treeLength_ += double(figures.wirelength) / kTreeUnitsPerNetUnit;
+            }
+        }
+        if (!failure && reader.failure()) failure = reader.failure();
+        if (!failure && first != layers_.size()) {
+            failure = ConversionFailure{request_.design, 0,
+                                        "has more pins than " + netPath + ": is it the design " +
+                                            request_.circuitName + " was imported from?"};
+        }
+        ::close(netFd);
+        ::close(treeFd);
+        if (failure) return failure;
+        double routed = 0;
+        for (std::size_t n = 0; n < routes_.nets(); ++n) {
+            for (std::size_t k = 0; k < stack_.size(); ++k) {
+                if (cut(k)) routed += fitR_[k] * routes_.seriesOf(n)[k];
+            }
+        }
+        estimatedVias_ = withVias - withoutVias;
+        routedVias_ = routed;
+        calibrated_.viaScale = asWritten(estimatedVias_ > 0 ? routed / estimatedVias_ : 1);
+        return std::nullopt;
+    }
+
+    std::string layerFileText() const {
+        std::string text = "# velmora --calibrate on " + request_.design;
+        if (!request_.extracted.empty()) text += " and " + request_.extracted;
+        text += "\n# The estimate runs all wire on " + horizontal_ + " (horizontal) and " +
+                vertical_ +
+                " (vertical): each carries the values of all the routed wire of its "
+                "direction.\n# Each routing layer's own fit: LAYER SHARE_OF_LENGTH "
+                "R_OHM_PER_UM C_FF_PER_UM\n";
+        double total = 0;
+        for (std::size_t k = 0; k < stack_.size(); ++k) total += routing(k) ? length_[k] : 0;
+        for (std::size_t k = 0; k < stack_.size(); ++k) {
+            if (!routing(k) || length_[k] == 0) continue;
+            text += "#   " + names_[k] + " " + figure(length_[k] / total) + " " + figure(fitR_[k]) +
+                    " " + figure(fitC_[k]) + "\n";
+        }
+        for (const std::string* layer : {&horizontal_, &vertical_}) {
+            const auto& wire = calibrated_.routing.at(*layer);
+            text += "routing " + *layer + " " + figure(wire.resistance) + " " +
+                    figure(wire.capacitance) + "\n";
+        }
+        for (std::size_t k = 0; k < stack_.size(); ++k) {
+            const auto found = calibrated_.cut.find(names_[k]);
+            if (cut(k) && found != calibrated_.cut.end())
+                text += "cut " + names_[k] + " " + figure(found->second) + "\n";
+        }
+        text += "# the routed vias' ohms over those the estimate's via model gives\n";
+        text += "via-scale " + figure(*calibrated_.viaScale) + "\n";
+        return text;
+    }
+
+    void line(const std::string& key, const std::string& value) {
+        out_.append(key);
+        out_.append("\t");
+        out_.append(value);
+        out_.append("\n");
+    }
+
+    void writeFigures() {
+        double routed = 0;
+        for (std::size_t k = 0; k < stack_.size(); ++k) routed += routing(k) ? length_[k] : 0;
+        double vias = 0;
+        for (std::size_t k = 0; k < stack_.size(); ++k) vias += cut(k) ? vias_[k] : 0;
+        line("nets_routed", std::to_string(routes_.nets()));
+        line("pins", std::to_string(pins_));
+        line("routed_length", figure(routed));
+        line("tree_length", figure(treeLength_));
+        line("vias_per_pin", figure(pins_ > 0 ? vias / double(pins_) : 0));
+        line("horizontal", horizontal_);
+        line("vertical", vertical_);
+        for (std::size_t k = 0; k < stack_.size(); ++k) {
+            const bool used = length_[k] > 0 || vias_[k] > 0;
+            if (!used) continue;
+            if (routing(k)) {
+                line("layer_" + names_[k] + "_share", figure(length_[k] / routed));
+                line("layer_" + names_[k] + "_r", figure(fitR_[k]));
+                line("layer_" + names_[k] + "_c", figure(fitC_[k]));
+            } else if (cut(k)) {
+                line("cut_" + names_[k] + "_vias_per_pin",
+                     figure(pins_ > 0 ? vias_[k] / double(pins_) : 0));
+                line("cut_" + names_[k] + "_r", figure(fitR_[k]));
+            }
+        }
+        if (!request_.extracted.empty()) {
+            line("nets_fitted", std::to_string(matched_));
+            line("fit_c_r_squared", figure(rSquaredC_));
+            line("fit_r_r_squared", figure(rSquaredR_));
+        }
+        line("vias_routed_ohms", figure(routedVias_));
+        line("vias_estimated_ohms", figure(estimatedVias_));
+        line("via_scale", figure(*calibrated_.viaScale));
+    }
+
+    // The estimate against the extraction, with the LEF's values and with
+    // the calibrated ones.
+    std::optional<ConversionFailure> quality() {
+        WireValues before;
+        if (auto failure =
+                wireOfLayers(library_, {horizontal_, vertical_, request_.layerFile}, before)) {
+            return failure;
+        }
+        WireValues after;
+        std::vector<std::string> notes;
+        if (auto failure = wireValuesOfLayers(library_, {horizontal_, vertical_, &calibrated_},
+                                              after, notes)) {
+            return failure;
+        }
+        ComparisonFigures figures[2];
+        const WireValues* wires[2] = {&before, &after};
+        for (int k = 0; k < 2; ++k) {
+            if (auto failure = compareEstimate(*wires[k], figures[k])) return failure;
+        }
+        const char* when[2] = {"_before", "_after"};
+        for (int k = 0; k < 2; ++k) {
+            const std::pair<const char*, const RatioStatistics*> kinds[] = {
+                {"c", &figures[k].capacitance},
+                {"r", &figures[k].resistance},
+                {"elmore", &figures[k].elmore}};
+            for (const auto& [name, statistics] : kinds) {
+                const auto median = statistics->percentile(0.5);
+                const auto rms = statistics->rmsLog();
+                line(std::string(name) + "_median" + when[k], median ? figure(*median) : "-");
+                line(std::string(name) + "_rms_log" + when[k], rms ? figure(*rms) : "-");
+            }
+        }
+        return std::nullopt;
+    }
+
+    // The SPEF of NAME's trees with `wire`, in memory, against the extraction.
+    std::optional<ConversionFailure> compareEstimate(const WireValues& wire,
+                                                     ComparisonFigures& figures) {
+        const int fd = ::memfd_create("velmora-estimate", MFD_CLOEXEC);
+        if (fd < 0) {
+            return ConversionFailure{
+                "--calibrate", 0, std::string("cannot hold the estimate: ") + std::strerror(errno)};
+        }
+        const std::string netPath = netPathOf(request_.circuitName);
+        const std::string treePath = treePathOf(request_.circuitName);
+        auto failure = writeSpef(netPath, netPath, treePath, treePath, fd, "the estimate",
+                                 request_.circuitName, wire, request_.jobs, &directions_, &layers_);
+        if (!failure && ::lseek(fd, 0, SEEK_SET) != 0) {
+            failure = ConversionFailure{"the estimate", 0, std::strerror(errno)};
+        }
+        if (!failure) {
+            const int reference = ::open(request_.extracted.c_str(), O_RDONLY | O_CLOEXEC);
+            if (reference < 0) {
+                failure = openFailure(request_.extracted, errno);
+            } else {
+                failure = compareSpefFigures(fd, "the estimate", reference, request_.extracted,
+                                             request_.sinkLoad, figures);
+                ::close(reference);
+            }
+        }
+        ::close(fd);
+        return failure;
+    }
+
+    const CalibrateRequest& request_;
+    OutputBuffer out_;
+    CellLibrary library_;
+    LayerFile file_;
+    PinDirections directions_;
+    PinLayers layers_;
+    RoutedWires routes_;
+    std::vector<const LayerValues*> stack_;  // by place in the stack
+    std::vector<std::string> names_;
+    std::vector<double> length_;  // routed, by layer
+    std::vector<double> vias_;
+    std::uint64_t pins_ = 0;
+    std::string horizontal_;
+    std::string vertical_;
+    std::vector<double> priorR_, priorC_, fitR_, fitC_;
+    std::vector<bool> known_;
+    std::uint64_t matched_ = 0;
+    double rSquaredC_ = 0;
+    double rSquaredR_ = 0;
+    double treeLength_ = 0;
+    double routedVias_ = 0;
+    double estimatedVias_ = 0;
+    LayerFile calibrated_;
+};
+
+}  // namespace
+
+CalibrateStatus calibrate(const CalibrateRequest& request) {
+    Calibration calibration(request);
+    if (auto failure = calibration.run()) {
+        reportFailure(*failure);
+        return CalibrateStatus::failed;
+    }
+    return CalibrateStatus::calibrated;
+}

@@ -1,0 +1,24 @@
+#ifndef VELMORA_DESIGN_LEAST_SQUARES_H_
+#define VELMORA_DESIGN_LEAST_SQUARES_H_
+
+#include <cstddef>
+#include <vector>
+
+/// A linear fit y = x . coefficients of samples (rows of `columns` values).
+struct LinearFit {
+    std::vector<double> coefficients;
+    double rSquared = 0;  ///< 1 - residual / total sum of squares, of y itself
+    std::size_t samples = 0;
+};
+
+/// Fits non-negative coefficients to the samples (x row-major, `columns` a
+/// row; samples with y <= 0 left out), each weighted by 1 / y^2 so that the
+/// relative error is what is made small, as the ratios of an estimate to its
+/// reference are what count. Each coefficient is pulled slightly towards its
+/// `prior` (one part in 10^4 of its own weight), so that a column the samples
+/// hardly tell apart from another keeps its prior's share; a column the
+/// samples never use keeps its prior.
+LinearFit fitRelative(const std::vector<double>& x, const std::vector<double>& y,
+                      std::size_t columns, const std::vector<double>& prior);
+
+#endif  // VELMORA_DESIGN_LEAST_SQUARES_H_
