@@ -387,6 +387,25 @@ INSTANTIATE_TEST_SUITE_P(
                     "velmora: --lef goes with --from-def, --report and --calibrate only, not with "
                     "the conversion\nTry 'velmora "
                     "--help'.\n"},
+        CommandCase{"LayeredReportWithoutItsDesign",
+                    {"--report", "--wire-layers", "m3,m2", "--lef", "c.lef", "c"},
+                    1,
+                    "",
+                    "velmora: --report times the wire on its layers with --wire-layers "
+                    "HLAYER,VLAYER, --from-def DEF (the design NAME was imported from) and --lef "
+                    "LEF, all three\nTry 'velmora --help'.\n"},
+        CommandCase{"ReportSinkLoadWithoutLayers",
+                    {"--report", "--rc", "1,1", "--sink-load", "1", "c"},
+                    1,
+                    "",
+                    "velmora: --sink-load goes with --report --wire-layers (with --rc, CSINK)\nTry "
+                    "'velmora --help'.\n"},
+        CommandCase{"CalibrateWithoutItsDesign",
+                    {"--calibrate", "out.rc", "--lef", "c.lef", "c"},
+                    1,
+                    "",
+                    "velmora: --calibrate needs the routed design, --from-def DEF, and its "
+                    "library, --lef LEF\nTry 'velmora --help'.\n"},
         CommandCase{"TwoImports",
                     {"--from-def", "d", "--from-bookshelf", "a", "c"},
                     1,

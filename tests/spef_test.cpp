@@ -301,6 +301,20 @@ TEST(SpefCommand, ViasFromPinLayersAndAtBends) {
                           1e-3;
     const auto rows = compare.out.substr(compare.out.find('\n') + 1);
     EXPECT_NEAR(std::stod(rows.substr(rows.rfind('\t') + 1)), elmore, 1e-6 * elmore) << rows;
+    // The report on the same layers gives that delay; the sink on the
+    // wire's layer of net h has no via: 35.71 ohm times half the wire and
+    // its load.
+    const auto report = runVelmora(
+        dir.path(), {"--report", "--sinks", "--from-def", "v.def", "--lef", nangate.string(),
+                     "--wire-layers", "metal3,metal2", "--sink-load", "1.5", "v"});
+    ASSERT_EQ(report.status, 0) << report.err;
+    const auto sinks = testing_support::tsvRows(report.out);
+    ASSERT_EQ(sinks.size(), 3u) << report.out;
+    EXPECT_EQ(sinks[1][1], "PIN/out");
+    EXPECT_NEAR(std::stod(sinks[1][3]), elmore, 1e-6 * elmore) << report.out;
+    const double cWire = 0.09369287 * 10;
+    EXPECT_NEAR(std::stod(sinks[2][3]), 35.7142857143 * (cWire / 2 + load) * 1e-3, 1e-8)
+        << report.out;
 }
 
 // A cut between the wire's layers without a RESISTANCE is an error that

@@ -50,6 +50,17 @@ double asWritten(double value) {
     return std::strtod(figure(value).c_str(), nullptr);
 }
 
+// A DEF net's name as the analyser reads an extraction's: escapes dropped
+// (DEF and SPEF both escape with a backslash).
+std::string analyserName(std::string_view name) {
+    std::string plain;
+    for (std::size_t i = 0; i < name.size(); ++i) {
+        if (name[i] == '\\' && i + 1 < name.size()) ++i;
+        plain.push_back(name[i]);
+    }
+    return plain;
+}
+
 class Calibration {
   public:
     explicit Calibration(const CalibrateRequest& request)
@@ -65,7 +76,8 @@ class Calibration {
         if (auto failure = effectiveValues()) return failure;
         DirectoryLock lock;
         if (auto failure =
-                lock.lock(circuitFolderOf(request_.circuitName), DirectoryLock::Mode::shared)) {
+                lock.lock(circuitFolderOf(request_.circuitName), DirectoryLock::Mode::shared,
+                          /*missingIsFine=*/true)) {
             return failure;
         }
         if (auto failure = viaScale()) return failure;
@@ -205,8 +217,9 @@ class Calibration {
     // micron of each layer (with its coupling, as the extraction sees it), R
     // per micron and ohms per cut.
     std::optional<ConversionFailure> fitExtraction() {
-        std::unordered_map<std::string_view, std::size_t> byName;
-        for (std::size_t n = 0; n < routes_.nets(); ++n) byName.emplace(routes_.names[n], n);
+        std::unordered_map<std::string, std::size_t> byName;
+        for (std::size_t n = 0; n < routes_.nets(); ++n)
+            byName.emplace(analyserName(routes_.names[n]), n);
         const int fd = ::open(request_.extracted.c_str(), O_RDONLY | O_CLOEXEC);
         if (fd < 0) return openFailure(request_.extracted, errno);
         SpefReader reader(fd, request_.extracted, 0);
@@ -239,6 +252,8 @@ class Calibration {
         fitR_ = r.coefficients;
         rSquaredC_ = c.rSquared;
         rSquaredR_ = r.rSquared;
+        rmsLogC_ = c.rmsLog;
+        rmsLogR_ = r.rmsLog;
         return std::nullopt;
     }
 
@@ -287,6 +302,13 @@ class Calibration {
         const std::string netPath = netPathOf(request_.circuitName);
         const std::string treePath = treePathOf(request_.circuitName);
         const int netFd = ::open(netPath.c_str(), O_RDONLY | O_CLOEXEC);
+        if (netFd < 0 && errno == ENOENT) {
+            return ConversionFailure{netPath, 0,
+                                     "no such file: the estimate's trees are NAME's, imported "
+                                     "from the DEF first (velmora --from-def DEF --lef LEF "
+                                     "--topology KIND " +
+                                         request_.circuitName + ")"};
+        }
         if (netFd < 0) return openFailure(netPath, errno);
         const int treeFd = ::open(treePath.c_str(), O_RDONLY | O_CLOEXEC);
         if (treeFd < 0) {
@@ -413,6 +435,8 @@ class Calibration {
             line("nets_fitted", std::to_string(matched_));
             line("fit_c_r_squared", figure(rSquaredC_));
             line("fit_r_r_squared", figure(rSquaredR_));
+            line("fit_c_rms_log", figure(rmsLogC_));
+            line("fit_r_rms_log", figure(rmsLogR_));
         }
         line("vias_routed_ohms", figure(routedVias_));
         line("vias_estimated_ohms", figure(estimatedVias_));
@@ -502,6 +526,8 @@ class Calibration {
     std::uint64_t matched_ = 0;
     double rSquaredC_ = 0;
     double rSquaredR_ = 0;
+    double rmsLogC_ = 0;
+    double rmsLogR_ = 0;
     double treeLength_ = 0;
     double routedVias_ = 0;
     double estimatedVias_ = 0;

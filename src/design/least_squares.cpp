@@ -25,7 +25,7 @@ LinearFit fitRelative(const std::vector<double>& x, const std::vector<double>& y
     // The pull towards the prior; an unused column is its prior.
     std::vector<double> beta(prior.begin(), prior.end());
     for (std::size_t j = 0; j < m; ++j) {
-        const double pull = 1e-4 * a[j * m + j];
+        const double pull = 1e-6 * a[j * m + j];
         a[j * m + j] += pull;
         b[j] += pull * prior[j];
     }
@@ -50,13 +50,17 @@ LinearFit fitRelative(const std::vector<double>& x, const std::vector<double>& y
     mean /= double(fit.samples);
     double residual = 0;
     double total = 0;
+    double logs = 0;
     for (std::size_t i = 0; i < y.size(); ++i) {
         if (!(y[i] > 0)) continue;
         double estimate = 0;
         for (std::size_t j = 0; j < m; ++j) estimate += x[i * m + j] * beta[j];
         residual += (y[i] - estimate) * (y[i] - estimate);
+        const double ratio = std::log(std::max(estimate, 1e-300) / y[i]);
+        logs += ratio * ratio;
         total += (y[i] - mean) * (y[i] - mean);
     }
     fit.rSquared = total > 0 ? 1 - residual / total : 1;
+    fit.rmsLog = std::sqrt(logs / double(fit.samples));
     return fit;
 }

@@ -8,6 +8,7 @@
 struct LinearFit {
     std::vector<double> coefficients;
     double rSquared = 0;  ///< 1 - residual / total sum of squares, of y itself
+    double rmsLog = 0;    ///< the RMS of the log of fitted y over y
     std::size_t samples = 0;
 };
 
@@ -15,7 +16,7 @@ struct LinearFit {
 /// row; samples with y <= 0 left out), each weighted by 1 / y^2 so that the
 /// relative error is what is made small, as the ratios of an estimate to its
 /// reference are what count. Each coefficient is pulled slightly towards its
-/// `prior` (one part in 10^4 of its own weight), so that a column the samples
+/// `prior` (one part in 10^6 of its own weight), so that a column the samples
 /// hardly tell apart from another keeps its prior's share; a column the
 /// samples never use keeps its prior.
 LinearFit fitRelative(const std::vector<double>& x, const std::vector<double>& y,

@@ -74,30 +74,26 @@ std::optional<ConversionFailure> viasOfLayers(const CellLibrary& library,
     vias.toVertical.assign(stack.size(), 0);
     vias.missingToHorizontal.assign(stack.size(), "");
     vias.missingToVertical.assign(stack.size(), "");
+    const double scale =
+        request.file != nullptr && request.file->viaScale ? *request.file->viaScale : 1;
+    vias.bend *= scale;
     std::string lowest;
     for (std::size_t k = 0; k < stack.size(); ++k) {
         if (stack[k].second == nullptr || stack[k].second->type != LayerValues::Type::routing)
             continue;
-        vias.toHorizontal[k] =
-            viasBetween(stack, k, horizontal.order, request.file, vias.missingToHorizontal[k]);
+        vias.toHorizontal[k] = scale * viasBetween(stack, k, horizontal.order, request.file,
+                                                   vias.missingToHorizontal[k]);
         vias.toVertical[k] =
-            viasBetween(stack, k, vertical.order, request.file, vias.missingToVertical[k]);
+            scale * viasBetween(stack, k, vertical.order, request.file, vias.missingToVertical[k]);
         if (lowest.empty()) {
             lowest = *stack[k].first + " to " + request.horizontal + " " +
                      figure(vias.toHorizontal[k]) + " ohm, to " + request.vertical + " " +
                      figure(vias.toVertical[k]) + " ohm";
         }
     }
-    const double scale =
-        request.file != nullptr && request.file->viaScale ? *request.file->viaScale : 1;
-    if (scale != 1) {
-        vias.bend *= scale;
-        for (double& ohms : vias.toHorizontal) ohms *= scale;
-        for (double& ohms : vias.toVertical) ohms *= scale;
-        lowest += " (via-scale " + figure(scale) + " applied)";
-    }
     notes.push_back("vias: from " + (lowest.empty() ? std::string("no routing layer") : lowest) +
-                    "; at a bend " + figure(vias.bend) + " ohm");
+                    "; at a bend " + figure(vias.bend) + " ohm" +
+                    (scale != 1 ? " (via-scale " + figure(scale) + " applied)" : std::string()));
     return std::nullopt;
 }
 

@@ -1,0 +1,316 @@
+// Timing the wire on its layers: --report with --wire-layers gives the SPEF's
+// delays, --calibrate fits a technology's values to a routed design, and the
+// fit itself (non-negative least squares of relative errors).
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "design/least_squares.h"
+#include "test_support.h"
+
+namespace fs = std::filesystem;
+using testing_support::readFile;
+using testing_support::runVelmora;
+using testing_support::TempDir;
+using testing_support::tsvRows;
+using testing_support::writeFile;
+
+namespace {
+
+const fs::path kNangate = fs::path(VELMORA_EXAMPLES) / "public-design" / "Nangate45.lef";
+const fs::path kRouted = fs::path(VELMORA_EXAMPLES) / "routed-gcd45";
+
+TEST(LeastSquares, RecoversExactCoefficientsAndKeepsThemAtLeastZero) {
+    // y = 2 a + 3 b, relative weights; the third column is never used.
+    const std::vector<double> x = {1, 0, 0, 0, 1, 0, 1, 1, 0, 4, 1, 0};
+    const std::vector<double> y = {2, 3, 5, 11};
+    const LinearFit fit = fitRelative(x, y, 3, {1, 1, 7});
+    EXPECT_NEAR(fit.coefficients[0], 2, 1e-3);
+    EXPECT_NEAR(fit.coefficients[1], 3, 1e-3);
+    EXPECT_EQ(fit.coefficients[2], 7);  // its prior
+    EXPECT_NEAR(fit.rSquared, 1, 1e-6);
+    EXPECT_EQ(fit.samples, 4u);
+    // What would need a negative coefficient gets 0 instead.
+    const LinearFit clamped = fitRelative({1, 1, 1, 0}, {1, 2}, 2, {0, 0});
+    EXPECT_GE(clamped.coefficients[0], 0);
+    EXPECT_GE(clamped.coefficients[1], 0);
+}
+
+// The routed design's placement imported with Steiner trees.
+fs::path importRouted(const TempDir& dir) {
+    const auto result =
+        runVelmora(dir.path(), {"--topology", "steiner", "--from-def",
+                                (kRouted / "gcd45.def").string(), "--lef", kNangate.string(),
+                                "--wire-layers", "metal3,metal2", "--spef", "gcd.spef", "gcd"});
+    EXPECT_EQ(result.status, 0) << result.err;
+    return dir.path() / "gcd.spef";
+}
+
+// "NET\tPIN" with the pin as the SPEF's analyser names it ("INST:PIN", a
+// port by its name) to the delay.
+std::map<std::string, double> delaysBySink(const std::string& tsv, int column, bool fromReport) {
+    std::map<std::string, double> delays;
+    const auto rows = tsvRows(tsv);
+    for (std::size_t i = 1; i < rows.size(); ++i) {
+        std::string pin = rows[i][1];
+        std::string net = rows[i][0];
+        if (fromReport) {
+            net.erase(std::remove(net.begin(), net.end(), '\\'), net.end());
+            if (pin.rfind("PIN/", 0) == 0) pin = pin.substr(4);
+            const auto slash = pin.rfind('/');
+            if (slash != std::string::npos) pin[slash] = ':';
+        }
+        delays[net + "\t" + pin] = std::stod(rows[i][static_cast<std::size_t>(column)]);
+    }
+    return delays;
+}
+
+TEST(LayeredReport, EverySinksDelayIsTheSpefs) {
+    TempDir dir;
+    const fs::path spef = importRouted(dir);
+    const auto report =
+        runVelmora(dir.path(), {"--report", "--sinks", "--from-def",
+                                (kRouted / "gcd45.def").string(), "--lef", kNangate.string(),
+                                "--wire-layers", "metal3,metal2", "--sink-load", "1.5", "gcd"});
+    ASSERT_EQ(report.status, 0) << report.err;
+    const auto compare = runVelmora(dir.path(), {"--compare-spef", spef.string(), "--sinks",
+                                                 "--sink-load", "1.5", spef.string()});
+    ASSERT_EQ(compare.status, 0) << compare.err;
+    const auto reported = delaysBySink(report.out, 3, true);
+    const auto fromSpef = delaysBySink(compare.out, 2, false);
+    ASSERT_GT(reported.size(), 600u);
+    ASSERT_EQ(reported.size(), fromSpef.size());
+    for (const auto& [sink, delay] : fromSpef) {
+        ASSERT_EQ(reported.count(sink), 1u) << sink;
+        EXPECT_NEAR(reported.at(sink), delay, 1e-8 * delay + 1e-12) << sink;
+    }
+    // The summary's largest delay is the largest sink's; --nets has it per net.
+    const auto summary =
+        runVelmora(dir.path(), {"--report", "--from-def", (kRouted / "gcd45.def").string(), "--lef",
+                                kNangate.string(), "--wire-layers", "metal3,metal2", "--sink-load",
+                                "1.5", "gcd"});
+    ASSERT_EQ(summary.status, 0) << summary.err;
+    double largest = 0;
+    for (const auto& [sink, delay] : fromSpef) largest = std::max(largest, delay);
+    const auto at = summary.out.find("elmore_max\t");
+    ASSERT_NE(at, std::string::npos) << summary.out;
+    EXPECT_NEAR(std::stod(summary.out.substr(at + 11)), largest, 1e-8 * largest);
+}
+
+TEST(LayeredReport, ADesignThatIsNotTheImportedOneIsNamed) {
+    TempDir dir;
+    importRouted(dir);
+    const fs::path design = fs::path(VELMORA_EXAMPLES) / "design";
+    const auto result =
+        runVelmora(dir.path(), {"--report", "--from-def", (design / "small.def").string(), "--lef",
+                                (design / "small.lef").string(), "--lef", kNangate.string(),
+                                "--wire-layers", "metal3,metal2", "gcd"});
+    EXPECT_EQ(result.status, 2);
+    EXPECT_NE(result.err.find("pins than ./DATA/gcd/gcd.net: is it the design gcd was imported "
+                              "from?"),
+              std::string::npos)
+        << result.err;
+    EXPECT_EQ(result.out.find("elmore_max"), std::string::npos) << result.out;
+}
+
+// A tiny technology: M1 horizontal and M2 vertical, 1 ohm and 0.01 fF a
+// micron in the LEF, 4 ohm a cut of V1.
+const char* const kTechnology =
+    "VERSION 5.8 ;\nUNITS\n  DATABASE MICRONS 1000 ;\nEND UNITS\n"
+    "LAYER M1\n  TYPE ROUTING ;\n  DIRECTION HORIZONTAL ;\n  WIDTH 0.1 ;\n"
+    "  RESISTANCE RPERSQ 0.1 ;\n  CAPACITANCE CPERSQDIST 1e-4 ;\n  EDGECAPACITANCE 0 ;\nEND M1\n"
+    "LAYER V1\n  TYPE CUT ;\n  RESISTANCE 4 ;\nEND V1\n"
+    "LAYER M2\n  TYPE ROUTING ;\n  DIRECTION VERTICAL ;\n  WIDTH 0.1 ;\n"
+    "  RESISTANCE RPERSQ 0.1 ;\n  CAPACITANCE CPERSQDIST 1e-4 ;\n  EDGECAPACITANCE 0 ;\nEND M2\n"
+    "VIA V12 DEFAULT\n  LAYER M1 ;\n    RECT -0.05 -0.05 0.05 0.05 ;\n  LAYER V1 ;\n"
+    "    RECT -0.05 -0.05 0.05 0.05 ;\n  LAYER M2 ;\n    RECT -0.05 -0.05 0.05 0.05 ;\nEND V12\n"
+    "END LIBRARY\n";
+
+// Four routed nets between ports on M1, counted by hand (microns):
+//   n1: 10 on M1, a V12 up, 5 on M2, a V12 down: 2 cuts in series;
+//   n2: 8 on M2 between two V12: 2 cuts;
+//   n3: 18 on M1 (a VIRTUAL jump of 2 is no wire; a RECT patch no length);
+//   n4: 4 on M2 between two vias of 2 cuts each (the DEF's VIAS): 1 cut in series.
+// M1 28, M2 17, 6 vias for 8 pins.
+std::string routedDef(bool routed) {
+    std::string def =
+        "VERSION 5.8 ;\nDESIGN t ;\nUNITS DISTANCE MICRONS 1000 ;\n"
+        "VIAS 1 ;\n- V12X2 + RECT M1 ( -100 -50 ) ( 100 50 ) + RECT V1 ( -100 -50 ) ( -20 50 ) "
+        "+ RECT V1 ( 20 -50 ) ( 100 50 ) + RECT M2 ( -100 -50 ) ( 100 50 ) ;\nEND VIAS\n"
+        "PINS 8 ;\n";
+    const char* pins[8][3] = {{"a", "0", "0"},     {"b", "10000", "5000"}, {"c", "0", "20000"},
+                              {"d", "0", "28000"}, {"e", "0", "40000"},    {"f", "20000", "40000"},
+                              {"g", "0", "60000"}, {"h", "0", "64000"}};
+    for (int k = 0; k < 8; ++k) {
+        def += std::string("- ") + pins[k][0] + " + NET n" + std::to_string(k / 2 + 1) +
+               " + DIRECTION " + (k % 2 == 0 ? "INPUT" : "OUTPUT") +
+               " + LAYER M1 ( -50 -50 ) ( 50 50 ) + PLACED ( " + pins[k][1] + " " + pins[k][2] +
+               " ) N ;\n";
+    }
+    def += "END PINS\nNETS 4 ;\n";
+    const char* routes[4] = {
+        "+ ROUTED M1 ( 0 0 ) ( 10000 * ) V12 ( * 5000 ) V12",
+        "+ ROUTED M1 ( 0 20000 ) V12 ( * 28000 ) V12 N",
+        "+ ROUTED M1 ( 0 40000 ) ( 10000 * ) VIRTUAL ( 12000 40000 ) ( 20000 * 0 ) RECT ( -50 "
+        "-50 50 50 )",
+        "+ ROUTED M2 ( 0 62000 ) ( * 64000 ) V12X2\n  NEW M2 ( 0 62000 ) ( * 60000 ) MASK 1 "
+        "V12X2"};
+    for (int k = 0; k < 4; ++k) {
+        const std::string net = "n" + std::to_string(k + 1);
+        def += "- " + net + " ( PIN " + pins[2 * k][0] + " ) ( PIN " + pins[2 * k + 1][0] +
+               " ) + USE SIGNAL\n  " + (routed ? routes[k] : "") + " ;\n";
+    }
+    return def + "END NETS\nEND DESIGN\n";
+}
+
+// An extraction of those nets made with M1 2 ohm and 0.05 fF a micron, M2 3
+// ohm and 0.04 fF, 6 ohm a cut.
+std::string extraction() {
+    std::string spef =
+        "*SPEF \"IEEE 1481-1998\"\n*DESIGN \"t\"\n*DATE \"x\"\n*VENDOR \"x\"\n*PROGRAM \"x\"\n"
+        "*VERSION \"1\"\n*DESIGN_FLOW \"x\"\n*DIVIDER /\n*DELIMITER :\n*BUS_DELIMITER [ ]\n"
+        "*T_UNIT 1 PS\n*C_UNIT 1 FF\n*R_UNIT 1 OHM\n*L_UNIT 1 HENRY\n\n";
+    const struct {
+        const char *net, *from, *to;
+        double c, r;
+    } nets[4] = {{"n1", "a", "b", 0.7, 47},
+                 {"n2", "c", "d", 0.32, 36},
+                 {"n3", "e", "f", 0.9, 36},
+                 {"n4", "g", "h", 0.16, 18}};
+    for (const auto& n : nets) {
+        spef += std::string("*D_NET ") + n.net + " " + std::to_string(n.c) + "\n*CONN\n*P " +
+                n.from + " I\n*P " + n.to + " O\n*CAP\n1 " + n.from + " " +
+                std::to_string(n.c / 2) + "\n2 " + n.to + " " + std::to_string(n.c / 2) +
+                "\n*RES\n1 " + n.from + " " + n.to + " " + std::to_string(n.r) + "\n*END\n\n";
+    }
+    return spef;
+}
+
+std::map<std::string, std::string> keyValues(const std::string& text) {
+    std::map<std::string, std::string> values;
+    for (const auto& row : tsvRows(text)) {
+        if (row.size() == 2) values[row[0]] = row[1];
+    }
+    return values;
+}
+
+struct Tiny {
+    TempDir dir;
+    Tiny(bool routed = true) {
+        writeFile(dir.path() / "tech.lef", kTechnology);
+        writeFile(dir.path() / "t.def", routedDef(routed));
+        writeFile(dir.path() / "t.spef", extraction());
+        const auto result =
+            runVelmora(dir.path(), {"--from-def", "t.def", "--lef", "tech.lef", "t"});
+        EXPECT_EQ(result.status, 0) << result.err;
+    }
+};
+
+TEST(Calibrate, RecoversTheValuesAnExtractionWasMadeWith) {
+    Tiny tiny;
+    const auto result =
+        runVelmora(tiny.dir.path(), {"--calibrate", "t.rc", "--from-def", "t.def", "--lef",
+                                     "tech.lef", "--extracted", "t.spef", "t"});
+    ASSERT_EQ(result.status, 0) << result.err;
+    const auto values = keyValues(result.out);
+    const auto near = [&](const std::string& key, double expected) {
+        ASSERT_EQ(values.count(key), 1u) << key << " in\n" << result.out;
+        EXPECT_NEAR(std::stod(values.at(key)), expected, 1e-3 * expected) << key;
+    };
+    near("routed_length", 45);
+    near("vias_per_pin", 0.75);
+    near("layer_M1_r", 2);
+    near("layer_M2_r", 3);
+    near("cut_V1_r", 6);
+    near("layer_M1_c", 0.05);
+    near("layer_M2_c", 0.04);
+    EXPECT_EQ(values.at("horizontal"), "M1");
+    EXPECT_EQ(values.at("vertical"), "M2");
+    EXPECT_EQ(values.at("nets_fitted"), "4");
+    // The estimate's vias (two of 6 ohm on n1, n2 and n4) against the routed
+    // ones (6 ohm on each of 5 cuts in series): 30 / 36.
+    near("via_scale", 30.0 / 36.0);
+    // The layer file gives the estimate's layers those values.
+    const std::string file = readFile(tiny.dir.path() / "t.rc");
+    const auto valueAfter = [&](const std::string& start) {
+        const auto at = file.find("\n" + start);
+        return at == std::string::npos ? -1.0 : std::stod(file.substr(at + 1 + start.size()));
+    };
+    EXPECT_NEAR(valueAfter("routing M1 "), 2, 1e-3) << file;
+    EXPECT_NEAR(valueAfter("cut V1 "), 6, 1e-3) << file;
+    // The estimate moved towards the extraction.
+    for (const std::string kind : {"c", "r"}) {
+        EXPECT_LT(std::fabs(std::log(std::stod(values.at(kind + "_median_after")))),
+                  std::fabs(std::log(std::stod(values.at(kind + "_median_before")))))
+            << kind << "\n"
+            << result.out;
+    }
+    // The layer file written is one --layer-rc reads.
+    const auto spef =
+        runVelmora(tiny.dir.path(), {"--from-def", "t.def", "--lef", "tech.lef", "--spef", "e.spef",
+                                     "--wire-layers", "M1,M2", "--layer-rc", "t.rc", "t"});
+    EXPECT_EQ(spef.status, 0) << spef.err;
+    EXPECT_NE(spef.err.find("via-scale 0.83333"), std::string::npos) << spef.err;
+}
+
+TEST(Calibrate, WithoutAnExtractionKeepsTheLefsValues) {
+    Tiny tiny;
+    const auto result = runVelmora(
+        tiny.dir.path(), {"--calibrate", "t.rc", "--from-def", "t.def", "--lef", "tech.lef", "t"});
+    ASSERT_EQ(result.status, 0) << result.err;
+    const auto values = keyValues(result.out);
+    EXPECT_EQ(values.at("layer_M1_r"), "1");
+    EXPECT_EQ(values.at("layer_M2_c"), "0.01");
+    EXPECT_EQ(values.at("cut_V1_vias_per_pin"), "0.75");
+    EXPECT_EQ(values.count("c_median_after"), 0u);
+    // Routed 4 ohm on 5 cuts in series against the model's 6 vias of 4 ohm.
+    EXPECT_NEAR(std::stod(values.at("via_scale")), 20.0 / 24.0, 1e-8);
+}
+
+TEST(Calibrate, FailuresSayWhyAndWriteNothing) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> extra;
+        bool routed;
+        std::string message;
+    };
+    const std::vector<Case> cases = {
+        {"NoRoutes",
+         {},
+         false,
+         "velmora: t.def: no routed wires: its NETS have no ROUTED, FIXED or COVER paths "
+         "(--calibrate reads a routed design)\n"},
+        {"NoTrees",
+         {},
+         true,
+         "velmora: ./DATA/u/u.net: no such file: the estimate's trees are NAME's, imported from "
+         "the DEF first"},
+        {"AnotherExtraction",
+         {"--extracted", "other.spef"},
+         true,
+         "velmora: other.spef: holds no net of t.def: is it the extraction of that design?\n"},
+    };
+    for (const Case& c : cases) {
+        Tiny tiny(c.routed);
+        std::string text = extraction();
+        for (std::size_t at; (at = text.find("*D_NET n")) != std::string::npos;)
+            text.replace(at, 8, "*D_NET x");
+        writeFile(tiny.dir.path() / "other.spef", text);
+        std::vector<std::string> arguments = {"--calibrate", "t.rc",  "--from-def",
+                                              "t.def",       "--lef", "tech.lef"};
+        arguments.insert(arguments.end(), c.extra.begin(), c.extra.end());
+        arguments.push_back(std::string(c.name) == "NoTrees" ? "u" : "t");
+        const auto result = runVelmora(tiny.dir.path(), arguments);
+        EXPECT_EQ(result.status, 2) << c.name;
+        EXPECT_EQ(result.err.rfind(c.message, 0), 0u) << c.name << ": " << result.err;
+        EXPECT_FALSE(fs::exists(tiny.dir.path() / "t.rc")) << c.name;
+        EXPECT_EQ(result.out, "") << c.name;
+    }
+}
+
+}  // namespace
