@@ -78,7 +78,11 @@ repeated option keeps its last value; -- ends them.
                       ps (ohm and fF per net-file unit of wire, fF, ohm;
                       an ohm times a fF is 0.001 ps); --net NETNAME,
                       repeatable, reports only those nets; --input FILE
-                      reads FILE ("-": standard input) instead
+                      reads FILE ("-": standard input) instead; with
+                      --wire-layers H,V, --from-def DEF and --lef LEF (the
+                      design NAME was imported from) the delays of the wire
+                      on its layers with its vias, as its SPEF gives them,
+                      each sink carrying --sink-load FF
   --compare-spef ESTIMATE REFERENCE  compare two SPEF files (an estimate
                       and an extraction) net by net and sink by sink: a
                       summary of KEY<TAB>VALUE lines (each net's C and R,
@@ -86,12 +90,17 @@ repeated option keeps its last value; -- ends them.
                       their median, p10, p90, RMS of log, correlation of
                       logs), or --nets / --sinks as TSV; --net NETNAME
                       limits; --sink-load FF on every sink for the delays
+  --calibrate OUT     with --from-def ROUTED.def --lef LEF: fit the
+                      estimate's layer values to the routed wires of the
+                      DEF (and, with --extracted SPEF, to its extraction)
+                      for the trees of NAME, imported from that DEF; write
+                      them to the layer file OUT and print the fit's quality
   -h, --help          show this help and exit
   --version           show the version and exit
 
 Exit status:
   0  the tree file was written; no findings; the netlist was rewritten;
-     the SPEF files were compared
+     the SPEF files were compared; the layer file was calibrated
   1  a usage error: no circuit name, no FILE or a second one, a bad N,
      an option after NAME, a word after an import's NAME, a NAME with a
      "/" or that is "." or "..", an unknown option, options that do not
