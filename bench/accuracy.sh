@@ -3,7 +3,8 @@
 # (examples/routed-gcd45) against its extraction with --compare-spef: by
 # topology (star, mst, steiner, shallow:0.1, with --wire-layers) and by model
 # (--rc from the LEF layers' averages; --wire-layers without vias and
-# coupling; with vias; with vias and coupling), 1.5 fF a sink. Usage:
+# coupling; with vias; with vias and coupling; calibrated with --calibrate
+# on the design's routed wires, and on its extraction), 1.5 fF a sink. Usage:
 # bench/accuracy.sh. Writes the comparison picture of the default model to
 # bench/work-accuracy/steiner.svg.
 set -euo pipefail
@@ -40,3 +41,14 @@ for topology in star mst steiner shallow:0.1; do
     estimate "default-${topology%%:*}" "$topology" --wire-layers metal3,metal2
 done
 "$velmora" --compare-spef default-steiner.spef --sink-load 1.5 --draw "$reference" >steiner.svg
+# Calibrated on the design's own routing: from its wires alone (the LEF's R
+# and C, the routed layers and vias), and with its extraction.
+"$velmora" --topology steiner --from-def "$def" --lef "$nangate" calibrated 2>/dev/null
+"$velmora" --calibrate wires.rc --from-def "$def" --lef "$nangate" --sink-load 1.5 \
+    calibrated >wires.txt 2>/dev/null
+"$velmora" --calibrate extracted.rc --from-def "$def" --lef "$nangate" \
+    --extracted "$reference" --sink-load 1.5 calibrated >extracted.txt 2>/dev/null
+estimate calibrated-wires steiner --wire-layers metal3,metal2 --layer-rc wires.rc
+estimate calibrated-extraction steiner --wire-layers metal3,metal2 --layer-rc extracted.rc
+awk -F'\t' '/^fit_c_rms_log|^fit_r_rms_log|^via_scale|^vias_per_pin/ {
+    printf "%s %s\n", $1, $2}' extracted.txt
