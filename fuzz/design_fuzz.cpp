@@ -77,7 +77,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         library.resolvePinLayers();
         // The netlist of what was read, written whole: every module ends.
         DesignNetlist netlist;
-        readDef("/proc/self/fd/" + std::to_string(defFd), library, writer, &netlist);
+        RoutedWires routes;
+        readDef("/proc/self/fd/" + std::to_string(defFd), library, writer, &netlist, &routes);
+        // A route's figures: a length and vias on each layer, none negative.
+        const std::size_t figures = routes.nets() * routes.layerCount;
+        if (routes.length.size() != figures || routes.vias.size() != figures ||
+            routes.viaSeries.size() != figures || routes.pins.size() != routes.nets()) {
+            std::abort();
+        }
+        for (const std::vector<float>* values : {&routes.length, &routes.vias, &routes.viaSeries}) {
+            for (const float value : *values) {
+                if (!(value >= 0)) std::abort();
+            }
+        }
         OutputBuffer verilog(OutputBuffer::kInMemory);
         netlist.write(verilog, "fuzz");
         const std::string_view text = verilog.contents();
