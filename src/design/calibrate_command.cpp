@@ -326,10 +326,7 @@ class Calibration {
         double withoutVias = 0;
         while (!failure && reader.next(net)) {
             if (first + net.pinNames.size() > layers_.size()) {
-                failure =
-                    ConversionFailure{request_.design, 0,
-                                      "has fewer pins than " + netPath + ": is it the design " +
-                                          request_.circuitName + " was imported from?"};
+                failure = pinsOfAnotherDesign(request_.design, request_.circuitName, true);
                 break;
             }
             const std::int16_t* pinLayers = layers_.data() + first;
@@ -350,9 +347,7 @@ class Calibration {
         }
         if (!failure && reader.failure()) failure = reader.failure();
         if (!failure && first != layers_.size()) {
-            failure = ConversionFailure{request_.design, 0,
-                                        "has more pins than " + netPath + ": is it the design " +
-                                            request_.circuitName + " was imported from?"};
+            failure = pinsOfAnotherDesign(request_.design, request_.circuitName, false);
         }
         ::close(netFd);
         ::close(treeFd);

@@ -2,6 +2,7 @@
 
 #include <stdexcept>
 
+#include "circuit_files.h"
 #include "design/def_reader.h"
 #include "design/design_error.h"
 #include "design/layer_file.h"
@@ -45,4 +46,12 @@ std::optional<ConversionFailure> readLayeredWire(const std::string& design,
         return ConversionFailure{design, 0, "too many names to hold"};
     }
     return std::nullopt;
+}
+
+ConversionFailure pinsOfAnotherDesign(const std::string& design, const std::string& circuitName,
+                                      bool fewer) {
+    return ConversionFailure{design, 0,
+                             std::string(fewer ? "has fewer" : "has more") + " pins than " +
+                                 netPathOf(circuitName) + ": is it the design " + circuitName +
+                                 " was imported from?"};
 }

@@ -37,4 +37,9 @@ std::optional<ConversionFailure> readLayeredWire(const std::string& design,
                                                  const std::vector<std::string>& lefs,
                                                  const LayerChoice& choice, LayeredWire& result);
 
+/// The DEF `design` gives other pins than NAME's net file (`fewer`, or
+/// more): not the design NAME was imported from.
+ConversionFailure pinsOfAnotherDesign(const std::string& design, const std::string& circuitName,
+                                      bool fewer);
+
 #endif  // VELMORA_DESIGN_LAYERED_WIRE_H_

@@ -120,10 +120,7 @@ std::optional<ConversionFailure> layeredDelays(const ReportRequest& request, con
                                                NodeFigures& perNode) {
     const LayeredWire& layered = *request.layered;
     if (firstPin + net.pinNames.size() > layered.layers.size()) {
-        return ConversionFailure{request.design, 0,
-                                 "has fewer pins than " + netPathOf(request.circuitName) +
-                                     ": is it the design " + request.circuitName +
-                                     " was imported from?"};
+        return pinsOfAnotherDesign(request.design, request.circuitName, true);
     }
     thread_local WireNetwork network;
     thread_local std::vector<double> delay;
@@ -200,9 +197,7 @@ ReportStatus reportNamed(const ReportRequest& request, const std::string& treePa
     }
     if (!failure && reader.failure()) failure = reader.failure();
     if (!failure && layered && firstPin != request.layered->layers.size()) {
-        failure = ConversionFailure{request.design, 0,
-                                    "has more pins than " + netPath + ": is it the design " +
-                                        request.circuitName + " was imported from?"};
+        failure = pinsOfAnotherDesign(request.design, request.circuitName, false);
     }
     ::close(netFd);
     if (!failure && !request.perNet && !request.perSink)
