@@ -35,6 +35,15 @@ TEST(LeastSquares, RecoversExactCoefficientsAndKeepsThemAtLeastZero) {
     EXPECT_EQ(fit.coefficients[2], 7);  // its prior
     EXPECT_NEAR(fit.rSquared, 1, 1e-6);
     EXPECT_EQ(fit.samples, 4u);
+    // A column that explains what the others leave has a partial R^2 near 1;
+    // one that explains nothing more (y needs no c) near 0; an unused one 0.
+    const std::vector<double> x4 = {1, 0, 1, 0, 0, 1, 0, 0, 1, 1, 1, 0, 4, 1, 0, 0, 2, 3, 0, 0};
+    const std::vector<double> y4 = {2, 3, 5, 11, 13};
+    const auto partial = partialRSquared(x4, y4, 4, {1, 1, 1, 0});
+    EXPECT_GT(partial[0], 0.99);
+    EXPECT_GT(partial[1], 0.99);
+    EXPECT_LT(partial[2], 0.01);
+    EXPECT_EQ(partial[3], 0);
     // What would need a negative coefficient gets 0 instead.
     const LinearFit clamped = fitRelative({1, 1, 1, 0}, {1, 2}, 2, {0, 0});
     EXPECT_GE(clamped.coefficients[0], 0);
@@ -161,9 +170,9 @@ std::string routedDef(bool routed) {
         "+ ROUTED M2 ( 0 62000 ) ( * 64000 ) V12X2\n  NEW M2 ( 0 62000 ) ( * 60000 ) MASK 1 "
         "V12X2"};
     for (int k = 0; k < 4; ++k) {
-        const std::string net = "n" + std::to_string(k + 1);
-        def += "- " + net + " ( PIN " + pins[2 * k][0] + " ) ( PIN " + pins[2 * k + 1][0] +
-               " ) + USE SIGNAL\n  " + (routed ? routes[k] : "") + " ;\n";
+        def.append("- n").append(std::to_string(k + 1)).append(" ( PIN ").append(pins[2 * k][0]);
+        def.append(" ) ( PIN ").append(pins[2 * k + 1][0]).append(" ) + USE SIGNAL\n  ");
+        def.append(routed ? routes[k] : "").append(" ;\n");
     }
     return def + "END NETS\nEND DESIGN\n";
 }

@@ -248,6 +248,8 @@ class Calibration {
         }
         const LinearFit c = fitRelative(xC, yC, m, priorC_);
         const LinearFit r = fitRelative(xR, yR, m, priorR_);
+        partialC_ = partialRSquared(xC, yC, m, priorC_);
+        partialR_ = partialRSquared(xR, yR, m, priorR_);
         fitC_ = c.coefficients;
         fitR_ = r.coefficients;
         rSquaredC_ = c.rSquared;
@@ -420,10 +422,16 @@ class Calibration {
                 line("layer_" + names_[k] + "_share", figure(length_[k] / routed));
                 line("layer_" + names_[k] + "_r", figure(fitR_[k]));
                 line("layer_" + names_[k] + "_c", figure(fitC_[k]));
+                if (!partialR_.empty()) {
+                    line("layer_" + names_[k] + "_r_r_squared", figure(partialR_[k]));
+                    line("layer_" + names_[k] + "_c_r_squared", figure(partialC_[k]));
+                }
             } else if (cut(k)) {
                 line("cut_" + names_[k] + "_vias_per_pin",
                      figure(pins_ > 0 ? vias_[k] / double(pins_) : 0));
                 line("cut_" + names_[k] + "_r", figure(fitR_[k]));
+                if (!partialR_.empty())
+                    line("cut_" + names_[k] + "_r_r_squared", figure(partialR_[k]));
             }
         }
         if (!request_.extracted.empty()) {
@@ -518,6 +526,7 @@ class Calibration {
     std::string vertical_;
     std::vector<double> priorR_, priorC_, fitR_, fitC_;
     std::vector<bool> known_;
+    std::vector<double> partialC_, partialR_;  // each layer's partial R^2, with the extraction
     std::uint64_t matched_ = 0;
     double rSquaredC_ = 0;
     double rSquaredR_ = 0;

@@ -64,3 +64,40 @@ LinearFit fitRelative(const std::vector<double>& x, const std::vector<double>& y
     fit.rmsLog = std::sqrt(logs / double(fit.samples));
     return fit;
 }
+
+namespace {
+
+double residualOf(const std::vector<double>& x, const std::vector<double>& y, std::size_t m,
+                  const std::vector<double>& beta) {
+    double residual = 0;
+    for (std::size_t i = 0; i < y.size(); ++i) {
+        if (!(y[i] > 0)) continue;
+        double estimate = 0;
+        for (std::size_t j = 0; j < m; ++j) estimate += x[i * m + j] * beta[j];
+        residual += (y[i] - estimate) * (y[i] - estimate);
+    }
+    return residual;
+}
+
+}  // namespace
+
+std::vector<double> partialRSquared(const std::vector<double>& x, const std::vector<double>& y,
+                                    std::size_t columns, const std::vector<double>& prior) {
+    const LinearFit full = fitRelative(x, y, columns, prior);
+    const double residual = residualOf(x, y, columns, full.coefficients);
+    std::vector<double> partial(columns, 0);
+    std::vector<double> without(x);
+    for (std::size_t j = 0; j < columns; ++j) {
+        bool used = false;
+        for (std::size_t i = 0; i < y.size(); ++i) used = used || x[i * columns + j] != 0;
+        if (!used) continue;
+        for (std::size_t i = 0; i < y.size(); ++i) without[i * columns + j] = 0;
+        std::vector<double> zeroPrior(prior);
+        zeroPrior[j] = 0;
+        const LinearFit reduced = fitRelative(without, y, columns, zeroPrior);
+        const double left = residualOf(without, y, columns, reduced.coefficients);
+        partial[j] = left > 0 ? std::max(0.0, 1 - residual / left) : 0;
+        for (std::size_t i = 0; i < y.size(); ++i) without[i * columns + j] = x[i * columns + j];
+    }
+    return partial;
+}

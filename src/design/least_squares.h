@@ -22,4 +22,11 @@ struct LinearFit {
 LinearFit fitRelative(const std::vector<double>& x, const std::vector<double>& y,
                       std::size_t columns, const std::vector<double>& prior);
 
+/// Each column's partial R^2: the share of what the fit without that column
+/// leaves unexplained that the column explains, 1 - residual / residual
+/// without it (fitted again, as fitRelative fits); 0 for a column the
+/// samples never use.
+std::vector<double> partialRSquared(const std::vector<double>& x, const std::vector<double>& y,
+                                    std::size_t columns, const std::vector<double>& prior);
+
 #endif  // VELMORA_DESIGN_LEAST_SQUARES_H_
