@@ -299,6 +299,10 @@ TEST(Calibrate, FailuresSayWhyAndWriteNothing) {
          true,
          "velmora: ./DATA/u/u.net: no such file: the estimate's trees are NAME's, imported from "
          "the DEF first"},
+        {"OutIsTheDef",
+         {"--calibrate", "./t.def"},
+         true,
+         "velmora: ./t.def: is t.def, which the calibration reads: name another OUT\n"},
         {"AnotherExtraction",
          {"--extracted", "other.spef"},
          true,
@@ -318,6 +322,7 @@ TEST(Calibrate, FailuresSayWhyAndWriteNothing) {
         EXPECT_EQ(result.status, 2) << c.name;
         EXPECT_EQ(result.err.rfind(c.message, 0), 0u) << c.name << ": " << result.err;
         EXPECT_FALSE(fs::exists(tiny.dir.path() / "t.rc")) << c.name;
+        EXPECT_EQ(readFile(tiny.dir.path() / "t.def"), routedDef(c.routed)) << c.name;
         EXPECT_EQ(result.out, "") << c.name;
     }
 }

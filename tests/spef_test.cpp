@@ -392,6 +392,7 @@ TEST(SpefCommand, WireLayersAndLayerFileErrors) {
              {"metal3,metal2", "\n# fine\nwidth metal3 1\n",
               "layers.rc:3: unknown keyword 'width' (a layer file has routing, cut, coupling, "
               "permittivity and via-scale lines)"},
+             {"metal3,metal2", "via-scale\n", "layers.rc:1: must read 'via-scale VALUE'"},
              {"metal3,metal2", "routing metal3 -1 0.1\n",
               "layers.rc:1: '-1' is not a finite number of at least 0"},
              {"metal3,metal2", "cut via1 inf\n",

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/mman.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -67,6 +68,7 @@ class Calibration {
         : request_(request), out_(STDOUT_FILENO) {}
 
     std::optional<ConversionFailure> run() {
+        if (auto failure = outputIsAnInput()) return failure;
         if (auto failure = readDesign()) return failure;
         if (auto failure = chooseLayers()) return failure;
         if (auto failure = priors()) return failure;
@@ -100,6 +102,26 @@ class Calibration {
     }
 
   private:
+    // OUT replaces a file: never one the calibration reads (the layer file
+    // may be refined in place).
+    std::optional<ConversionFailure> outputIsAnInput() const {
+        struct stat out {};
+        if (::stat(request_.output.c_str(), &out) != 0) return std::nullopt;
+        std::vector<std::string> inputs = request_.lefs;
+        inputs.push_back(request_.design);
+        if (!request_.extracted.empty()) inputs.push_back(request_.extracted);
+        for (const std::string& input : inputs) {
+            struct stat in {};
+            if (::stat(input.c_str(), &in) == 0 && in.st_dev == out.st_dev &&
+                in.st_ino == out.st_ino && S_ISREG(out.st_mode)) {
+                return ConversionFailure{
+                    request_.output, 0,
+                    "is " + input + ", which the calibration reads: name another OUT"};
+            }
+        }
+        return std::nullopt;
+    }
+
     bool routing(std::size_t k) const {
         return stack_[k] != nullptr && stack_[k]->type == LayerValues::Type::routing;
     }
