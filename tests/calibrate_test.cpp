@@ -29,7 +29,13 @@ TEST(LeastSquares, RecoversExactCoefficientsAndKeepsThemAtLeastZero) {
     // y = 2 a + 3 b, relative weights; the third column is never used.
     const std::vector<double> x = {1, 0, 0, 0, 1, 0, 1, 1, 0, 4, 1, 0};
     const std::vector<double> y = {2, 3, 5, 11};
-    const LinearFit fit = fitRelative(x, y, 3, {1, 1, 7});
+    const auto samples = [](const std::vector<double>& x, std::vector<double> y,
+                            std::size_t columns) {
+        return Samples{columns, std::move(y), [x, columns](std::size_t i, double* row) {
+                           std::copy_n(x.begin() + std::ptrdiff_t(i * columns), columns, row);
+                       }};
+    };
+    const LinearFit fit = fitRelative(samples(x, y, 3), {1, 1, 7});
     EXPECT_NEAR(fit.coefficients[0], 2, 1e-3);
     EXPECT_NEAR(fit.coefficients[1], 3, 1e-3);
     EXPECT_EQ(fit.coefficients[2], 7);  // its prior
@@ -39,13 +45,13 @@ TEST(LeastSquares, RecoversExactCoefficientsAndKeepsThemAtLeastZero) {
     // one that explains nothing more (y needs no c) near 0; an unused one 0.
     const std::vector<double> x4 = {1, 0, 1, 0, 0, 1, 0, 0, 1, 1, 1, 0, 4, 1, 0, 0, 2, 3, 0, 0};
     const std::vector<double> y4 = {2, 3, 5, 11, 13};
-    const auto partial = partialRSquared(x4, y4, 4, {1, 1, 1, 0});
+    const auto partial = partialRSquared(samples(x4, y4, 4), {1, 1, 1, 0});
     EXPECT_GT(partial[0], 0.99);
     EXPECT_GT(partial[1], 0.99);
     EXPECT_LT(partial[2], 0.01);
     EXPECT_EQ(partial[3], 0);
     // What would need a negative coefficient gets 0 instead.
-    const LinearFit clamped = fitRelative({1, 1, 1, 0}, {1, 2}, 2, {0, 0});
+    const LinearFit clamped = fitRelative(samples({1, 1, 1, 0}, {1, 2}, 2), {0, 0});
     EXPECT_GE(clamped.coefficients[0], 0);
     EXPECT_GE(clamped.coefficients[1], 0);
 }

@@ -246,32 +246,41 @@ class Calibration {
         if (fd < 0) return openFailure(request_.extracted, errno);
         SpefReader reader(fd, request_.extracted, 0);
         const std::size_t m = stack_.size();
-        std::vector<double> xC, yC, xR, yR;
+        // The nets in both, by their place among the routes; their rows are
+        // made from the routes when the fit asks.
+        std::vector<std::size_t> nets;
+        Samples capacitance{m, {}, {}};
+        Samples resistance{m, {}, {}};
         SpefNetFigures net;
         while (reader.next(net)) {
             const auto found = byName.find(net.name);
             if (found == byName.end()) continue;
-            ++matched_;
-            const float* length = routes_.lengthOf(found->second);
-            const float* series = routes_.seriesOf(found->second);
-            for (std::size_t k = 0; k < m; ++k) {
-                xC.push_back(routing(k) ? length[k] : 0);
-                xR.push_back(routing(k) ? length[k] : cut(k) ? series[k] : 0);
-            }
-            yC.push_back(net.capacitance);
-            yR.push_back(net.resistance);
+            nets.push_back(found->second);
+            capacitance.y.push_back(net.capacitance);
+            resistance.y.push_back(net.resistance);
         }
         ::close(fd);
         if (reader.failure()) return reader.failure();
+        matched_ = nets.size();
         if (matched_ == 0) {
             return ConversionFailure{
                 request_.extracted, 0,
                 "holds no net of " + request_.design + ": is it the extraction of that design?"};
         }
-        const LinearFit c = fitRelative(xC, yC, m, priorC_);
-        const LinearFit r = fitRelative(xR, yR, m, priorR_);
-        partialC_ = partialRSquared(xC, yC, m, priorC_);
-        partialR_ = partialRSquared(xR, yR, m, priorR_);
+        capacitance.row = [&](std::size_t i, double* row) {
+            const float* length = routes_.lengthOf(nets[i]);
+            for (std::size_t k = 0; k < m; ++k) row[k] = routing(k) ? length[k] : 0;
+        };
+        resistance.row = [&](std::size_t i, double* row) {
+            const float* length = routes_.lengthOf(nets[i]);
+            const float* series = routes_.seriesOf(nets[i]);
+            for (std::size_t k = 0; k < m; ++k)
+                row[k] = routing(k) ? length[k] : cut(k) ? series[k] : 0;
+        };
+        const LinearFit c = fitRelative(capacitance, priorC_);
+        const LinearFit r = fitRelative(resistance, priorR_);
+        partialC_ = partialRSquared(capacitance, priorC_);
+        partialR_ = partialRSquared(resistance, priorR_);
         fitC_ = c.coefficients;
         fitR_ = r.coefficients;
         rSquaredC_ = c.rSquared;

@@ -3,28 +3,39 @@
 #include <algorithm>
 #include <cmath>
 
-LinearFit fitRelative(const std::vector<double>& x, const std::vector<double>& y,
-                      std::size_t columns, const std::vector<double>& prior) {
-    const std::size_t m = columns;
+namespace {
+
+// The fit with the columns `left` leaves out held at 0; `used` tells which
+// columns any sample has.
+LinearFit fit(const Samples& samples, const std::vector<double>& prior,
+              const std::vector<bool>& left, std::vector<bool>* used = nullptr) {
+    const std::size_t m = samples.columns;
     std::vector<double> a(m * m, 0);
     std::vector<double> b(m, 0);
-    LinearFit fit;
+    std::vector<double> row(m, 0);
+    LinearFit result;
     double mean = 0;
-    for (std::size_t i = 0; i < y.size(); ++i) {
-        if (!(y[i] > 0)) continue;
-        const double w = 1 / (y[i] * y[i]);
-        const double* row = x.data() + i * m;
+    if (used != nullptr) used->assign(m, false);
+    for (std::size_t i = 0; i < samples.y.size(); ++i) {
+        const double y = samples.y[i];
+        if (!(y > 0)) continue;
+        samples.row(i, row.data());
+        const double w = 1 / (y * y);
         for (std::size_t j = 0; j < m; ++j) {
-            if (row[j] == 0) continue;
-            b[j] += w * row[j] * y[i];
-            for (std::size_t k = 0; k < m; ++k) a[j * m + k] += w * row[j] * row[k];
+            if (row[j] == 0 || left[j]) continue;
+            if (used != nullptr) (*used)[j] = true;
+            b[j] += w * row[j] * y;
+            for (std::size_t k = 0; k < m; ++k) {
+                if (!left[k]) a[j * m + k] += w * row[j] * row[k];
+            }
         }
-        ++fit.samples;
-        mean += y[i];
+        ++result.samples;
+        mean += y;
     }
     // The pull towards the prior; an unused column is its prior.
     std::vector<double> beta(prior.begin(), prior.end());
     for (std::size_t j = 0; j < m; ++j) {
+        if (left[j]) beta[j] = 0;
         const double pull = 1e-6 * a[j * m + j];
         a[j * m + j] += pull;
         b[j] += pull * prior[j];
@@ -45,59 +56,51 @@ LinearFit fitRelative(const std::vector<double>& x, const std::vector<double>& y
         }
         if (change < 1e-12) break;
     }
-    fit.coefficients = beta;
-    if (fit.samples == 0) return fit;
-    mean /= double(fit.samples);
+    result.coefficients = beta;
+    if (result.samples == 0) return result;
+    mean /= double(result.samples);
     double residual = 0;
     double total = 0;
     double logs = 0;
-    for (std::size_t i = 0; i < y.size(); ++i) {
-        if (!(y[i] > 0)) continue;
+    for (std::size_t i = 0; i < samples.y.size(); ++i) {
+        const double y = samples.y[i];
+        if (!(y > 0)) continue;
+        samples.row(i, row.data());
         double estimate = 0;
-        for (std::size_t j = 0; j < m; ++j) estimate += x[i * m + j] * beta[j];
-        residual += (y[i] - estimate) * (y[i] - estimate);
-        const double ratio = std::log(std::max(estimate, 1e-300) / y[i]);
+        for (std::size_t j = 0; j < m; ++j) estimate += row[j] * beta[j];
+        residual += (y - estimate) * (y - estimate);
+        total += (y - mean) * (y - mean);
+        const double ratio = std::log(std::max(estimate, 1e-300) / y);
         logs += ratio * ratio;
-        total += (y[i] - mean) * (y[i] - mean);
     }
-    fit.rSquared = total > 0 ? 1 - residual / total : 1;
-    fit.rmsLog = std::sqrt(logs / double(fit.samples));
-    return fit;
+    result.rSquared = total > 0 ? 1 - residual / total : 1;
+    result.rmsLog = std::sqrt(logs / double(result.samples));
+    return result;
 }
 
-namespace {
-
-double residualOf(const std::vector<double>& x, const std::vector<double>& y, std::size_t m,
-                  const std::vector<double>& beta) {
-    double residual = 0;
-    for (std::size_t i = 0; i < y.size(); ++i) {
-        if (!(y[i] > 0)) continue;
-        double estimate = 0;
-        for (std::size_t j = 0; j < m; ++j) estimate += x[i * m + j] * beta[j];
-        residual += (y[i] - estimate) * (y[i] - estimate);
-    }
-    return residual;
+// The residual sum of squares of y that a fit's R^2 leaves, from R^2 itself
+// being relative to the same total.
+double unexplained(const LinearFit& fit) {
+    return 1 - fit.rSquared;
 }
 
 }  // namespace
 
-std::vector<double> partialRSquared(const std::vector<double>& x, const std::vector<double>& y,
-                                    std::size_t columns, const std::vector<double>& prior) {
-    const LinearFit full = fitRelative(x, y, columns, prior);
-    const double residual = residualOf(x, y, columns, full.coefficients);
-    std::vector<double> partial(columns, 0);
-    std::vector<double> without(x);
-    for (std::size_t j = 0; j < columns; ++j) {
-        bool used = false;
-        for (std::size_t i = 0; i < y.size(); ++i) used = used || x[i * columns + j] != 0;
-        if (!used) continue;
-        for (std::size_t i = 0; i < y.size(); ++i) without[i * columns + j] = 0;
-        std::vector<double> zeroPrior(prior);
-        zeroPrior[j] = 0;
-        const LinearFit reduced = fitRelative(without, y, columns, zeroPrior);
-        const double left = residualOf(without, y, columns, reduced.coefficients);
-        partial[j] = left > 0 ? std::max(0.0, 1 - residual / left) : 0;
-        for (std::size_t i = 0; i < y.size(); ++i) without[i * columns + j] = x[i * columns + j];
+LinearFit fitRelative(const Samples& samples, const std::vector<double>& prior) {
+    return fit(samples, prior, std::vector<bool>(samples.columns, false));
+}
+
+std::vector<double> partialRSquared(const Samples& samples, const std::vector<double>& prior) {
+    std::vector<bool> left(samples.columns, false);
+    std::vector<bool> used;
+    const double full = unexplained(fit(samples, prior, left, &used));
+    std::vector<double> partial(samples.columns, 0);
+    for (std::size_t j = 0; j < samples.columns; ++j) {
+        if (!used[j]) continue;
+        left[j] = true;
+        const double without = unexplained(fit(samples, prior, left));
+        left[j] = false;
+        partial[j] = without > 0 ? std::max(0.0, 1 - full / without) : 0;
     }
     return partial;
 }

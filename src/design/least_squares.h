@@ -2,9 +2,18 @@
 #define VELMORA_DESIGN_LEAST_SQUARES_H_
 
 #include <cstddef>
+#include <functional>
 #include <vector>
 
-/// A linear fit y = x . coefficients of samples (rows of `columns` values).
+/// Samples of y = x . coefficients: each sample's y, and its row of x made
+/// when asked for (so that a caller holding the figures need not copy them).
+struct Samples {
+    std::size_t columns = 0;
+    std::vector<double> y;
+    std::function<void(std::size_t sample, double* row)> row;  ///< fills `columns` values
+};
+
+/// A linear fit of samples.
 struct LinearFit {
     std::vector<double> coefficients;
     double rSquared = 0;  ///< 1 - residual / total sum of squares, of y itself
@@ -12,21 +21,19 @@ struct LinearFit {
     std::size_t samples = 0;
 };
 
-/// Fits non-negative coefficients to the samples (x row-major, `columns` a
-/// row; samples with y <= 0 left out), each weighted by 1 / y^2 so that the
-/// relative error is what is made small, as the ratios of an estimate to its
-/// reference are what count. Each coefficient is pulled slightly towards its
-/// `prior` (one part in 10^6 of its own weight), so that a column the samples
-/// hardly tell apart from another keeps its prior's share; a column the
-/// samples never use keeps its prior.
-LinearFit fitRelative(const std::vector<double>& x, const std::vector<double>& y,
-                      std::size_t columns, const std::vector<double>& prior);
+/// Fits non-negative coefficients to the samples (those with y <= 0 left
+/// out), each weighted by 1 / y^2 so that the relative error is what is made
+/// small, as the ratios of an estimate to its reference are what count. Each
+/// coefficient is pulled slightly towards its `prior` (one part in 10^6 of its
+/// own weight), so that a column the samples hardly tell apart from another
+/// keeps its prior's share; a column the samples never use keeps its prior.
+/// Memory: the columns squared, whatever the samples.
+LinearFit fitRelative(const Samples& samples, const std::vector<double>& prior);
 
 /// Each column's partial R^2: the share of what the fit without that column
 /// leaves unexplained that the column explains, 1 - residual / residual
 /// without it (fitted again, as fitRelative fits); 0 for a column the
 /// samples never use.
-std::vector<double> partialRSquared(const std::vector<double>& x, const std::vector<double>& y,
-                                    std::size_t columns, const std::vector<double>& prior);
+std::vector<double> partialRSquared(const Samples& samples, const std::vector<double>& prior);
 
 #endif  // VELMORA_DESIGN_LEAST_SQUARES_H_
