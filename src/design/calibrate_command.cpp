@@ -27,6 +27,7 @@
 #include "design/wire_model.h"
 #include "spef/compare_command.h"
 #include "spef/spef_file.h"
+#include "spef/spef_names.h"
 #include "spef/spef_reader.h"
 #include "spef/wire_network.h"
 #include "support/directory_lock.h"
@@ -49,17 +50,6 @@ std::string figure(double value) {
 // of the file written.
 double asWritten(double value) {
     return std::strtod(figure(value).c_str(), nullptr);
-}
-
-// A DEF net's name as the analyser reads an extraction's: escapes dropped
-// (DEF and SPEF both escape with a backslash).
-std::string analyserName(std::string_view name) {
-    std::string plain;
-    for (std::size_t i = 0; i < name.size(); ++i) {
-        if (name[i] == '\\' && i + 1 < name.size()) ++i;
-        plain.push_back(name[i]);
-    }
-    return plain;
 }
 
 class Calibration {
@@ -241,7 +231,7 @@ class Calibration {
     std::optional<ConversionFailure> fitExtraction() {
         std::unordered_map<std::string, std::size_t> byName;
         for (std::size_t n = 0; n < routes_.nets(); ++n)
-            byName.emplace(analyserName(routes_.names[n]), n);
+            byName.emplace(withoutEscapes(routes_.names[n]), n);
         const int fd = ::open(request_.extracted.c_str(), O_RDONLY | O_CLOEXEC);
         if (fd < 0) return openFailure(request_.extracted, errno);
         SpefReader reader(fd, request_.extracted, 0);

@@ -27,15 +27,6 @@ bool isKeyword(std::string_view name) {
     return kKeywords.count(name) != 0;
 }
 
-std::string withoutEscapes(std::string_view name) {
-    std::string out;
-    for (std::size_t i = 0; i < name.size(); ++i) {
-        if (name[i] == '\\' && i + 1 < name.size()) ++i;
-        out.push_back(name[i]);
-    }
-    return out;
-}
-
 // A bus bit "BASE[digits]" (the bracket not escaped in the DEF): BASE and
 // the bit; nothing for any other name.
 std::optional<std::pair<std::string_view, long>> busBitOf(std::string_view name) {

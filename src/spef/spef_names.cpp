@@ -54,3 +54,12 @@ std::string spefQuoted(std::string_view text) {
     }
     return out;
 }
+
+std::string withoutEscapes(std::string_view name) {
+    std::string out;
+    for (std::size_t i = 0; i < name.size(); ++i) {
+        if (name[i] == '\\' && i + 1 < name.size()) ++i;
+        out.push_back(name[i]);
+    }
+    return out;
+}

@@ -33,4 +33,8 @@ std::size_t busBitAt(std::string_view name);
 /// backslash before them.
 std::string spefQuoted(std::string_view text);
 
+/// A name as an analyser takes it from DEF or SPEF: each backslash makes the
+/// next character plain (`u\[3\]` is `u[3]`).
+std::string withoutEscapes(std::string_view name);
+
 #endif  // VELMORA_SPEF_SPEF_NAMES_H_
