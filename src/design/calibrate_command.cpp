@@ -11,18 +11,15 @@
 #include <cstdlib>
 #include <cstring>
 #include <optional>
-#include <stdexcept>
 #include <unordered_map>
 
 #include "circuit_files.h"
 #include "design/cell_library.h"
-#include "design/def_reader.h"
 #include "design/design_error.h"
 #include "design/layer_file.h"
 #include "design/layered_wire.h"
 #include "design/least_squares.h"
 #include "design/lef_reader.h"
-#include "design/net_file_writer.h"
 #include "design/routed_wires.h"
 #include "design/wire_model.h"
 #include "spef/compare_command.h"
@@ -123,19 +120,16 @@ class Calibration {
     std::optional<ConversionFailure> readDesign() {
         try {
             for (const std::string& lef : request_.lefs) readLef(lef, library_);
-            library_.resolvePinLayers();
-            if (!request_.layerFile.empty()) {
-                if (auto failure = readLayerFile(request_.layerFile, library_, file_))
-                    return failure;
-            }
-            OutputBuffer text(OutputBuffer::kInMemory);
-            NetFileWriter writer(text, [&text] { text.clear(); });
-            writer.keepPinFactsIn(directions_, layers_);
-            readDef(request_.design, library_, writer, nullptr, &routes_);
         } catch (const DesignError& error) {
             return error.failure();
-        } catch (const std::length_error&) {
-            return ConversionFailure{request_.design, 0, "too many names to hold"};
+        }
+        library_.resolvePinLayers();
+        if (!request_.layerFile.empty()) {
+            if (auto failure = readLayerFile(request_.layerFile, library_, file_)) return failure;
+        }
+        if (auto failure =
+                readPinFacts(request_.design, library_, directions_, layers_, &routes_)) {
+            return failure;
         }
         const std::size_t m = library_.layers.size();
         stack_.assign(m, nullptr);
@@ -344,16 +338,12 @@ class Calibration {
         std::optional<ConversionFailure> failure = reader.readHeader(circuit);
         NamedTree net;
         WireNetwork network;
-        std::size_t first = 0;
+        PinLayerCursor cursor(layers_, request_.design, request_.circuitName);
         double withVias = 0;
         double withoutVias = 0;
         while (!failure && reader.next(net)) {
-            if (first + net.pinNames.size() > layers_.size()) {
-                failure = pinsOfAnotherDesign(request_.design, request_.circuitName, true);
-                break;
-            }
-            const std::int16_t* pinLayers = layers_.data() + first;
-            first += net.pinNames.size();
+            const std::int16_t* pinLayers = cursor.next(net, failure);
+            if (failure) break;
             if (net.pinNames.size() < 2) continue;
             for (const bool vias : {true, false}) {
                 if (auto fault = buildWireNetwork(net, vias ? wire : plain, pinLayers, network)) {
@@ -369,9 +359,7 @@ class Calibration {
             }
         }
         if (!failure && reader.failure()) failure = reader.failure();
-        if (!failure && first != layers_.size()) {
-            failure = pinsOfAnotherDesign(request_.design, request_.circuitName, false);
-        }
+        if (!failure) failure = cursor.finish();
         ::close(netFd);
         ::close(treeFd);
         if (failure) return failure;

@@ -25,21 +25,17 @@ std::optional<ConversionFailure> wireOfLayers(const CellLibrary& library, const 
     return std::nullopt;
 }
 
-std::optional<ConversionFailure> readLayeredWire(const std::string& design,
-                                                 const std::vector<std::string>& lefs,
-                                                 const LayerChoice& choice, LayeredWire& result) {
+std::optional<ConversionFailure> readPinFacts(const std::string& design, const CellLibrary& library,
+                                              PinDirections& directions, PinLayers& layers,
+                                              RoutedWires* routes) {
     try {
-        CellLibrary library;
-        for (const std::string& lef : lefs) readLef(lef, library);
-        library.resolvePinLayers();
-        if (auto failure = wireOfLayers(library, choice, result.wire)) return failure;
-        // The net text is made and dropped net by net: only the layers are kept.
+        // The net text is made and dropped net by net: only the pins' facts are kept.
         OutputBuffer text(OutputBuffer::kInMemory);
         NetFileWriter writer(text, [&text] { text.clear(); });
-        PinDirections directions;
-        result.layers.clear();
-        writer.keepPinFactsIn(directions, result.layers);
-        readDef(design, library, writer, nullptr);
+        directions.clear();
+        layers.clear();
+        writer.keepPinFactsIn(directions, layers);
+        readDef(design, library, writer, nullptr, routes);
     } catch (const DesignError& error) {
         return error.failure();
     } catch (const std::length_error&) {
@@ -48,10 +44,40 @@ std::optional<ConversionFailure> readLayeredWire(const std::string& design,
     return std::nullopt;
 }
 
-ConversionFailure pinsOfAnotherDesign(const std::string& design, const std::string& circuitName,
-                                      bool fewer) {
-    return ConversionFailure{design, 0,
+std::optional<ConversionFailure> readLayeredWire(const std::string& design,
+                                                 const std::vector<std::string>& lefs,
+                                                 const LayerChoice& choice, LayeredWire& result) {
+    CellLibrary library;
+    try {
+        for (const std::string& lef : lefs) readLef(lef, library);
+    } catch (const DesignError& error) {
+        return error.failure();
+    }
+    library.resolvePinLayers();
+    if (auto failure = wireOfLayers(library, choice, result.wire)) return failure;
+    PinDirections directions;
+    return readPinFacts(design, library, directions, result.layers);
+}
+
+const std::int16_t* PinLayerCursor::next(const NamedTree& net,
+                                         std::optional<ConversionFailure>& failure) {
+    if (next_ + net.pinNames.size() > layers_.size()) {
+        failure = anotherDesign(true);
+        return nullptr;
+    }
+    const std::int16_t* at = layers_.data() + next_;
+    next_ += net.pinNames.size();
+    return at;
+}
+
+std::optional<ConversionFailure> PinLayerCursor::finish() const {
+    if (next_ != layers_.size()) return anotherDesign(false);
+    return std::nullopt;
+}
+
+ConversionFailure PinLayerCursor::anotherDesign(bool fewer) const {
+    return ConversionFailure{design_, 0,
                              std::string(fewer ? "has fewer" : "has more") + " pins than " +
-                                 netPathOf(circuitName) + ": is it the design " + circuitName +
+                                 netPathOf(circuitName_) + ": is it the design " + circuitName_ +
                                  " was imported from?"};
 }

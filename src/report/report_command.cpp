@@ -116,16 +116,11 @@ void notePins(const std::string& path, const Summary& summary, const std::string
 // The delays of one net on its layers, as the SPEF of an import with the
 // same layers gives them: into `perNode` and the net's largest.
 std::optional<ConversionFailure> layeredDelays(const ReportRequest& request, const NamedTree& net,
-                                               std::size_t firstPin, TreeFigures& figures,
+                                               const std::int16_t* pinLayers, TreeFigures& figures,
                                                NodeFigures& perNode) {
-    const LayeredWire& layered = *request.layered;
-    if (firstPin + net.pinNames.size() > layered.layers.size()) {
-        return pinsOfAnotherDesign(request.design, request.circuitName, true);
-    }
     thread_local WireNetwork network;
     thread_local std::vector<double> delay;
-    if (auto fault =
-            buildWireNetwork(net, layered.wire, layered.layers.data() + firstPin, network)) {
+    if (auto fault = buildWireNetwork(net, request.layered->wire, pinLayers, network)) {
         return ConversionFailure{treePathOf(request.circuitName), 0, *fault};
     }
     elmoreDelays(net, network, request.sinkLoad, delay);
@@ -164,17 +159,18 @@ ReportStatus reportNamed(const ReportRequest& request, const std::string& treePa
     TreeFigures figures;
     NodeFigures perNode;
     Summary summary;
-    std::size_t firstPin = 0;
+    std::optional<PinLayerCursor> pinLayers;
+    if (layered) pinLayers.emplace(request.layered->layers, request.design, request.circuitName);
     while (!failure && out.error() == 0 && reader.next(net)) {
-        const std::size_t pins = firstPin;
-        firstPin += net.pinNames.size();
+        const std::int16_t* layers = layered ? pinLayers->next(net, failure) : nullptr;
+        if (failure) break;
         if (!filter.takes(net.name)) continue;
         if (const auto fault = measureTree(net.nodes, elmore, figures, &perNode)) {
             failure = ConversionFailure{treePath, fault->line, fault->reason};
             break;
         }
         if (layered) {
-            if ((failure = layeredDelays(request, net, pins, figures, perNode))) break;
+            if ((failure = layeredDelays(request, net, layers, figures, perNode))) break;
         }
         summary.add(figures);
         if (request.perNet) writeNetLine(out, net.name, figures, delays);
@@ -196,9 +192,7 @@ ReportStatus reportNamed(const ReportRequest& request, const std::string& treePa
         }
     }
     if (!failure && reader.failure()) failure = reader.failure();
-    if (!failure && layered && firstPin != request.layered->layers.size()) {
-        failure = pinsOfAnotherDesign(request.design, request.circuitName, false);
-    }
+    if (!failure && layered) failure = pinLayers->finish();
     ::close(netFd);
     if (!failure && !request.perNet && !request.perSink)
         writeSummary(out, circuit, summary, delays);
