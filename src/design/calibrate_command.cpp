@@ -458,13 +458,17 @@ class Calibration {
     // The estimate against the extraction, with the LEF's values and with
     // the calibrated ones.
     std::optional<ConversionFailure> quality() {
+        // Before: the LEF's values with the layer file read at the start, said
+        // as the import says them.
         WireValues before;
+        std::vector<std::string> notes;
         if (auto failure =
-                wireOfLayers(library_, {horizontal_, vertical_, request_.layerFile}, before)) {
+                wireValuesOfLayers(library_, {horizontal_, vertical_, file()}, before, notes)) {
             return failure;
         }
+        for (const std::string& note : notes) reportNote("--wire-layers", note);
         WireValues after;
-        std::vector<std::string> notes;
+        notes.clear();
         if (auto failure = wireValuesOfLayers(library_, {horizontal_, vertical_, &calibrated_},
                                               after, notes)) {
             return failure;
