@@ -151,16 +151,15 @@ void elmoreDelays(const NamedTree& net, WireNetwork& network, double sinkLoad,
     for (const auto& r : network.resistors) ++network.start[r.from + 1], ++network.start[r.to + 1];
     for (std::size_t i = 0; i < n; ++i) network.start[i + 1] += network.start[i];
     network.adjacent.resize(network.start[n]);
-    {
-        std::vector<std::uint32_t> fill(network.start.begin(), network.start.end() - 1);
-        for (const auto& r : network.resistors) {
-            network.adjacent[fill[r.from]++] = {r.to, r.ohms};
-            network.adjacent[fill[r.to]++] = {r.from, r.ohms};
-        }
+    network.fill.assign(network.start.begin(), network.start.end() - 1);
+    for (const auto& r : network.resistors) {
+        network.adjacent[network.fill[r.from]++] = {r.to, r.ohms};
+        network.adjacent[network.fill[r.to]++] = {r.from, r.ohms};
     }
     network.parent.assign(n, WireNetwork::kNoNode);
     network.below.assign(n, 0);
-    std::vector<double> edge(n, 0);
+    std::vector<double>& edge = network.edge;
+    edge.assign(n, 0);
     network.order.clear();
     network.order.push_back(root);
     network.parent[root] = root;

@@ -33,10 +33,12 @@ struct WireNetwork {
     std::vector<std::pair<std::int32_t, std::size_t>> byNumber;
     std::vector<std::array<std::size_t, 2>> wireNodes;  // a tree node's, horizontal and vertical
     std::vector<std::uint32_t> start;
+    std::vector<std::uint32_t> fill;
     std::vector<std::pair<std::size_t, double>> adjacent;
     std::vector<std::size_t> order;
     std::vector<std::size_t> parent;
     std::vector<double> below;
+    std::vector<double> edge;  // the resistor from a node's parent
 };
 
 /// Builds the network of `net`'s tree with `wire`'s values: every edge a pi
