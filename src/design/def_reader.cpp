@@ -457,7 +457,6 @@ class DefReader {
                 word = in_.expect(what);
             }
             if (rows > 0 && columns > 0) shape.cuts = rows * columns;
-            if (shape.layers.empty() || shape.cuts == 0) shape.cuts = std::max(shape.cuts, 1u);
             defVias_.emplace(name, std::move(shape));
         });
     }
@@ -492,10 +491,6 @@ class DefReader {
     // COVER: its wire's length on each layer and its vias through each cut
     // layer. Returns the "+" or ";" that ends it.
     std::string_view routing(const std::string& what, std::string_view item) {
-        const std::size_t layers = library_.layers.size();
-        routeLength_.resize(layers, 0);
-        routeVias_.resize(layers, 0);
-        routeSeries_.resize(layers, 0);
         std::int32_t layer = routeLayer(in_.expect(what));
         bool havePoint = false;
         bool afterVia = false;
@@ -581,10 +576,6 @@ class DefReader {
 
     // The routed wire of the net just written.
     void keepRoute(const std::string& item, std::uint64_t pinsBefore) {
-        const std::size_t layers = library_.layers.size();
-        routeLength_.resize(layers, 0);
-        routeVias_.resize(layers, 0);
-        routeSeries_.resize(layers, 0);
         routes_->names.emplace_back(std::string_view(item).substr(4));
         routes_->pins.push_back(std::uint32_t(writer_.counts().pins - pinsBefore));
         routes_->length.insert(routes_->length.end(), routeLength_.begin(), routeLength_.end());
