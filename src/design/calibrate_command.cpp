@@ -150,7 +150,10 @@ class Calibration {
             pins_ += routes_.pins[n];
         }
         double any = 0;
-        for (std::size_t k = 0; k < m; ++k) any += length_[k] + vias_[k];
+        for (std::size_t k = 0; k < m; ++k) {
+            any += length_[k] + vias_[k];
+            if (routing(k)) routedLength_ += length_[k];
+        }
         if (any == 0) {
             return ConversionFailure{request_.design, 0,
                                      "no routed wires: its NETS have no ROUTED, FIXED or COVER "
@@ -383,12 +386,10 @@ class Calibration {
                 " (vertical): each carries the values of all the routed wire of its "
                 "direction.\n# Each routing layer's own fit: LAYER SHARE_OF_LENGTH "
                 "R_OHM_PER_UM C_FF_PER_UM\n";
-        double total = 0;
-        for (std::size_t k = 0; k < stack_.size(); ++k) total += routing(k) ? length_[k] : 0;
         for (std::size_t k = 0; k < stack_.size(); ++k) {
             if (!routing(k) || length_[k] == 0) continue;
-            text += "#   " + names_[k] + " " + figure(length_[k] / total) + " " + figure(fitR_[k]) +
-                    " " + figure(fitC_[k]) + "\n";
+            text += "#   " + names_[k] + " " + figure(length_[k] / routedLength_) + " " +
+                    figure(fitR_[k]) + " " + figure(fitC_[k]) + "\n";
         }
         for (const std::string* layer : {&horizontal_, &vertical_}) {
             const auto& wire = calibrated_.routing.at(*layer);
@@ -413,13 +414,11 @@ class Calibration {
     }
 
     void writeFigures() {
-        double routed = 0;
-        for (std::size_t k = 0; k < stack_.size(); ++k) routed += routing(k) ? length_[k] : 0;
         double vias = 0;
         for (std::size_t k = 0; k < stack_.size(); ++k) vias += cut(k) ? vias_[k] : 0;
         line("nets_routed", std::to_string(routes_.nets()));
         line("pins", std::to_string(pins_));
-        line("routed_length", figure(routed));
+        line("routed_length", figure(routedLength_));
         line("tree_length", figure(treeLength_));
         line("vias_per_pin", figure(pins_ > 0 ? vias / double(pins_) : 0));
         line("horizontal", horizontal_);
@@ -428,7 +427,7 @@ class Calibration {
             const bool used = length_[k] > 0 || vias_[k] > 0;
             if (!used) continue;
             if (routing(k)) {
-                line("layer_" + names_[k] + "_share", figure(length_[k] / routed));
+                line("layer_" + names_[k] + "_share", figure(length_[k] / routedLength_));
                 line("layer_" + names_[k] + "_r", figure(fitR_[k]));
                 line("layer_" + names_[k] + "_c", figure(fitC_[k]));
                 if (!partialR_.empty()) {
@@ -533,6 +532,7 @@ class Calibration {
     std::vector<const LayerValues*> stack_;  // by place in the stack
     std::vector<std::string> names_;
     std::vector<double> length_;  // routed, by layer
+    double routedLength_ = 0;     // on all routing layers
     std::vector<double> vias_;
     std::uint64_t pins_ = 0;
     std::string horizontal_;
