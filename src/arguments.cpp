@@ -387,7 +387,6 @@ class Parser {
                 return false;
             }
             args().sinkLoad = load->resistance;
-            args().sinkLoadGiven = true;
         } else if (name == "--from-def" || name == "--from-bookshelf") {
             args().design = *value;
             return setCommand(name == "--from-def" ? Command::fromDef : Command::fromBookshelf,

@@ -61,7 +61,6 @@ struct Arguments {
     std::string output;    ///< --output FILE, for the conversion
     std::string estimate;  ///< --compare-spef ESTIMATE; the operand is the REFERENCE
     double sinkLoad = 0;   ///< --sink-load FF: --compare-spef, --calibrate, layered --report
-    bool sinkLoadGiven = false;
     bool drawComparison = false;  ///< --draw with --compare-spef
 };
 
