@@ -2,14 +2,10 @@
 
 #include <algorithm>
 #include <charconv>
-#include <cmath>
-#include <cstdio>
-#include <cstdlib>
 #include <vector>
 
 #include "spef/spef_names.h"
 #include "spef/wire_network.h"
-#include "tree/tree_figures.h"
 
 namespace {
 
