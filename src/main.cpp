@@ -14,6 +14,7 @@
 #include "design/calibrate_command.h"
 #include "design/import_command.h"
 #include "draw/draw_command.h"
+#include "file_roles.h"
 #include "netlist/two_input_command.h"
 #include "report/report_command.h"
 #include "spef/compare_command.h"
@@ -182,6 +183,10 @@ int run(int argc, char** argv) {
             break;
     }
     const Arguments& arguments = parsed.arguments;
+    if (auto clash = fileClash(arguments)) {
+        std::fprintf(stderr, "velmora: %s\nTry 'velmora --help'.\n", clash->c_str());
+        return kExitUsage;
+    }
     switch (arguments.command) {
         case Command::help:
             return writeStandardOutput(helpText()) ? kExitSuccess : kExitFailure;

@@ -305,10 +305,6 @@ TEST(Calibrate, FailuresSayWhyAndWriteNothing) {
          true,
          "velmora: ./DATA/u/u.net: no such file: the estimate's trees are NAME's, imported from "
          "the DEF first"},
-        {"OutIsTheDef",
-         {"--calibrate", "./t.def"},
-         true,
-         "velmora: ./t.def: is t.def, which the calibration reads: name another OUT\n"},
         {"AnotherExtraction",
          {"--extracted", "other.spef"},
          true,
@@ -331,6 +327,23 @@ TEST(Calibrate, FailuresSayWhyAndWriteNothing) {
         EXPECT_EQ(readFile(tiny.dir.path() / "t.def"), routedDef(c.routed)) << c.name;
         EXPECT_EQ(result.out, "") << c.name;
     }
+}
+
+// Figures that cannot be printed leave OUT as it was, and say so once.
+TEST(Calibrate, AFailedStandardOutputCommitsNothing) {
+    Tiny tiny;
+    testing_support::RunOptions full;
+    full.standardOutput = (tiny.dir.path() / "full").string();
+    if (!testing_support::makeCharacterDevice(full.standardOutput, 1, 7)) {
+        GTEST_SKIP() << "only root may make a device node";
+    }
+    writeFile(tiny.dir.path() / "t.rc", "old\n");
+    const auto result =
+        runVelmora(tiny.dir.path(),
+                   {"--calibrate", "t.rc", "--from-def", "t.def", "--lef", "tech.lef", "t"}, full);
+    EXPECT_EQ(result.status, 2);
+    EXPECT_EQ(result.err, "velmora: standard output: No space left on device\n");
+    EXPECT_EQ(readFile(tiny.dir.path() / "t.rc"), "old\n");
 }
 
 }  // namespace

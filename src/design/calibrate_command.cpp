@@ -80,13 +80,19 @@ class Calibration {
         if (!request_.extracted.empty()) {
             if (auto failure = quality()) return failure;
         }
-        if (!file.commit()) return file.failure();
+        // The figures reach standard output before OUT is committed: a run
+        // whose figures were lost leaves the old OUT as it was.
         if (!out_.flush()) {
             noteStandardOutputFailure(out_.error());
+            standardOutputFailed_ = true;
             return ConversionFailure{"standard output", 0, std::strerror(out_.error())};
         }
+        if (!file.commit()) return file.failure();
         return std::nullopt;
     }
+
+    /// Whether the run failed on standard output, which says so itself.
+    bool standardOutputFailed() const { return standardOutputFailed_; }
 
   private:
     // OUT replaces a file: never one the calibration reads (the layer file
@@ -549,6 +555,7 @@ class Calibration {
     double routedVias_ = 0;
     double estimatedVias_ = 0;
     LayerFile calibrated_;
+    bool standardOutputFailed_ = false;
 };
 
 }  // namespace
@@ -556,7 +563,7 @@ class Calibration {
 CalibrateStatus calibrate(const CalibrateRequest& request) {
     Calibration calibration(request);
     if (auto failure = calibration.run()) {
-        reportFailure(*failure);
+        if (!calibration.standardOutputFailed()) reportFailure(*failure);
         return CalibrateStatus::failed;
     }
     return CalibrateStatus::calibrated;
