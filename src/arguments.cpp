@@ -275,6 +275,15 @@ class Parser {
             value = word.substr(equals + 1);
         } else if (takesValue && i + 1 < words_.size()) {
             value = words_[++i];
+            // "--compare-spef --sinks E R" took --sinks for the ESTIMATE.
+            const std::string& next = *value;
+            if (next.rfind("-", 0) == 0 && findOption(next.substr(0, next.find('='))) != nullptr) {
+                fail(name + " takes " + std::string(known->value) + ", not the option '" + next +
+                     "' (options go before it or after its value; a file whose name starts "
+                     "with '-' is given as ./" +
+                     next + ")");
+                return false;
+            }
         }
         given_.push_back(name);
         return apply(name, value);

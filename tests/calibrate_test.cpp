@@ -75,7 +75,13 @@ std::map<std::string, double> delaysBySink(const std::string& tsv, int column, b
         std::string pin = rows[i][1];
         std::string net = rows[i][0];
         if (fromReport) {
-            net.erase(std::remove(net.begin(), net.end(), '\\'), net.end());
+            // The SPEF's names keep only the escapes of brackets.
+            std::string kept;
+            for (std::size_t k = 0; k < net.size(); ++k) {
+                const bool bracket = k + 1 < net.size() && (net[k + 1] == '[' || net[k + 1] == ']');
+                if (net[k] != '\\' || bracket) kept.push_back(net[k]);
+            }
+            net = kept;
             if (pin.rfind("PIN/", 0) == 0) pin = pin.substr(4);
             const auto slash = pin.rfind('/');
             if (slash != std::string::npos) pin[slash] = ':';

@@ -2,6 +2,7 @@
 // report, escaped names against plain ones, the routed design's extraction,
 // and the command's errors.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cmath>
 #include <filesystem>
@@ -119,8 +120,8 @@ TEST(CompareSpef, SinksAgreeWithTheReport) {
     std::size_t compared = 0;
     for (const auto& row : tsvRows(compare.out)) {
         if (row.size() != 4 || row[0] == "net") continue;
-        // The SPEF's names are read back unescaped: core_id_i\[0\] is core_id_i[0].
-        std::string net = row[0] == "core_id_i[0]" ? "core_id_i\\[0\\]" : row[0];
+        // The SPEF's names keep the escapes of their brackets, as the DEF has them.
+        const std::string& net = row[0];
         const auto found = reported.find({net, row[1]});
         if (found == reported.end()) continue;  // a net the analyser would not time
         EXPECT_NEAR(std::stod(row[2]), found->second, 1e-6 * found->second + 1e-9)
@@ -131,27 +132,30 @@ TEST(CompareSpef, SinksAgreeWithTheReport) {
     EXPECT_GE(compared, 8u) << compare.out;
 }
 
-// Names escaped in one file match plain ones in the other; KOHM and PF.
+// Names escaped in one file match plain ones in the other, but for brackets
+// (an escaped one is a name's, a bare one a bus bit's); KOHM and PF.
 TEST(CompareSpef, EscapedNamesAndUnitsMatch) {
     TempDir dir;
-    writeFile(
-        dir.path() / "a.spef",
-        "*SPEF \"IEEE 1481-1998\"\n*DELIMITER :\n*C_UNIT 1 FF\n*R_UNIT 1 OHM\n"
-        "*D_NET ctrl\\.state\\.out\\[1\\] 2\n*CONN\n*I u\\/1:Y O\n*I u2:A I\n*CAP\n"
-        "1 u\\/1:Y 1\n2 u2:A 1\n*RES\n1 u\\/1:Y u2:A 100\n*END\n"
-        "*D_NET only_a 1\n*CONN\n*I x:Y O\n*I y:A I\n*CAP\n1 y:A 1\n*RES\n1 x:Y y:A 1\n*END\n");
+    writeFile(dir.path() / "a.spef",
+              "*SPEF \"IEEE 1481-1998\"\n*DELIMITER :\n*C_UNIT 1 FF\n*R_UNIT 1 OHM\n"
+              "*D_NET ctrl\\.state\\.out\\[1\\] 2\n*CONN\n*I u\\/1:Y O\n*I u2:A I\n*CAP\n"
+              "1 u\\/1:Y 1\n2 u2:A 1\n*RES\n1 u\\/1:Y u2:A 100\n*END\n"
+              "*D_NET only_a 1\n*CONN\n*I x:Y O\n*I y:A I\n*CAP\n1 y:A 1\n*RES\n1 x:Y y:A 1\n*END\n"
+              "*D_NET n[5] 1\n*CONN\n*I x:Y O\n*I y:A I\n*CAP\n1 y:A 1\n*RES\n1 x:Y y:A 1\n*END\n");
     writeFile(dir.path() / "b.spef",
               "*SPEF \"IEEE 1481-1998\"\n*DELIMITER :\n*C_UNIT 1 PF\n*R_UNIT 1 KOHM\n"
-              "*NAME_MAP\n*1 ctrl.state.out[1]\n*2 u/1\n"
+              "*NAME_MAP\n*1 ctrl.state.out\\[1\\]\n*2 u/1\n"
               "*D_NET *1 0.004\n*CONN\n*I *2:Y O\n*I u2:A I\n*CAP\n1 *2:Y 0.002\n"
               "2 u2:A 0.002\n*RES\n1 *2:Y u2:A 0.2\n*END\n"
-              "*D_NET only_b 1\n*CONN\n*I x:Y O\n*I y:A I\n*RES\n1 x:Y y:A 1\n*END\n");
+              "*D_NET only_b 1\n*CONN\n*I x:Y O\n*I y:A I\n*RES\n1 x:Y y:A 1\n*END\n"
+              "*D_NET n\\[5\\] 1\n*CONN\n*I x:Y O\n*I y:A I\n*CAP\n1 y:A 1\n*RES\n"
+              "1 x:Y y:A 1\n*END\n");
     const auto result = runVelmora(dir.path(), {"--compare-spef", "a.spef", "b.spef"});
     ASSERT_EQ(result.status, 0) << result.err;
     auto summary = summaryOf(result.out);
     EXPECT_EQ(summary["nets_common"], "1");
-    EXPECT_EQ(summary["nets_only_in_estimate_first"], "only_a");
-    EXPECT_EQ(summary["nets_only_in_reference_first"], "only_b");
+    EXPECT_EQ(summary["nets_only_in_estimate_first"], "only_a, n[5]");
+    EXPECT_EQ(summary["nets_only_in_reference_first"], "only_b, n\\[5\\]");
     EXPECT_EQ(summary["c_median"], "0.5");        // 2 fF against 4
     EXPECT_EQ(summary["r_median"], "0.5");        // 100 ohm against 200
     EXPECT_EQ(summary["elmore_median"], "0.25");  // 0.1 ps against 0.4
@@ -203,11 +207,13 @@ TEST(CompareSpef, DrawsThreeScatterPlots) {
 
 TEST(CompareSpef, ErrorsAndUsage) {
     TempDir dir;
-    writeFile(dir.path() / "good.spef", "*SPEF \"IEEE 1481-1998\"\n");
-    writeFile(dir.path() / "bad.spef", "*SPEF \"IEEE 1481-1998\"\n*D_NET n 0\n*CONN\n");
+    const std::string header = "*SPEF \"IEEE 1481-1998\"\n*C_UNIT 1 FF\n*R_UNIT 1 OHM\n";
+    writeFile(dir.path() / "good.spef",
+              header + "*D_NET n 1\n*CONN\n*I x:Y O\n*I y:A I\n*CAP\n1 y:A 1\n*END\n");
+    writeFile(dir.path() / "bad.spef", header + "*D_NET n 0\n*CONN\n");
     auto result = runVelmora(dir.path(), {"--compare-spef", "good.spef", "bad.spef"});
     EXPECT_EQ(result.status, 2);
-    EXPECT_EQ(result.err, "velmora: bad.spef:2: file ends inside *D_NET n (no *END)\n");
+    EXPECT_EQ(result.err, "velmora: bad.spef:4: file ends inside *D_NET n (no *END)\n");
     EXPECT_EQ(result.out, "");
     result = runVelmora(dir.path(), {"--compare-spef", "none.spef", "good.spef"});
     EXPECT_EQ(result.status, 2);
@@ -222,7 +228,98 @@ TEST(CompareSpef, ErrorsAndUsage) {
     }
     result = runVelmora(dir.path(), {"--compare-spef", "good.spef", "good.spef"});
     EXPECT_EQ(result.status, 0) << result.err;
-    EXPECT_EQ(summaryOf(result.out)["nets_common"], "0");
+    EXPECT_EQ(summaryOf(result.out)["nets_common"], "1");
+}
+
+}  // namespace
+
+namespace {
+
+const std::string kUnits = "*SPEF \"IEEE 1481-1998\"\n*C_UNIT 1 FF\n*R_UNIT 1 OHM\n";
+
+std::string twoPinNet(const std::string& name, double total, double cap, double ohms) {
+    const std::string c = std::to_string(cap);
+    return "*D_NET " + name + " " + std::to_string(total) +
+           "\n*CONN\n*I x:Y O\n*I y:A I\n*CAP\n1 y:A " + c + "\n*RES\n1 x:Y y:A " +
+           std::to_string(ohms) + "\n*END\n";
+}
+
+// The comparison refuses what would give figures that are not the files'.
+TEST(CompareSpef, RefusesRepeatedNetsUnknownNamesAndOneFifoTwice) {
+    TempDir dir;
+    writeFile(dir.path() / "e.spef", kUnits + twoPinNet("n1", 1, 1, 1));
+    writeFile(dir.path() / "twice.spef",
+              kUnits + twoPinNet("n1", 1, 1, 1) + twoPinNet("n1", 1, 1, 1));
+    ASSERT_EQ(::mkfifo((dir.path() / "fifo").c_str(), 0600), 0);
+    struct Case {
+        const char* label;
+        std::vector<std::string> arguments;
+        int status;
+        std::string error;
+    };
+    for (const Case& c : std::vector<Case>{
+             {"ReferenceRepeatsANet",
+              {"--compare-spef", "e.spef", "twice.spef"},
+              2,
+              "velmora: twice.spef:13: *D_NET n1 again\n"},
+             {"NoSuchNet",
+              {"--compare-spef", "e.spef", "--net", "NOSUCH", "e.spef"},
+              2,
+              "velmora: e.spef: no net named 'NOSUCH' in it or in e.spef\n"},
+             {"OneFifoTwice",
+              {"--compare-spef", "fifo", "./fifo"},
+              2,
+              "velmora: ./fifo: is the ESTIMATE too, and not a regular file: it cannot be read "
+              "twice\n"},
+             {"AnOptionTakenForTheEstimate",
+              {"--compare-spef", "--sinks", "e.spef", "e.spef"},
+              1,
+              "velmora: --compare-spef takes ESTIMATE, not the option '--sinks'"}}) {
+        const auto result = runVelmora(dir.path(), c.arguments);
+        EXPECT_EQ(result.status, c.status) << c.label << ": " << result.err;
+        EXPECT_EQ(result.err.rfind(c.error, 0), 0u) << c.label << ": " << result.err;
+        EXPECT_EQ(result.out, "") << c.label;
+    }
+}
+
+// Warnings for files that compare but may not be what they seem; a net
+// chosen in the analyser's spelling.
+TEST(CompareSpef, WarnsOfOtherDesignsAndWrongTotals) {
+    TempDir dir;
+    writeFile(dir.path() / "e.spef",
+              "*SPEF \"x\"\n*DESIGN \"diceroll\"\n*C_UNIT 1 FF\n*R_UNIT 1 OHM\n" +
+                  twoPinNet("a.b\\[1\\]", 3, 3, 1) + twoPinNet("m", 1, 1, 1));
+    writeFile(dir.path() / "r.spef", "*SPEF \"x\"\n*DESIGN \"gcd\"\n*C_UNIT 1 FF\n*R_UNIT 1 OHM\n" +
+                                         twoPinNet("a\\.b\\[1\\]", 300, 3, 1) +
+                                         twoPinNet("m", 1, 1, 1));
+    const auto result =
+        runVelmora(dir.path(), {"--compare-spef", "e.spef", "--net", "a.b[1]", "r.spef"});
+    ASSERT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(summaryOf(result.out)["nets_common"], "1");
+    EXPECT_NE(result.err.find("velmora: r.spef: warning: 1 net's *D_NET total differs"),
+              std::string::npos)
+        << result.err;
+    EXPECT_NE(result.err.find("velmora: r.spef: warning: its *DESIGN is \"gcd\" where e.spef has "
+                              "\"diceroll\""),
+              std::string::npos)
+        << result.err;
+}
+
+// Values that no log axis can place stay out of the picture, which ends.
+TEST(CompareSpef, DrawsNoPointThatALogAxisCannotPlace) {
+    TempDir dir;
+    writeFile(dir.path() / "e.spef", kUnits + twoPinNet("a", 1e-25, 1e-25, 1e-50) +
+                                         twoPinNet("b", 1e29, 1e29, 1e29) +
+                                         twoPinNet("c", 1, 1, 1));
+    testing_support::RunOptions options;
+    options.standardOutput = (dir.path() / "c.svg").string();
+    const auto result =
+        runVelmora(dir.path(), {"--compare-spef", "e.spef", "--draw", "e.spef"}, options);
+    ASSERT_EQ(result.status, 0) << result.err;
+    const std::string svg = readFile(dir.path() / "c.svg");
+    EXPECT_LT(svg.size(), 200000u);
+    EXPECT_EQ(svg.find("inf"), std::string::npos);
+    EXPECT_EQ(svg.find("nan"), std::string::npos);
 }
 
 }  // namespace

@@ -27,6 +27,7 @@ struct ReadResult {
     std::vector<SpefNetFigures> nets;
     std::optional<ConversionFailure> failure;
     std::uint64_t reduced = 0;
+    std::uint64_t wrongTotals = 0;
 };
 
 ReadResult readSpef(const std::string& text, double sinkLoad = 0) {
@@ -39,6 +40,7 @@ ReadResult readSpef(const std::string& text, double sinkLoad = 0) {
     while (reader.next(net)) result.nets.push_back(net);
     result.failure = reader.failure();
     result.reduced = reader.reducedNets();
+    result.wrongTotals = reader.wrongTotals();
     ::close(fd);
     return result;
 }
@@ -60,7 +62,7 @@ TEST(SpefReader, UnitsNameMapAndTriplets) {
     EXPECT_DOUBLE_EQ(net.resistance, 1000);
     EXPECT_EQ(net.driver, "u1:Y");
     ASSERT_EQ(net.sinks.size(), 1u);
-    EXPECT_EQ(net.sinks[0].first, "u[3]:A");
+    EXPECT_EQ(net.sinks[0].first, "u\\[3\\]:A");  // an escaped bracket stays a name's
     EXPECT_DOUBLE_EQ(net.sinks[0].second, 1);
 }
 
@@ -130,7 +132,8 @@ TEST(SpefReader, MalformedInputIsAnErrorAtItsLine) {
              {"*D_NET n 0\n*CONN\n*I a:Y O\n*CAP\n1 a:Y\n*END\n", 15,
               "a *CAP entry must read 'ID NODE VALUE' or 'ID NODE NODE VALUE'"},
              {"*D_NET n 0\n*CONN\n*I a:Y O\n*RES\n1 a:Y b:A x\n*END\n", 15,
-              "'x' where a number should be"},
+              "'x' where a number should be (a number, or a triplet of numbers "
+              "BEST:TYPICAL:WORST)"},
              {"*D_NET n 0\n*CONN\n*I a:Y X\n*END\n", 13,
               "a *CONN entry must read '*P PORT I|O|B' or '*I PIN I|O|B'"},
              {"*D_NET n 0\n*CONN\n*I a:Y O\n", 11, "file ends inside *D_NET n (no *END)"},
@@ -145,6 +148,76 @@ TEST(SpefReader, MalformedInputIsAnErrorAtItsLine) {
         EXPECT_EQ(result.failure->line, c.line) << c.body;
         EXPECT_EQ(result.failure->reason, c.reason) << c.body;
     }
+}
+
+// What the standard does not allow, or what would give figures that are not
+// the file's, is refused at its line.
+TEST(SpefReader, RefusesWhatItCannotReadAsTheStandardSays) {
+    const std::string net = "*D_NET n 1\n*CONN\n*I a:Y O\n*I b:A I\n*CAP\n1 b:A 1\n*END\n";
+    const std::string units = "*SPEF \"x\"\n*C_UNIT 1 FF\n*R_UNIT 1 OHM\n";
+    const auto withCap = [&](const std::string& value) {
+        return units + "*D_NET n 1\n*CONN\n*I a:Y O\n*CAP\n1 a:Y " + value + "\n*END\n";
+    };
+    const auto withRes = [&](const std::string& value) {
+        return units + "*D_NET n 1\n*CONN\n*I a:Y O\n*RES\n1 a:Y b:A " + value + "\n*END\n";
+    };
+    const std::string notNumber = "' where a number should be (a number, or a triplet";
+    struct Case {
+        const char* label;
+        std::string text;
+        std::uint64_t line;
+        std::string reason;  ///< the start of the reason
+    };
+    for (const Case& c : std::vector<Case>{
+             {"NoCapacitanceUnit", "*SPEF \"x\"\n*R_UNIT 1 OHM\n" + net, 3, "no *C_UNIT before"},
+             {"NoResistanceUnit", "*SPEF \"x\"\n*C_UNIT 1 FF\n" + net, 3, "no *R_UNIT before"},
+             {"ScaledBeyondTheBound", "*SPEF \"x\"\n*C_UNIT 1e300 FF\n*R_UNIT 1 OHM\n" + net, 4,
+              "'1' is out of range"},
+             {"ResistanceScaledBeyond",
+              "*SPEF \"x\"\n*C_UNIT 1 FF\n*R_UNIT 1e300 OHM\n*D_NET n 0\n*CONN\n*I a:Y O\n"
+              "*RES\n1 a:Y b:A 1\n*END\n",
+              8, "'1' is out of range"},
+             {"TwoParts", withCap("1:2"), 8, "'1:2" + notNumber},
+             {"FourParts", withCap("1:2:3:4"), 8, "'1:2:3:4" + notNumber},
+             {"LettersAround", withCap("a:2:b"), 8, "'a:2:b" + notNumber},
+             {"EmptyParts", withCap(":2:"), 8, "':2:" + notNumber},
+             {"NanCapacitance", withCap("nan"), 8, "'nan" + notNumber},
+             {"NanResistance", withRes("nan"), 8, "'nan" + notNumber},
+             {"NegativeCapacitance", withCap("-1"), 8, "'-1' is a negative capacitance"},
+             {"NegativeResistance", withRes("-1"), 8, "'-1' is a negative resistance"},
+             {"IndexTwice", units + "*NAME_MAP\n*1 a\n*1 b\n", 6, "*1 is in the *NAME_MAP twice"},
+             {"TotalNotANumber", units + "*D_NET n abc\n*END\n", 4, "'abc" + notNumber},
+             {"NoTotal", units + "*D_NET n\n*END\n", 4, "*D_NET must read '*D_NET NET TOTAL'"},
+             {"PinTwice", units + "*D_NET n 1\n*CONN\n*I a:Y O\n*I a:Y O\n*END\n", 7,
+              "a:Y is listed twice in *CONN"},
+             {"CutInsideAKeyword", units + net + "\n*D_", 12, "'*D_' is not a keyword"},
+             {"Empty", "", 0, "empty: a SPEF file starts with *SPEF"},
+             {"NotSpef", "NET n\n", 1, "'NET' where a SPEF file starts with *SPEF"},
+             {"HeaderOnly", units, 0, "holds no net (no *D_NET)"},
+             {"CarriageReturnsAlone", "*SPEF \"x\"\r*C_UNIT 1 FF\r*R_UNIT 1 OHM\r", 1,
+              "a carriage return inside a line"}}) {
+        const auto result = readSpef(c.text);
+        ASSERT_TRUE(result.failure) << c.label;
+        EXPECT_EQ(result.failure->line, c.line) << c.label;
+        EXPECT_EQ(result.failure->reason.rfind(c.reason, 0), 0u)
+            << c.label << ": " << result.failure->reason;
+    }
+}
+
+// What the standard allows: a byte-order mark, internal nodes' coordinates
+// in *CONN, CRLF line ends; a *D_NET total that is not its parts' sum is
+// counted, not taken.
+TEST(SpefReader, ReadsByteOrderMarksInternalNodesAndCountsWrongTotals) {
+    const auto result = readSpef(
+        "\xEF\xBB\xBF*SPEF \"x\"\r\n*C_UNIT 1 FF\r\n*R_UNIT 1 OHM\r\n"
+        "*D_NET n 300\n*CONN\n*I a:Y O\n*N n:1 *C 1.0 2.0\n*I b:A I\n*CAP\n1 b:A 3\n"
+        "*RES\n1 a:Y b:A 2\n*END\n");
+    ASSERT_FALSE(result.failure) << result.failure->reason;
+    ASSERT_EQ(result.nets.size(), 1u);
+    EXPECT_DOUBLE_EQ(result.nets[0].capacitance, 3);
+    EXPECT_DOUBLE_EQ(result.nets[0].total, 300);
+    EXPECT_EQ(result.nets[0].pins, 2u);
+    EXPECT_EQ(result.wrongTotals, 1u);
 }
 
 // Percentiles by nearest rank, no interpolation; ratios with a zero side

@@ -31,6 +31,7 @@
 #include "support/failure.h"
 #include "support/output_buffer.h"
 #include "support/replacement_file.h"
+#include "support/same_file.h"
 #include "support/standard_output.h"
 #include "tree/named_tree_reader.h"
 #include "tree/tree_figures.h"
@@ -56,6 +57,13 @@ class Calibration {
 
     std::optional<ConversionFailure> run() {
         if (auto failure = outputIsAnInput()) return failure;
+        // The extraction is read for the fit and for the figures before and after.
+        if (!request_.extracted.empty() && !regularFile(request_.extracted) &&
+            ::access(request_.extracted.c_str(), F_OK) == 0) {
+            return ConversionFailure{request_.extracted, 0,
+                                     "not a regular file: the calibration reads the extraction "
+                                     "three times"};
+        }
         if (auto failure = readDesign()) return failure;
         if (auto failure = chooseLayers()) return failure;
         if (auto failure = priors()) return failure;
@@ -234,7 +242,7 @@ class Calibration {
     std::optional<ConversionFailure> fitExtraction() {
         std::unordered_map<std::string, std::size_t> byName;
         for (std::size_t n = 0; n < routes_.nets(); ++n)
-            byName.emplace(withoutEscapes(routes_.names[n]), n);
+            byName.emplace(readName(routes_.names[n]), n);
         const int fd = ::open(request_.extracted.c_str(), O_RDONLY | O_CLOEXEC);
         if (fd < 0) return openFailure(request_.extracted, errno);
         SpefReader reader(fd, request_.extracted, 0);
@@ -519,8 +527,11 @@ class Calibration {
             if (reference < 0) {
                 failure = openFailure(request_.extracted, errno);
             } else {
-                failure = compareSpefFigures(fd, "the estimate", reference, request_.extracted,
-                                             request_.sinkLoad, figures);
+                const OpenComparison files{
+                    fd,        "the estimate", reference, request_.extracted, request_.sinkLoad,
+                    !compared_};
+                failure = compareSpefFigures(files, figures);
+                compared_ = true;
                 ::close(reference);
             }
         }
@@ -556,6 +567,7 @@ class Calibration {
     double estimatedVias_ = 0;
     LayerFile calibrated_;
     bool standardOutputFailed_ = false;
+    bool compared_ = false;  // the extraction's warnings are given once
 };
 
 }  // namespace

@@ -8,12 +8,12 @@
 #include <cerrno>
 #include <cstring>
 #include <limits>
-#include <set>
 
 #include "circuit_files.h"
 #include "draw/svg_picture.h"
 #include "support/directory_lock.h"
 #include "support/failure.h"
+#include "support/net_filter.h"
 #include "support/standard_output.h"
 #include "tree/tree_figures.h"
 #include "tree/tree_file_reader.h"
@@ -28,15 +28,12 @@ class Selection {
   public:
     Selection(const std::vector<std::string>& nets,
               const std::optional<std::array<std::int64_t, 4>>& window)
-        : wanted_(nets.begin(), nets.end()), window_(window) {}
+        : nets_(nets), chosen_(nets), window_(window) {}
 
     /// First pass: whether the net may be drawn at all.
     bool count(const std::string& name, const std::vector<TreeNode>& tree) {
         const std::size_t nodes = tree.size();
-        if (!wanted_.empty()) {
-            if (wanted_.count(name) == 0) return false;
-            found_.insert(name);
-        }
+        if (!nets_.empty() && !chosen_.takes(name)) return false;
         ++total_;
         if (!crossesWindow(tree)) return false;
         ++crossing_;
@@ -60,7 +57,7 @@ class Selection {
     /// Second pass: whether the net is drawn.
     bool takes(const std::string& name, const std::vector<TreeNode>& tree) {
         const std::size_t nodes = tree.size();
-        if (!wanted_.empty() && wanted_.count(name) == 0) return false;
+        if (!wanted(name)) return false;
         if (!crossesWindow(tree)) return false;
         if (nodes > kMaxDrawnNodes) return false;
         if (seen_++ % stride_ != 0) return false;
@@ -72,12 +69,7 @@ class Selection {
     }
 
     /// A chosen name that no net has, if any.
-    const std::string* missing() const {
-        for (const auto& name : wanted_) {
-            if (found_.count(name) == 0) return &name;
-        }
-        return nullptr;
-    }
+    std::optional<std::string> missing() const { return chosen_.firstUnseen(); }
 
     std::uint64_t total() const { return total_; }
     /// Those in the window (all, without one).
@@ -88,9 +80,17 @@ class Selection {
     std::uint64_t drawnNodesAbout() const { return candidateNodes_ / stride_; }
     std::uint64_t tooLarge() const { return tooLarge_; }
     const std::vector<std::string>& someTooLarge() const { return tooLargeNames_; }
-    bool chosen() const { return !wanted_.empty(); }
+    bool chosen() const { return !nets_.empty(); }
 
   private:
+    bool wanted(const std::string& name) const {
+        if (nets_.empty()) return true;
+        for (const std::string& net : nets_) {
+            if (NetFilter::sameName(net, name)) return true;
+        }
+        return false;
+    }
+
     // Whether the net's box meets the window (every net, without one).
     bool crossesWindow(const std::vector<TreeNode>& tree) const {
         if (!window_ || tree.empty()) return true;
@@ -105,9 +105,9 @@ class Selection {
         return lo[0] <= w[2] && hi[0] >= w[0] && lo[1] <= w[3] && hi[1] >= w[1];
     }
 
-    std::set<std::string> wanted_;
+    const std::vector<std::string>& nets_;
+    NetFilter chosen_;
     std::optional<std::array<std::int64_t, 4>> window_;
-    std::set<std::string> found_;
     std::uint64_t total_ = 0;
     std::uint64_t crossing_ = 0;
     std::uint64_t candidates_ = 0;
@@ -156,7 +156,7 @@ std::optional<ConversionFailure> frame(int fd, const std::string& path, PictureF
         picture.maxY = (*window)[3];
         picture.clipped = true;
     }
-    if (const std::string* missing = selection.missing()) {
+    if (const auto missing = selection.missing()) {
         return ConversionFailure{path, 0, "no net named '" + *missing + "'"};
     }
     if (selection.chosen() && selection.tooLarge() > 0) {

@@ -7,8 +7,10 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
+#include <limits>
 #include <optional>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 
 #include "spef/comparison_picture.h"
@@ -18,6 +20,7 @@
 #include "support/failure.h"
 #include "support/net_filter.h"
 #include "support/output_buffer.h"
+#include "support/same_file.h"
 #include "support/standard_output.h"
 #include "support/tsv_field.h"
 
@@ -75,6 +78,11 @@ class Comparison {
         : request_(request), filter_(request.nets), out_(STDOUT_FILENO) {}
 
     bool run() {
+        if (!quiet_ && sameFile(request_.estimate, request_.reference) &&
+            !regularFile(request_.estimate)) {
+            return failed({request_.reference, 0,
+                           "is the ESTIMATE too, and not a regular file: it cannot be read twice"});
+        }
         if (!readEstimate()) return false;
         const int fd = openSpef(request_.reference, referenceFd_);
         if (fd < 0) return failed(openFailure(request_.reference, errno));
@@ -87,14 +95,31 @@ class Comparison {
             out_.append("net\tpin\telmore_estimate\telmore_reference\n");
         }
         SpefNetFigures net;
+        std::optional<ConversionFailure> again;
         while (out_.error() == 0 && reference.next(net)) {
             ++referenceNets_;
+            if (!referenceNames_.insert(net.name).second) {
+                again = ConversionFailure{request_.reference, net.line,
+                                          "*D_NET " + net.name + " again"};
+                break;
+            }
             if (filter_.takes(net.name)) compareNet(net);
             for (const std::string& sink : net.unreached) unreachedReference_.add(net.name, sink);
         }
         if (fd != referenceFd_) ::close(fd);
+        if (again) return failed(*again);
         if (reference.failure()) return failed(*reference.failure());
-        if (reference.reducedNets() != 0) warnReduced(reference);
+        if (auto missing = filter_.firstUnseen()) {
+            return failed({request_.reference, 0,
+                           "no net named '" + *missing + "' in it or in " + request_.estimate});
+        }
+        warnings(reference);
+        if (!estimateDesign_.empty() && !reference.design().empty() &&
+            estimateDesign_ != reference.design() && !quiet_) {
+            reportNote(request_.reference, "warning: its *DESIGN is \"" + reference.design() +
+                                               "\" where " + request_.estimate + " has \"" +
+                                               estimateDesign_ + "\": are they of one design?");
+        }
         if (quiet_) return true;
         if (request_.draw) {
             picture();
@@ -132,11 +157,23 @@ class Comparison {
         return given >= 0 ? given : ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     }
 
-    void warnReduced(const SpefReader& reader) {
-        reportNote(reader.path(),
-                   "warning: " + std::to_string(reader.reducedNets()) +
-                       (reader.reducedNets() == 1 ? " reduced net" : " reduced nets") +
-                       " (*R_NET) skipped: only *D_NET nets are compared");
+    // What a file holds that the figures do not show, once a run.
+    void warnings(const SpefReader& reader) const {
+        if (!request_.warnings) return;
+        if (reader.reducedNets() != 0) {
+            reportNote(reader.path(),
+                       "warning: " + std::to_string(reader.reducedNets()) +
+                           (reader.reducedNets() == 1 ? " reduced net" : " reduced nets") +
+                           " (*R_NET) skipped: only *D_NET nets are compared");
+        }
+        if (reader.wrongTotals() != 0) {
+            reportNote(reader.path(),
+                       "warning: " + std::to_string(reader.wrongTotals()) +
+                           (reader.wrongTotals() == 1 ? " net's" : " nets'") +
+                           " *D_NET total differs from the sum of its *CAP values by more than "
+                           "1% (the first: " +
+                           reader.firstWrongTotal() + "); the comparison takes the *CAP values");
+        }
     }
 
     bool readEstimate() {
@@ -163,7 +200,8 @@ class Comparison {
         }
         if (fd != estimateFd_) ::close(fd);
         if (reader.failure()) return failed(*reader.failure());
-        if (reader.reducedNets() != 0) warnReduced(reader);
+        warnings(reader);
+        estimateDesign_ = reader.design();
         return true;
     }
 
@@ -174,7 +212,6 @@ class Comparison {
             return;
         }
         EstimatedNet& estimated = found->second;
-        if (estimated.seen) return;  // a net the reference repeats counts once
         estimated.seen = true;
         ++commonNets_;
         capacitance_.add(estimated.capacitance, net.capacitance);
@@ -209,9 +246,15 @@ class Comparison {
         }
     }
 
-    // A point of a plot, where both sides have a ratio.
+    // A point of a plot, where both sides have a ratio that a picture can
+    // place: a value too small or too large for its log axes (zero, or
+    // beyond a float's normal range) is left out of the picture.
     void point(ComparisonPlot& plot, double reference, double estimate, std::uint32_t pins) {
-        if (request_.draw && reference > 0 && estimate > 0) {
+        const auto drawable = [](double value) {
+            return value >= std::numeric_limits<float>::min() &&
+                   value <= std::numeric_limits<float>::max();
+        };
+        if (request_.draw && drawable(reference) && drawable(estimate)) {
             plot.points.push_back(
                 {static_cast<float>(reference), static_cast<float>(estimate), pins});
         }
@@ -292,6 +335,8 @@ class Comparison {
     NetFilter filter_;
     OutputBuffer out_;
     std::unordered_map<std::string, EstimatedNet> estimate_;
+    std::unordered_set<std::string> referenceNames_;  // each net once
+    std::string estimateDesign_;
     std::uint64_t estimateNets_ = 0;
     std::uint64_t referenceNets_ = 0;
     std::uint64_t commonNets_ = 0;
@@ -308,15 +353,15 @@ class Comparison {
 
 }  // namespace
 
-std::optional<ConversionFailure> compareSpefFigures(int estimateFd, const std::string& estimate,
-                                                    int referenceFd, const std::string& reference,
-                                                    double sinkLoad, ComparisonFigures& figures) {
+std::optional<ConversionFailure> compareSpefFigures(const OpenComparison& files,
+                                                    ComparisonFigures& figures) {
     CompareRequest request;
-    request.estimate = estimate;
-    request.reference = reference;
-    request.sinkLoad = sinkLoad;
+    request.estimate = files.estimate;
+    request.reference = files.reference;
+    request.sinkLoad = files.sinkLoad;
+    request.warnings = files.warnings;
     Comparison comparison(request);
-    comparison.quietly(estimateFd, referenceFd);
+    comparison.quietly(files.estimateFd, files.referenceFd);
     if (!comparison.run()) return comparison.failure();
     figures = comparison.figures();
     return std::nullopt;

@@ -17,6 +17,7 @@ struct CompareRequest {
     bool draw = false;              ///< --draw: an SVG of the three scatter plots
     std::vector<std::string> nets;  ///< only these nets, when not empty
     double sinkLoad = 0;            ///< fF on every sink pin, for the delays
+    bool warnings = true;           ///< what the files hold that the figures do not show
 };
 
 enum class CompareStatus { compared, failed };
@@ -36,11 +37,20 @@ struct ComparisonFigures {
     RatioStatistics elmore;
 };
 
-/// The figures of comparing the SPEF open at `estimateFd` with the one at
-/// `referenceFd` (each read from where it stands, named by its label), as
-/// --compare-spef gives them, with nothing written; or what failed.
-std::optional<ConversionFailure> compareSpefFigures(int estimateFd, const std::string& estimate,
-                                                    int referenceFd, const std::string& reference,
-                                                    double sinkLoad, ComparisonFigures& figures);
+/// Two SPEF files already open, each read from where it stands and named
+/// by its label.
+struct OpenComparison {
+    int estimateFd = -1;
+    std::string estimate;
+    int referenceFd = -1;
+    std::string reference;
+    double sinkLoad = 0;
+    bool warnings = true;  ///< false: a comparison made again, whose warnings were given
+};
+
+/// The figures of comparing `files`, as --compare-spef gives them, with
+/// nothing written but the files' warnings; or what failed.
+std::optional<ConversionFailure> compareSpefFigures(const OpenComparison& files,
+                                                    ComparisonFigures& figures);
 
 #endif  // VELMORA_SPEF_COMPARE_COMMAND_H_

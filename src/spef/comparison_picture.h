@@ -7,7 +7,8 @@
 
 #include "support/output_buffer.h"
 
-/// One estimate against its reference, for a scatter plot: both above 0.
+/// One estimate against its reference, for a scatter plot: both normal
+/// floats above 0, so that the axes span a bounded number of decades.
 struct ComparedPoint {
     float reference;
     float estimate;

@@ -63,3 +63,15 @@ std::string withoutEscapes(std::string_view name) {
     }
     return out;
 }
+
+std::string readName(std::string_view name) {
+    std::string out;
+    for (std::size_t i = 0; i < name.size(); ++i) {
+        if (name[i] == '\\' && i + 1 < name.size()) {
+            if (name[i + 1] == '[' || name[i + 1] == ']') out.push_back('\\');
+            ++i;
+        }
+        out.push_back(name[i]);
+    }
+    return out;
+}

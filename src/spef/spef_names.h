@@ -37,4 +37,8 @@ std::string spefQuoted(std::string_view text);
 /// next character plain (`u\[3\]` is `u[3]`).
 std::string withoutEscapes(std::string_view name);
 
+/// A name as the SPEF reader hands it on: escapes dropped but those of
+/// brackets (`a\.b` is `a.b`, `a\[1\]` stays apart from the bus bit `a[1]`).
+std::string readName(std::string_view name);
+
 #endif  // VELMORA_SPEF_SPEF_NAMES_H_

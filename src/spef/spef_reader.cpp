@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
@@ -40,6 +41,20 @@ std::string quoted(std::string_view word, std::string_view rest) {
 
 bool isSpace(char c) {
     return c == ' ' || c == '\t' || c == '\r' || c == '\f' || c == '\v';
+}
+
+// The keywords of the header and of the sections between nets, which
+// say nothing the figures need; any other keyword there is an error (a
+// file cut inside one, or a line from another format).
+bool isHeaderKeyword(std::string_view word) {
+    static constexpr std::string_view kKnown[] = {
+        "*SPEF",        "*DESIGN",  "*DATE",      "*VENDOR",        "*PROGRAM", "*VERSION",
+        "*DESIGN_FLOW", "*DIVIDER", "*DELIMITER", "*BUS_DELIMITER", "*T_UNIT",  "*C_UNIT",
+        "*R_UNIT",      "*L_UNIT",  "*POWER_DEF", "*EXTERNAL_DEF"};
+    for (const std::string_view known : kKnown) {
+        if (word == known) return true;
+    }
+    return false;
 }
 
 // Where the multiplier of a unit line ("*C_UNIT 1 PF") takes a value to
@@ -107,6 +122,18 @@ bool SpefReader::nextLine() {
         }
         ++line_;
         begin_ += std::min(length + 1, end_ - begin_);
+        // A UTF-8 byte-order mark before the first line is no text.
+        if (line_ == 1 && length >= 3 && std::memcmp(start, "\xEF\xBB\xBF", 3) == 0) {
+            start += 3;
+            length -= 3;
+        }
+        // A line feed ends each line; a carriage return is only allowed before it.
+        const void* carriage = std::memchr(start, '\r', length);
+        if (carriage != nullptr && static_cast<const char*>(carriage) + 1 != start + length) {
+            return fail(
+                "a carriage return inside a line: lines end in a line feed (a file with "
+                "carriage returns alone for line ends? convert it first)");
+        }
         words_.clear();
         std::size_t i = 0;
         while (i < length) {
@@ -124,20 +151,31 @@ bool SpefReader::nextLine() {
     }
 }
 
-bool SpefReader::value(std::string_view word, double& result) {
-    // A triplet "best:typical:worst" gives its typical value.
-    std::string_view typical = word;
+bool SpefReader::value(std::string_view word, double scale, double& result) {
+    // A number, or a triplet "best:typical:worst" of numbers, which gives
+    // its typical value.
     const auto colon = word.find(':');
-    if (colon != std::string_view::npos) {
+    bool read = false;
+    if (colon == std::string_view::npos) {
+        read = isNumber(word, result);
+    } else {
         const auto second = word.find(':', colon + 1);
-        typical = word.substr(colon + 1, second == std::string_view::npos ? std::string_view::npos
-                                                                          : second - colon - 1);
+        double best = 0;
+        double worst = 0;
+        read = second != std::string_view::npos && isNumber(word.substr(0, colon), best) &&
+               isNumber(word.substr(colon + 1, second - colon - 1), result) &&
+               isNumber(word.substr(second + 1), worst);
     }
-    if (!isNumber(typical, result)) {
-        return fail(quoted(word, "where a number should be"));
+    if (!read) {
+        return fail(quoted(word,
+                           "where a number should be (a number, or a triplet of numbers "
+                           "BEST:TYPICAL:WORST)"));
     }
     // Beyond any parasitic in any unit: sums and delays stay finite.
-    if (std::fabs(result) > 1e30) return fail(quoted(word, "is out of range (over 1e30)"));
+    result *= scale;
+    if (!(std::fabs(result) <= 1e30)) {
+        return fail(quoted(word, "is out of range (over 1e30 fF or ohm in the file's units)"));
+    }
     return true;
 }
 
@@ -169,6 +207,9 @@ bool SpefReader::nodeName(std::string_view word, std::string& name) {
     name.clear();
     for (std::size_t i = 0; i < raw.size(); ++i) {
         if (raw[i] == '\\' && i + 1 < raw.size()) {
+            // An escaped bracket stays escaped: "n\[5\]" is a net named so,
+            // "n[5]" bit 5 of bus n.
+            if (raw[i + 1] == '[' || raw[i + 1] == ']') name.push_back('\\');
             name.push_back(raw[++i]);
         } else {
             name.push_back(i == delimiter ? ':' : raw[i]);
@@ -200,12 +241,21 @@ bool SpefReader::header() {
                                : std::nullopt;
         if (!scale) return fail("*C_UNIT must read '*C_UNIT N FF|PF|NF|UF'");
         capacitanceScale_ = *scale;
+        capacitanceUnit_ = true;
     } else if (keyword == "*R_UNIT") {
         const auto scale = words_.size() >= 3
                                ? unitScale(words_[1], words_[2], {{"OHM", 1}, {"KOHM", 1e3}})
                                : std::nullopt;
         if (!scale) return fail("*R_UNIT must read '*R_UNIT N OHM|KOHM'");
         resistanceScale_ = *scale;
+        resistanceUnit_ = true;
+    } else if (keyword == "*DESIGN" && words_.size() >= 2) {
+        design_.assign(words_[1]);
+        if (design_.size() >= 2 && design_.front() == '"' && design_.back() == '"') {
+            design_ = design_.substr(1, design_.size() - 2);
+        }
+    } else if (!isHeaderKeyword(keyword)) {
+        return fail(quoted(keyword, "is not a keyword of a SPEF header (a file cut short?)"));
     }
     return true;  // the rest of the header says nothing the figures need
 }
@@ -222,13 +272,31 @@ bool SpefReader::skipToEnd(std::string_view what) {
     return false;
 }
 
+// A net's entries need the units they are in.
+bool SpefReader::unitsKnown() {
+    if (capacitanceUnit_ && resistanceUnit_) return true;
+    return fail(std::string("no ") + (capacitanceUnit_ ? "*R_UNIT" : "*C_UNIT") +
+                " before the first net: a SPEF header states its units (*C_UNIT N FF|PF|NF|UF "
+                "and *R_UNIT N OHM|KOHM)");
+}
+
 bool SpefReader::next(SpefNetFigures& net) {
     enum class Section { none, nameMap, skipped };
     Section section = Section::none;
     while (nextLine()) {
         const std::string_view keyword = words_[0];
-        if (keyword == "*D_NET") return readNet(net);
+        if (!started_) {
+            started_ = true;
+            if (keyword != "*SPEF")
+                return fail(quoted(keyword, "where a SPEF file starts with *SPEF"));
+        }
+        if (keyword == "*D_NET") {
+            if (!unitsKnown()) return false;
+            ++nets_;
+            return readNet(net);
+        }
         if (keyword == "*R_NET") {
+            if (!unitsKnown()) return false;
             ++reducedNets_;
             if (!skipToEnd("*R_NET")) return false;
             section = Section::none;
@@ -245,20 +313,27 @@ bool SpefReader::next(SpefNetFigures& net) {
             if (!isMapIndex(keyword) || words_.size() < 2) {
                 return fail("a *NAME_MAP entry must read '*N NAME'");
             }
-            nameMap_[std::string(keyword)] = std::string(words_[1]);
+            if (!nameMap_.emplace(std::string(keyword), std::string(words_[1])).second) {
+                return fail(std::string(keyword) + " is in the *NAME_MAP twice");
+            }
         } else if (section != Section::skipped) {
             return fail(quoted(keyword,
                                "where a keyword (*D_NET, *NAME_MAP, ...) should start "
                                "the line"));
         }
     }
+    if (failure_) return false;
+    line_ = 0;
+    if (!started_) return fail("empty: a SPEF file starts with *SPEF");
+    if (nets_ == 0 && reducedNets_ == 0) return fail("holds no net (no *D_NET)");
     return false;
 }
 
 bool SpefReader::readNet(SpefNetFigures& net) {
-    if (words_.size() < 2) return fail("*D_NET must read '*D_NET NET TOTAL'");
+    if (words_.size() < 3) return fail("*D_NET must read '*D_NET NET TOTAL'");
     if (!nodeName(words_[1], net.name)) return false;
     net.line = line_;
+    if (!value(words_[2], capacitanceScale_, net.total)) return false;
     net.capacitance = 0;
     net.resistance = 0;
     nodes_.clear();
@@ -268,11 +343,11 @@ bool SpefReader::readNet(SpefNetFigures& net) {
     couplings_.clear();
     connections_.clear();
     const std::string what = "*D_NET " + net.name;
-    enum class Section { head, conn, cap, res, skipped };
     Section section = Section::head;
     while (nextLine()) {
         const std::string_view keyword = words_[0];
         if (keyword == "*END") {
+            noteTotal(net);
             measure(net);
             return true;
         }
@@ -285,59 +360,18 @@ bool SpefReader::readNet(SpefNetFigures& net) {
         } else if (keyword == "*INDUC") {
             section = Section::skipped;
         } else if (section == Section::conn && (keyword == "*P" || keyword == "*I")) {
-            if (words_.size() < 3 || (words_[2] != "I" && words_[2] != "O" && words_[2] != "B")) {
-                return fail("a *CONN entry must read '*P PORT I|O|B' or '*I PIN I|O|B'");
-            }
-            Connection connection;
-            if (!node(words_[1], connection.node)) return false;
-            connection.drives = keyword == "*I" ? words_[2] == "O" : words_[2] == "I";
-            connection.name = scratch_;
-            attached_[connection.node] = true;
-            connections_.push_back(std::move(connection));
+            if (!connection(keyword)) return false;
         } else if (section == Section::conn &&
-                   (keyword == "*C" || keyword == "*L" || keyword == "*S" || keyword == "*D")) {
-            // An entry's attributes on a line of their own.
+                   (keyword == "*C" || keyword == "*L" || keyword == "*S" || keyword == "*D" ||
+                    keyword == "*N")) {
+            // An entry's attributes on a line of their own, or an internal
+            // node's coordinates.
         } else if (isKeyword(keyword)) {
             return fail(quoted(keyword, "inside " + what + " (its *END is missing?)"));
         } else if (section == Section::cap) {
-            double farads = 0;
-            std::uint32_t a = 0;
-            std::uint32_t b = 0;
-            // "ID NODE VALUE" to ground, or "ID NODE NODE VALUE" coupling.
-            if (words_.size() < 3) {
-                return fail("a *CAP entry must read 'ID NODE VALUE' or 'ID NODE NODE VALUE'");
-            }
-            // A number, or a triplet as the last word, is the value.
-            double ground = 0;
-            const bool toGround = words_[2].find(':') == std::string_view::npos
-                                      ? isNumber(words_[2], ground)
-                                      : words_.size() == 3;
-            if (toGround) {
-                if (!value(words_[2], farads) || !node(words_[1], a)) return false;
-                capacitance_[a] += farads * capacitanceScale_;
-            } else {
-                if (words_.size() < 4) {
-                    return fail("a *CAP entry must read 'ID NODE VALUE' or 'ID NODE NODE VALUE'");
-                }
-                if (!value(words_[3], farads) || !node(words_[1], a) || !node(words_[2], b)) {
-                    return false;
-                }
-                couplings_.push_back({a, b, farads * capacitanceScale_});
-            }
-            (void)ground;
-            net.capacitance += farads * capacitanceScale_;
+            if (!capacitor(net)) return false;
         } else if (section == Section::res) {
-            if (words_.size() < 4) return fail("a *RES entry must read 'ID NODE NODE VALUE'");
-            double ohms = 0;
-            std::uint32_t a = 0;
-            std::uint32_t b = 0;
-            if (!value(words_[3], ohms) || !node(words_[1], a) || !node(words_[2], b)) return false;
-            ohms *= resistanceScale_;
-            if (ohms < 0) return fail("a negative resistance");
-            attached_[a] = true;
-            attached_[b] = true;
-            resistors_.push_back({a, b, ohms});
-            net.resistance += ohms;
+            if (!resistor(net)) return false;
         } else if (section == Section::head) {
             return fail(quoted(keyword, "where *CONN, *CAP or *RES should begin"));
         }
@@ -348,6 +382,78 @@ bool SpefReader::readNet(SpefNetFigures& net) {
         return fail("file ends inside " + what + " (no *END)");
     }
     return false;
+}
+
+// A *D_NET total that is not the sum of its capacitances (beyond the
+// rounding of printed figures) says the file is not what it seems.
+void SpefReader::noteTotal(const SpefNetFigures& net) {
+    const double larger = std::max(net.total, net.capacitance);
+    if (std::fabs(net.total - net.capacitance) <= 0.01 * larger + 1e-9) return;
+    if (wrongTotals_++ > 0) return;
+    char figures[96];
+    std::snprintf(figures, sizeof figures, "%.6g fF stated, %.6g fF in its *CAP", net.total,
+                  net.capacitance);
+    firstWrongTotal_ =
+        "*D_NET " + net.name + " at line " + std::to_string(net.line) + ": " + figures;
+}
+
+// "*P PORT I|O|B" or "*I PIN I|O|B", each pin once.
+bool SpefReader::connection(std::string_view keyword) {
+    if (words_.size() < 3 || (words_[2] != "I" && words_[2] != "O" && words_[2] != "B")) {
+        return fail("a *CONN entry must read '*P PORT I|O|B' or '*I PIN I|O|B'");
+    }
+    Connection connection;
+    const std::size_t known = nodes_.size();
+    if (!node(words_[1], connection.node)) return false;
+    if (connection.node < known && attached_[connection.node]) {
+        for (const Connection& listed : connections_) {
+            if (listed.node == connection.node) {
+                return fail(scratch_ + " is listed twice in *CONN");
+            }
+        }
+    }
+    connection.drives = keyword == "*I" ? words_[2] == "O" : words_[2] == "I";
+    connection.name = scratch_;
+    attached_[connection.node] = true;
+    connections_.push_back(std::move(connection));
+    return true;
+}
+
+// "ID NODE VALUE" to ground, or "ID NODE NODE VALUE" coupling.
+bool SpefReader::capacitor(SpefNetFigures& net) {
+    if (words_.size() != 3 && words_.size() != 4) {
+        return fail("a *CAP entry must read 'ID NODE VALUE' or 'ID NODE NODE VALUE'");
+    }
+    double femtofarads = 0;
+    std::uint32_t a = 0;
+    std::uint32_t b = 0;
+    if (!value(words_.back(), capacitanceScale_, femtofarads)) return false;
+    if (femtofarads < 0) return fail(quoted(words_.back(), "is a negative capacitance"));
+    if (!node(words_[1], a)) return false;
+    if (words_.size() == 3) {
+        capacitance_[a] += femtofarads;
+    } else {
+        if (!node(words_[2], b)) return false;
+        couplings_.push_back({a, b, femtofarads});
+    }
+    net.capacitance += femtofarads;
+    return true;
+}
+
+// "ID NODE NODE VALUE".
+bool SpefReader::resistor(SpefNetFigures& net) {
+    if (words_.size() < 4) return fail("a *RES entry must read 'ID NODE NODE VALUE'");
+    double ohms = 0;
+    std::uint32_t a = 0;
+    std::uint32_t b = 0;
+    if (!value(words_[3], resistanceScale_, ohms)) return false;
+    if (ohms < 0) return fail(quoted(words_[3], "is a negative resistance"));
+    if (!node(words_[1], a) || !node(words_[2], b)) return false;
+    attached_[a] = true;
+    attached_[b] = true;
+    resistors_.push_back({a, b, ohms});
+    net.resistance += ohms;
+    return true;
 }
 
 void SpefReader::measure(SpefNetFigures& net) {

@@ -14,7 +14,8 @@
 
 /// One *D_NET of a SPEF file, in the figures --compare-spef compares.
 /// Names are as the analyser reads them: the *NAME_MAP's names in place of
-/// their indexes, backslash escapes dropped (`a\[1\]` is `a[1]`), an
+/// their indexes, backslash escapes dropped but those of brackets (`a\.b`
+/// is `a.b`; `a\[1\]`, a name, stays apart from `a[1]`, a bus bit), an
 /// instance's pin written INST:PIN whatever the file's *DELIMITER.
 struct SpefNetFigures {
     std::string name;
@@ -24,6 +25,7 @@ struct SpefNetFigures {
     /// (grounded at factor 1), in fF.
     double capacitance = 0;
     double resistance = 0;  ///< the sum of its *RES values, in ohm
+    double total = 0;       ///< the total capacitance its *D_NET line states, in fF
     std::string driver;     ///< the first *CONN entry that drives; empty: none
     /// Each sink that a resistor path reaches from the driver, with its
     /// Elmore delay in ps, in *CONN order.
@@ -37,10 +39,15 @@ struct SpefNetFigures {
 /// at a time, in memory bounded by the largest net (and the *NAME_MAP, which
 /// names must be resolved with). Reads the header's *DELIMITER, *C_UNIT (FF,
 /// PF, NF, UF) and *R_UNIT (OHM, KOHM); takes the middle of a triplet
-/// value (a:b:c); skips *PORTS, *POWER_NETS, *GROUND_NETS, *INDUC and the
+/// value (a:b:c, three numbers); skips *PORTS, *POWER_NETS, *GROUND_NETS, *INDUC and the
 /// attributes of *CONN entries; counts *R_NET reduced nets and skips them.
 /// One entry a line, as extractors and analysers write them; "//" starts a
-/// comment. A value beyond 1e30 is an error, so that every figure is finite.
+/// comment. A value beyond 1e30 fF or ohm is an error, so that every figure
+/// is finite, as is a negative one. Refused too: a file that does not start
+/// with *SPEF or holds no net, a net before *C_UNIT and *R_UNIT, an unknown
+/// keyword between nets (a cut file), a *NAME_MAP index or a *CONN pin given
+/// twice, a carriage return that does not end a line. A UTF-8 byte-order
+/// mark is skipped.
 ///
 /// A sink's delay is the Elmore delay from the driver (the first *CONN
 /// entry that drives: "*I PIN O", or a port "*P PORT I") over the tree of
@@ -59,6 +66,12 @@ class SpefReader {
     const std::optional<ConversionFailure>& failure() const { return failure_; }
 
     std::uint64_t reducedNets() const { return reducedNets_; }
+    /// The nets whose *D_NET total differs from the sum of their *CAP
+    /// values by more than 1%, and the first of them in words.
+    std::uint64_t wrongTotals() const { return wrongTotals_; }
+    const std::string& firstWrongTotal() const { return firstWrongTotal_; }
+    /// The header's *DESIGN, without its quotes; empty when it has none.
+    const std::string& design() const { return design_; }
     const std::string& path() const { return path_; }
 
   private:
@@ -70,7 +83,13 @@ class SpefReader {
     bool skipToEnd(std::string_view what);
     bool nodeName(std::string_view word, std::string& name);
     bool node(std::string_view word, std::uint32_t& index);
-    bool value(std::string_view word, double& result);
+    bool value(std::string_view word, double scale, double& result);
+    bool unitsKnown();
+    void noteTotal(const SpefNetFigures& net);
+    bool connection(std::string_view keyword);
+    bool capacitor(SpefNetFigures& net);
+    bool resistor(SpefNetFigures& net);
+    enum class Section { head, conn, cap, res, skipped };
     void measure(SpefNetFigures& net);
 
     InputStream input_;
@@ -87,6 +106,13 @@ class SpefReader {
     double capacitanceScale_ = 1;  // to fF
     double resistanceScale_ = 1;   // to ohm
     std::uint64_t reducedNets_ = 0;
+    std::uint64_t nets_ = 0;  // *D_NET nets begun
+    bool started_ = false;    // the first line was read
+    bool capacitanceUnit_ = false;
+    bool resistanceUnit_ = false;
+    std::string design_;
+    std::uint64_t wrongTotals_ = 0;
+    std::string firstWrongTotal_;
     Words words_;  // of the line read last, into block_
 
     // The net being read, kept from net to net with their room.

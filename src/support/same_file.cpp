@@ -36,3 +36,8 @@ bool sameFile(const std::string& a, const std::string& b) {
     const std::string resolvedA = resolvedPath(a);
     return !resolvedA.empty() && resolvedA == resolvedPath(b);
 }
+
+bool regularFile(const std::string& path) {
+    struct stat status {};
+    return ::stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode);
+}

@@ -8,4 +8,7 @@
 /// (a file not yet written is named by its folder and its name).
 bool sameFile(const std::string& a, const std::string& b);
 
+/// Whether `path` is a regular file (one that can be read more than once).
+bool regularFile(const std::string& path);
+
 #endif  // VELMORA_SUPPORT_SAME_FILE_H_
