@@ -335,6 +335,48 @@ TEST(Calibrate, FailuresSayWhyAndWriteNothing) {
     }
 }
 
+// Routes are read as exactly as every DEF point, or refused at their line.
+TEST(Calibrate, RouteFaultsAreErrorsAtTheirLine) {
+    struct Case {
+        const char* label;
+        std::string from;  ///< in the routed DEF
+        std::string to;
+        std::string message;
+    };
+    for (const Case& c : std::vector<Case>{
+             {"NotANumber", "( 10000 * ) V12 ( * 5000 )", "( 1e300 * 0 ) V12 ( * 5000 )",
+              "'1e300' is not a coordinate (in a route)"},
+             {"ExponentTimesZero", "( 10000 * ) V12 ( * 5000 )", "( 1e3 * ) V12 ( * 5000 )",
+              "'1e3' is not a coordinate (in a route)"},
+             {"OnACutLayer", "+ ROUTED M1 ( 0 0 )", "+ ROUTED V1 ( 0 0 )",
+              "the route's layer 'V1' is a CUT layer"},
+             {"RowsNotANumber", "- V12X2 + RECT M1 ( -100 -50 ) ( 100 50 )",
+              "- V12X2 + VIARULE r + CUTSIZE 80 100 + LAYERS M1 V1 M2 + ROWCOL 1 abc + RECT M1 "
+              "( -100 -50 ) ( 100 50 )",
+              "ROWCOL takes two whole numbers from 1 to 10000, not 'abc'"},
+             {"ViaOfUnknownLayers",
+              "+ RECT V1 ( -100 -50 ) ( -20 50 ) + RECT V1 ( 20 -50 ) ( 100 50 ) + RECT M2 ( -100 "
+              "-50 ) ( 100 50 )",
+              "", "the via 'V12X2' joins no layer of the LEF files"}}) {
+        Tiny tiny;
+        std::string def = routedDef(true);
+        const auto at = def.find(c.from);
+        ASSERT_NE(at, std::string::npos) << c.label;
+        def.replace(at, c.from.size(), c.to);
+        if (std::string(c.label) == "ViaOfUnknownLayers") {
+            def.replace(def.find("+ RECT M1 ( -100 -50 ) ( 100 50 )"), 34,
+                        "+ RECT Q1 ( -100 -50 ) ( 100 50 )");
+        }
+        writeFile(tiny.dir.path() / "t.def", def);
+        const auto result = runVelmora(tiny.dir.path(), {"--calibrate", "t.rc", "--from-def",
+                                                         "t.def", "--lef", "tech.lef", "t"});
+        EXPECT_EQ(result.status, 2) << c.label;
+        EXPECT_NE(result.err.find("velmora: t.def:"), std::string::npos) << c.label << result.err;
+        EXPECT_NE(result.err.find(c.message), std::string::npos) << c.label << ": " << result.err;
+        EXPECT_FALSE(fs::exists(tiny.dir.path() / "t.rc")) << c.label;
+    }
+}
+
 // Figures that cannot be printed leave OUT as it was, and say so once.
 TEST(Calibrate, AFailedStandardOutputCommitsNothing) {
     Tiny tiny;

@@ -403,7 +403,18 @@ TEST(SpefCommand, WireLayersAndLayerFileErrors) {
              {"metal3,metal2", "routing via1 1 1\n",
               "layers.rc:1: LAYER via1 is not a ROUTING layer"},
              {"metal3,metal2", "coupling 1 2\n", "layers.rc:1: must read 'coupling VALUE'"},
-             {"metal3,metal2", "permittivity 0\n", "layers.rc:1: a permittivity is above 0"}}) {
+             {"metal3,metal2", "permittivity 0\n", "layers.rc:1: a permittivity is above 0"},
+             // Values that would overflow a net's figures.
+             {"metal3,metal2", "coupling 1e308\n",
+              "layers.rc:1: '1e308' is beyond the largest coupling value, 1000"},
+             {"metal3,metal2", "routing metal3 1e308 0.05\n",
+              "layers.rc:1: '1e308' is beyond the largest routing value, 1e+06"},
+             {"metal3,metal2", "routing metal3 1 1e300\n",
+              "layers.rc:1: '1e300' is beyond the largest routing value, 1e+06"},
+             {"metal3,metal2", "via-scale 1e308\n",
+              "layers.rc:1: '1e308' is beyond the largest via-scale value, 1e+06"},
+             {"metal3,metal2", "cut via1 1e10\n",
+              "layers.rc:1: '1e10' is beyond the largest cut value, 1e+09"}}) {
         const auto result = run(layers, file);
         EXPECT_EQ(result.status, 2) << layers << " " << file;
         EXPECT_EQ(result.err, "velmora: " + error + "\n") << file;

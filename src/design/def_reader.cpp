@@ -449,10 +449,8 @@ class DefReader {
                 } else if (keywordIs(keyword, "LAYERS")) {
                     for (int k = 0; k < 3; ++k) shape.layers.emplace_back(in_.expect(what));
                 } else if (keywordIs(keyword, "ROWCOL")) {
-                    rows = std::uint32_t(
-                        std::strtoul(std::string(in_.expect(what)).c_str(), nullptr, 10));
-                    columns = std::uint32_t(
-                        std::strtoul(std::string(in_.expect(what)).c_str(), nullptr, 10));
+                    rows = cutCount(in_.expect(what));
+                    columns = cutCount(in_.expect(what));
                 }
                 word = in_.expect(what);
             }
@@ -461,19 +459,26 @@ class DefReader {
         });
     }
 
-    // A coordinate of a route in database units: "*" repeats the one before.
-    double routeCoordinate(std::string_view word, double before) {
-        if (word == "*") return before;
-        char* end = nullptr;
-        const std::string text(word);
-        const double value = std::strtod(text.c_str(), &end);
-        if (text.empty() || end != text.c_str() + text.size() || !std::isfinite(value))
-            in_.fail(quoted(word) + " is not a coordinate (in a route)");
-        return value;
+    // A via's rows or columns of cuts: a whole number from 1 to 10000.
+    std::uint32_t cutCount(std::string_view word) {
+        const auto count = parseWhole(word);
+        if (!count || *count < 1 || *count > 10000) {
+            in_.fail("ROWCOL takes two whole numbers from 1 to 10000, not " + quoted(word));
+        }
+        return static_cast<std::uint32_t>(*count);
     }
 
-    // "( X Y [EXT] )", after its "(": the point, in database units.
-    void routePoint(const std::string& what, double& x, double& y) {
+    // A coordinate of a route, exact as every DEF point (10^-6 database
+    // units): "*" repeats the one before.
+    std::int64_t routeCoordinate(std::string_view word, std::int64_t before) {
+        if (word == "*") return before;
+        const auto value = parseMicro(word);
+        if (!value) in_.fail(quoted(word) + " is not a coordinate (in a route)");
+        return *value;
+    }
+
+    // "( X Y [EXT] )", after its "(": the point, in 10^-6 database units.
+    void routePoint(const std::string& what, std::int64_t& x, std::int64_t& y) {
         x = routeCoordinate(in_.expect(what), x);
         y = routeCoordinate(in_.expect(what), y);
         for (std::string_view word = in_.expect(what); word != ")"; word = in_.expect(what)) {
@@ -482,8 +487,14 @@ class DefReader {
     }
 
     std::int32_t routeLayer(std::string_view name) {
-        const std::int32_t order = library_.layerOrderOf(std::string(name));
+        const std::string key(name);
+        const std::int32_t order = library_.layerOrderOf(key);
         if (order == kNoLayer) in_.fail("the route's layer " + quoted(name) + " is in no LEF");
+        const auto found = library_.layers.find(key);
+        if (found != library_.layers.end() && found->second.type == LayerValues::Type::cut) {
+            in_.fail("the route's layer " + quoted(name) +
+                     " is a CUT layer: a route's wire runs on a ROUTING layer, its vias by name");
+        }
         return order;
     }
 
@@ -494,9 +505,9 @@ class DefReader {
         std::int32_t layer = routeLayer(in_.expect(what));
         bool havePoint = false;
         bool afterVia = false;
-        double x = 0;
-        double y = 0;
-        const double perMicron = double(*units_);
+        std::int64_t x = 0;
+        std::int64_t y = 0;
+        const double perMicron = double(*units_) * double(kMicro);
         for (;;) {
             const std::string_view word = in_.expect(what);
             if (word == "+" || word == ";") return word;
@@ -511,12 +522,13 @@ class DefReader {
                        keywordIs(word, "MASK")) {
                 (void)in_.expect(what);
             } else if (word == "(") {
-                const double fromX = x;
-                const double fromY = y;
+                const std::int64_t fromX = x;
+                const std::int64_t fromY = y;
                 routePoint(what, x, y);
                 if (havePoint) {
-                    routeLength_[std::size_t(layer)] +=
-                        float((std::fabs(x - fromX) + std::fabs(y - fromY)) / perMicron);
+                    // Each coordinate is below 10^18: the sum stays exact.
+                    const std::int64_t length = std::llabs(x - fromX) + std::llabs(y - fromY);
+                    routeLength_[std::size_t(layer)] += double(length) / perMicron;
                 }
                 havePoint = true;
             } else if (keywordIs(word, "VIRTUAL")) {
@@ -554,6 +566,13 @@ class DefReader {
         if (shape == nullptr) {
             in_.fail("the via " + quoted(name) +
                      " is defined neither in the DEF's VIAS nor in a LEF");
+        }
+        std::size_t known = 0;
+        for (const std::string& layerName : shape->layers)
+            known += library_.layers.count(layerName);
+        if (known == 0) {
+            in_.fail("the via " + quoted(name) +
+                     " joins no layer of the LEF files: its vias cannot be counted");
         }
         std::int32_t lowest = kNoLayer;
         std::int32_t highest = kNoLayer;
@@ -752,7 +771,7 @@ class DefReader {
     DesignNetlist* netlist_;
     RoutedWires* routes_;
     std::unordered_map<std::string, ViaShape> defVias_;  // the DEF's VIAS
-    std::vector<float> routeLength_;                     // of the net being read, by layer
+    std::vector<double> routeLength_;                    // of the net being read, by layer
     std::vector<float> routeVias_;
     std::vector<float> routeSeries_;
     std::optional<std::int64_t> units_;

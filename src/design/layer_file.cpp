@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <sstream>
@@ -44,6 +45,22 @@ bool numberOf(const std::string& word, double& value) {
     return !word.empty() && end == word.c_str() + word.size() && std::isfinite(value) && value >= 0;
 }
 
+// The largest value each keyword takes: far beyond any technology's, and
+// small enough that a net's figures stay within what a SPEF carries.
+double largestOf(const std::string& keyword) {
+    if (keyword == "routing") return 1e6;  // ohm or fF per micron
+    if (keyword == "cut") return 1e9;      // ohm a cut
+    if (keyword == "permittivity") return 1e4;
+    if (keyword == "via-scale") return 1e6;
+    return 1e3;  // coupling
+}
+
+std::string figureText(double value) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%g", value);
+    return text;
+}
+
 }  // namespace
 
 std::optional<ConversionFailure> readLayerFile(const std::string& path, const CellLibrary& library,
@@ -81,8 +98,13 @@ std::optional<ConversionFailure> readLayerFile(const std::string& path, const Ce
         }
         double values[2] = {0, 0};
         for (std::size_t k = wanted == 2 ? 1 : 2; k < wanted; ++k) {
-            if (!numberOf(words[k], values[k - (wanted == 2 ? 1 : 2)])) {
+            double& value = values[k - (wanted == 2 ? 1 : 2)];
+            if (!numberOf(words[k], value)) {
                 return fail("'" + words[k] + "' is not a finite number of at least 0");
+            }
+            if (value > largestOf(keyword)) {
+                return fail("'" + words[k] + "' is beyond the largest " + keyword + " value, " +
+                            figureText(largestOf(keyword)));
             }
         }
         if (keyword == "coupling") {

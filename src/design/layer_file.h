@@ -32,8 +32,9 @@ struct LayerFile {
 
 /// Reads the layer file at `path` (plain or gzip) for the layers of
 /// `library`. An unknown keyword, a missing or extra value, a negative or
-/// non-finite number, a layer the LEF does not have or of the wrong kind is
-/// a failure at FILE:LINE.
+/// non-finite number, one beyond its keyword's largest (routing 1e6 ohm or fF
+/// a micron, cut 1e9 ohm, coupling 1e3, permittivity 1e4, via-scale 1e6), a layer the LEF does not
+/// have or of the wrong kind is a failure at FILE:LINE.
 std::optional<ConversionFailure> readLayerFile(const std::string& path, const CellLibrary& library,
                                                LayerFile& file);
 

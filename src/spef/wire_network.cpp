@@ -90,6 +90,19 @@ std::optional<std::string> wireEdge(const NamedTree& net, const WireValues& wire
     return std::nullopt;
 }
 
+// Every figure within what a SPEF carries (and an Elmore delay can be
+// made of): values that large come from a wrong unit, never from a wire.
+std::optional<std::string> withinRange(const NamedTree& net, const WireNetwork& network) {
+    constexpr double kLargest = 1e30;
+    bool within = network.total <= kLargest;
+    for (const auto& r : network.resistors) within = within && r.ohms <= kLargest;
+    for (const double c : network.capacitance) within = within && c <= kLargest;
+    if (within) return std::nullopt;
+    return "net " + net.name +
+           ": its wire's resistance or capacitance overflows (beyond 1e30 ohm or fF): are the "
+           "layers' values in ohm and fF per micron?";
+}
+
 }  // namespace
 
 std::optional<std::string> buildWireNetwork(const NamedTree& net, const WireValues& wire,
@@ -131,7 +144,7 @@ std::optional<std::string> buildWireNetwork(const NamedTree& net, const WireValu
         network.capacitance[parent] += c / 2;
         network.capacitance[i] += c / 2;
     }
-    return std::nullopt;
+    return withinRange(net, network);
 }
 
 void elmoreDelays(const NamedTree& net, WireNetwork& network, double sinkLoad,
