@@ -123,6 +123,53 @@ TEST(LayeredReport, EverySinksDelayIsTheSpefs) {
     EXPECT_NEAR(std::stod(summary.out.substr(at + 11)), largest, 1e-8 * largest);
 }
 
+// The gcd DEF with the nets of its NETS section in reverse order; with
+// `dropPin`, its first net without its last connection.
+std::string reorderedDef(bool dropPin) {
+    const std::string def = readFile(kRouted / "gcd45.def");
+    const std::size_t begin = def.find("\n", def.find("\nNETS ") + 1) + 1;
+    const std::size_t end = def.find("END NETS");
+    std::vector<std::string> nets;
+    for (std::size_t at = begin; at < end;) {
+        std::size_t next = def.find("\n    - ", at);
+        next = next == std::string::npos || next > end ? end : next + 1;
+        nets.push_back(def.substr(at, next - at));
+        at = next;
+    }
+    if (dropPin) {
+        std::string& first = nets.front();
+        const std::size_t close = first.find(" ) + USE");
+        first.erase(first.rfind(" (", close), close + 2 - first.rfind(" (", close));
+    }
+    std::string reordered = def.substr(0, begin);
+    for (auto net = nets.rbegin(); net != nets.rend(); ++net) reordered += *net;
+    return reordered + def.substr(end);
+}
+
+// A DEF that lists the same nets in another order pairs each net with its
+// own pins; one whose net has other pins names that net.
+TEST(LayeredReport, PairsNetsByNameAndPinCount) {
+    TempDir dir;
+    importRouted(dir);
+    const auto report = [&](const std::string& def) {
+        return runVelmora(dir.path(), {"--report", "--nets", "--from-def", def, "--lef",
+                                       kNangate.string(), "--wire-layers", "metal3,metal2", "gcd"});
+    };
+    const auto original = report((kRouted / "gcd45.def").string());
+    ASSERT_EQ(original.status, 0) << original.err;
+    writeFile(dir.path() / "reordered.def", reorderedDef(false));
+    const auto reordered = report("reordered.def");
+    ASSERT_EQ(reordered.status, 0) << reordered.err;
+    EXPECT_EQ(reordered.out, original.out);
+    writeFile(dir.path() / "other.def", reorderedDef(true));
+    const auto other = report("other.def");
+    EXPECT_EQ(other.status, 2);
+    EXPECT_NE(other.err.find("velmora: other.def: net clk has 1 pin, not the 2 of "
+                             "./DATA/gcd/gcd.net"),
+              std::string::npos)
+        << other.err;
+}
+
 TEST(LayeredReport, ADesignThatIsNotTheImportedOneIsNamed) {
     TempDir dir;
     importRouted(dir);
@@ -132,8 +179,7 @@ TEST(LayeredReport, ADesignThatIsNotTheImportedOneIsNamed) {
                                 (design / "small.lef").string(), "--lef", kNangate.string(),
                                 "--wire-layers", "metal3,metal2", "gcd"});
     EXPECT_EQ(result.status, 2);
-    EXPECT_NE(result.err.find("pins than ./DATA/gcd/gcd.net: is it the design gcd was imported "
-                              "from?"),
+    EXPECT_NE(result.err.find("./DATA/gcd/gcd.net: is it the design gcd was imported from?"),
               std::string::npos)
         << result.err;
     EXPECT_EQ(result.out.find("elmore_max"), std::string::npos) << result.out;

@@ -141,8 +141,7 @@ class Calibration {
         if (!request_.layerFile.empty()) {
             if (auto failure = readLayerFile(request_.layerFile, library_, file_)) return failure;
         }
-        if (auto failure =
-                readPinFacts(request_.design, library_, directions_, layers_, &routes_)) {
+        if (auto failure = readPinFacts(request_.design, library_, designPins_, &routes_)) {
             return failure;
         }
         const std::size_t m = library_.layers.size();
@@ -355,12 +354,18 @@ class Calibration {
         std::optional<ConversionFailure> failure = reader.readHeader(circuit);
         NamedTree net;
         WireNetwork network;
-        PinLayerCursor cursor(layers_, request_.design, request_.circuitName);
+        PinLayerCursor cursor(designPins_, request_.design, request_.circuitName);
+        directions_.clear();
+        layers_.clear();
         double withVias = 0;
         double withoutVias = 0;
         while (!failure && reader.next(net)) {
             const std::int16_t* pinLayers = cursor.next(net, failure);
             if (failure) break;
+            // The pins' facts in the net file's order, for the estimate's SPEF.
+            directions_.insert(directions_.end(), cursor.directions(),
+                               cursor.directions() + net.pinNames.size());
+            layers_.insert(layers_.end(), pinLayers, pinLayers + net.pinNames.size());
             if (net.pinNames.size() < 2) continue;
             for (const bool vias : {true, false}) {
                 if (auto fault = buildWireNetwork(net, vias ? wire : plain, pinLayers, network)) {
@@ -543,7 +548,8 @@ class Calibration {
     OutputBuffer out_;
     CellLibrary library_;
     LayerFile file_;
-    PinDirections directions_;
+    DesignPins designPins_;
+    PinDirections directions_;  // NAME's pins', in its net file's order
     PinLayers layers_;
     RoutedWires routes_;
     std::vector<const LayerValues*> stack_;  // by place in the stack

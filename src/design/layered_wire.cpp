@@ -26,15 +26,24 @@ std::optional<ConversionFailure> wireOfLayers(const CellLibrary& library, const 
 }
 
 std::optional<ConversionFailure> readPinFacts(const std::string& design, const CellLibrary& library,
-                                              PinDirections& directions, PinLayers& layers,
-                                              RoutedWires* routes) {
+                                              DesignPins& pins, RoutedWires* routes) {
     try {
         // The net text is made and dropped net by net: only the pins' facts are kept.
         OutputBuffer text(OutputBuffer::kInMemory);
-        NetFileWriter writer(text, [&text] { text.clear(); });
-        directions.clear();
-        layers.clear();
-        writer.keepPinFactsIn(directions, layers);
+        pins = DesignPins{};
+        std::size_t pinsBefore = 0;
+        const auto afterNet = [&text, &pins, &pinsBefore] {
+            // "NET NAME\n..." is the record just written.
+            const std::string_view record(text.contents());
+            const std::size_t space = record.find(' ');
+            const std::size_t end = record.find('\n');
+            pins.nets.emplace_back(record.substr(space + 1, end - space - 1));
+            pins.firstPin.push_back(pinsBefore);
+            pinsBefore = pins.layers.size();
+            text.clear();
+        };
+        NetFileWriter writer(text, afterNet);
+        writer.keepPinFactsIn(pins.directions, pins.layers);
         readDef(design, library, writer, nullptr, routes);
     } catch (const DesignError& error) {
         return error.failure();
@@ -55,29 +64,51 @@ std::optional<ConversionFailure> readLayeredWire(const std::string& design,
     }
     library.resolvePinLayers();
     if (auto failure = wireOfLayers(library, choice, result.wire)) return failure;
-    PinDirections directions;
-    return readPinFacts(design, library, directions, result.layers);
+    return readPinFacts(design, library, result.pins);
+}
+
+std::size_t PinLayerCursor::find(const std::string& name) {
+    // The DEF's order is the net file's, but for a DEF that lists its nets
+    // otherwise: then they are found by name.
+    if (next_ < pins_.nets.size() && !used_[next_] && pins_.nets[next_] == name) return next_++;
+    if (byName_.empty()) {
+        for (std::size_t k = 0; k < pins_.nets.size(); ++k) byName_.emplace(pins_.nets[k], k);
+    }
+    const auto found = byName_.find(name);
+    return found == byName_.end() ? SIZE_MAX : found->second;
 }
 
 const std::int16_t* PinLayerCursor::next(const NamedTree& net,
                                          std::optional<ConversionFailure>& failure) {
-    if (next_ + net.pinNames.size() > layers_.size()) {
-        failure = anotherDesign(true);
+    const std::size_t k = find(net.name);
+    const std::string theDesign = ": is it the design " + circuitName_ + " was imported from?";
+    if (k == SIZE_MAX || used_[k]) {
+        failure = ConversionFailure{design_, 0,
+                                    "has no net " + net.name + " of " + netPathOf(circuitName_) +
+                                        (k == SIZE_MAX ? "" : " again") + theDesign};
         return nullptr;
     }
-    const std::int16_t* at = layers_.data() + next_;
-    next_ += net.pinNames.size();
-    return at;
+    if (pins_.pinsOf(k) != net.pinNames.size()) {
+        failure = ConversionFailure{design_, 0,
+                                    "net " + net.name + " has " + std::to_string(pins_.pinsOf(k)) +
+                                        (pins_.pinsOf(k) == 1 ? " pin" : " pins") + ", not the " +
+                                        std::to_string(net.pinNames.size()) + " of " +
+                                        netPathOf(circuitName_) + theDesign};
+        return nullptr;
+    }
+    used_[k] = true;
+    first_ = pins_.firstPin[k];
+    return pins_.layers.data() + first_;
 }
 
 std::optional<ConversionFailure> PinLayerCursor::finish() const {
-    if (next_ != layers_.size()) return anotherDesign(false);
+    for (std::size_t k = 0; k < used_.size(); ++k) {
+        if (!used_[k]) {
+            return ConversionFailure{design_, 0,
+                                     "has net " + pins_.nets[k] + ", which " +
+                                         netPathOf(circuitName_) + " has not: is it the design " +
+                                         circuitName_ + " was imported from?"};
+        }
+    }
     return std::nullopt;
-}
-
-ConversionFailure PinLayerCursor::anotherDesign(bool fewer) const {
-    return ConversionFailure{design_, 0,
-                             std::string(fewer ? "has fewer" : "has more") + " pins than " +
-                                 netPathOf(circuitName_) + ": is it the design " + circuitName_ +
-                                 " was imported from?"};
 }

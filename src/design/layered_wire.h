@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "design/cell_library.h"
@@ -26,12 +28,24 @@ struct LayerChoice {
 std::optional<ConversionFailure> wireOfLayers(const CellLibrary& library, const LayerChoice& choice,
                                               WireValues& wire);
 
+/// A DEF's pins as an import writes them to the net file, net by net: each
+/// pin's direction and layer, each net's name and its first pin.
+struct DesignPins {
+    PinDirections directions;
+    PinLayers layers;
+    std::vector<std::string> nets;
+    std::vector<std::size_t> firstPin;  ///< a net's first pin in the two above
+    /// The pins of net `k`.
+    std::size_t pinsOf(std::size_t k) const {
+        return (k + 1 < firstPin.size() ? firstPin[k + 1] : layers.size()) - firstPin[k];
+    }
+};
+
 /// A design's wire on its layers, as an import with --wire-layers times it:
-/// the wire values, and each pin's layer in the order the import writes the
-/// pins to the net file.
+/// the wire values, and the DEF's pins.
 struct LayeredWire {
     WireValues wire;
-    PinLayers layers;
+    DesignPins pins;
 };
 
 /// Reads the LEF files and the DEF at `design` (its pins; nothing is
@@ -40,34 +54,41 @@ std::optional<ConversionFailure> readLayeredWire(const std::string& design,
                                                  const std::vector<std::string>& lefs,
                                                  const LayerChoice& choice, LayeredWire& result);
 
-/// Reads the DEF at `design` for its pins (nothing is written): each pin's
-/// direction and layer in the order an import writes them to the net file,
-/// and with `routes` each net's routed wire.
+/// Reads the DEF at `design` for its pins (nothing is written), and with
+/// `routes` each net's routed wire.
 std::optional<ConversionFailure> readPinFacts(const std::string& design, const CellLibrary& library,
-                                              PinDirections& directions, PinLayers& layers,
-                                              RoutedWires* routes = nullptr);
+                                              DesignPins& pins, RoutedWires* routes = nullptr);
 
-/// Hands out the layers of NAME's nets' pins, net by net as NamedTreeReader
-/// reads them, from those of the DEF NAME was imported from; a DEF with other
-/// pins than the net file is a failure that says so.
+/// Pairs NAME's nets, as NamedTreeReader reads them, with the nets of the DEF
+/// NAME was imported from, by name (in any order) and pin count: a net that
+/// the DEF lacks, has with other pins, or has beyond NAME's is a failure that
+/// names it.
 class PinLayerCursor {
   public:
-    PinLayerCursor(const PinLayers& layers, std::string design, std::string circuitName)
-        : layers_(layers), design_(std::move(design)), circuitName_(std::move(circuitName)) {}
+    PinLayerCursor(const DesignPins& pins, std::string design, std::string circuitName)
+        : pins_(pins),
+          used_(pins.nets.size(), false),
+          design_(std::move(design)),
+          circuitName_(std::move(circuitName)) {}
 
-    /// The layers of `net`'s pins, the next ones; nullptr, and `failure`,
-    /// when the DEF has no more.
+    /// The layers of `net`'s pins; nullptr, and `failure`, when the DEF has
+    /// no such net.
     const std::int16_t* next(const NamedTree& net, std::optional<ConversionFailure>& failure);
-    /// After the last net: a failure when the DEF has pins left.
+    /// The directions of the pins of the net `next` paired last.
+    const PinDirection* directions() const { return pins_.directions.data() + first_; }
+    /// After the last net: a failure when the DEF has nets left.
     std::optional<ConversionFailure> finish() const;
 
   private:
-    ConversionFailure anotherDesign(bool fewer) const;
+    std::size_t find(const std::string& name);
 
-    const PinLayers& layers_;
+    const DesignPins& pins_;
+    std::vector<bool> used_;
+    std::unordered_map<std::string_view, std::size_t> byName_;  // once nets come out of order
+    std::size_t next_ = 0;
+    std::size_t first_ = 0;
     std::string design_;
     std::string circuitName_;
-    std::size_t next_ = 0;
 };
 
 #endif  // VELMORA_DESIGN_LAYERED_WIRE_H_

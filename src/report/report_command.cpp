@@ -160,7 +160,7 @@ ReportStatus reportNamed(const ReportRequest& request, const std::string& treePa
     NodeFigures perNode;
     Summary summary;
     std::optional<PinLayerCursor> pinLayers;
-    if (layered) pinLayers.emplace(request.layered->layers, request.design, request.circuitName);
+    if (layered) pinLayers.emplace(request.layered->pins, request.design, request.circuitName);
     while (!failure && out.error() == 0 && reader.next(net)) {
         const std::int16_t* layers = layered ? pinLayers->next(net, failure) : nullptr;
         if (failure) break;

@@ -106,16 +106,18 @@ std::optional<ConversionFailure> writeSpef(const std::string& netPath, const std
         jobs > 1 ? jobs - 1 : 0,
         [&wire, directions, layers](SpefBatch& batch) {
             for (std::size_t i = 0; i < batch.count && !batch.fault; ++i) {
-                // The import's directions and layers, while they cover the net.
+                // The import's directions and layers, one a pin of the net file.
                 const std::uint64_t end = batch.firstPins[i] + batch.nets[i].pinNames.size();
-                const PinDirection* known = nullptr;
-                if (directions != nullptr && end <= directions->size()) {
-                    known = directions->data() + batch.firstPins[i];
+                if ((directions != nullptr && end > directions->size()) ||
+                    (layers != nullptr && end > layers->size())) {
+                    batch.fault = "the design's pins end before net " + batch.nets[i].name +
+                                  "'s: they are not the net file's";
+                    break;
                 }
-                const std::int16_t* on = nullptr;
-                if (layers != nullptr && end <= layers->size()) {
-                    on = layers->data() + batch.firstPins[i];
-                }
+                const PinDirection* known =
+                    directions != nullptr ? directions->data() + batch.firstPins[i] : nullptr;
+                const std::int16_t* on =
+                    layers != nullptr ? layers->data() + batch.firstPins[i] : nullptr;
                 batch.fault = writeSpefNet(batch.text, batch.nets[i], wire, known, on);
             }
         },
