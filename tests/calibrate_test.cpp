@@ -381,6 +381,50 @@ TEST(Calibrate, FailuresSayWhyAndWriteNothing) {
     }
 }
 
+// An extraction of another design is refused; an extracted net that the DEF
+// does not route is left out of the fit, and counted.
+TEST(Calibrate, TheExtractionMustBeTheRoutedDesigns) {
+    const auto calibrate = [](Tiny& tiny, const std::string& spef) {
+        writeFile(tiny.dir.path() / "x.spef", spef);
+        return runVelmora(tiny.dir.path(), {"--calibrate", "t.rc", "--from-def", "t.def", "--lef",
+                                            "tech.lef", "--extracted", "x.spef", "t"});
+    };
+    {
+        Tiny tiny;
+        std::string other = extraction();
+        other.replace(other.find("*DESIGN \"t\""), 11, "*DESIGN \"gcd\"");
+        const auto result = calibrate(tiny, other);
+        EXPECT_EQ(result.status, 2);
+        EXPECT_EQ(result.err,
+                  "velmora: x.spef: is the extraction of the design gcd, not t of t.def\n");
+        EXPECT_FALSE(fs::exists(tiny.dir.path() / "t.rc"));
+    }
+    {
+        Tiny tiny;
+        std::string few = extraction();
+        for (const char* net : {"*D_NET n2", "*D_NET n3", "*D_NET n4"})
+            few.replace(few.find(net), 9, "*D_NET zz");
+        const auto result = calibrate(tiny, few);
+        EXPECT_EQ(result.status, 2);
+        EXPECT_EQ(result.err,
+                  "velmora: x.spef: holds only 1 of the 4 routed nets of t.def: is it the "
+                  "extraction of that design?\n");
+    }
+    {
+        Tiny tiny;
+        std::string def = routedDef(true);
+        const std::string route = "+ ROUTED M1 ( 0 40000 )";
+        def.erase(def.find(route), def.find(" ;", def.find(route)) - def.find(route));
+        writeFile(tiny.dir.path() / "t.def", def);
+        const auto result = calibrate(tiny, extraction());
+        ASSERT_EQ(result.status, 0) << result.err;
+        const auto values = keyValues(result.out);
+        EXPECT_EQ(values.at("nets_fitted"), "3");
+        EXPECT_EQ(values.at("nets_left_out"), "1");
+        EXPECT_LT(std::stod(values.at("fit_c_rms_log")), 1e-3);
+    }
+}
+
 // Routes are read as exactly as every DEF point, or refused at their line.
 TEST(Calibrate, RouteFaultsAreErrorsAtTheirLine) {
     struct Case {

@@ -123,6 +123,14 @@ class Calibration {
         return std::nullopt;
     }
 
+    bool routed(std::size_t n) const {
+        const float* length = routes_.lengthOf(n);
+        const float* vias = routes_.viasOf(n);
+        for (std::size_t k = 0; k < stack_.size(); ++k) {
+            if (length[k] > 0 || vias[k] > 0) return true;
+        }
+        return false;
+    }
     bool routing(std::size_t k) const {
         return stack_[k] != nullptr && stack_[k]->type == LayerValues::Type::routing;
     }
@@ -239,9 +247,14 @@ class Calibration {
     // micron of each layer (with its coupling, as the extraction sees it), R
     // per micron and ohms per cut.
     std::optional<ConversionFailure> fitExtraction() {
+        // Only routed nets: a net without wire has nothing to fit.
         std::unordered_map<std::string, std::size_t> byName;
-        for (std::size_t n = 0; n < routes_.nets(); ++n)
+        std::uint64_t routedNets = 0;
+        for (std::size_t n = 0; n < routes_.nets(); ++n) {
+            if (!routed(n)) continue;
             byName.emplace(readName(routes_.names[n]), n);
+            ++routedNets;
+        }
         const int fd = ::open(request_.extracted.c_str(), O_RDONLY | O_CLOEXEC);
         if (fd < 0) return openFailure(request_.extracted, errno);
         SpefReader reader(fd, request_.extracted, 0);
@@ -254,7 +267,10 @@ class Calibration {
         SpefNetFigures net;
         while (reader.next(net)) {
             const auto found = byName.find(net.name);
-            if (found == byName.end()) continue;
+            if (found == byName.end()) {
+                ++leftOut_;
+                continue;
+            }
             nets.push_back(found->second);
             capacitance.y.push_back(net.capacitance);
             resistance.y.push_back(net.resistance);
@@ -266,6 +282,19 @@ class Calibration {
             return ConversionFailure{
                 request_.extracted, 0,
                 "holds no net of " + request_.design + ": is it the extraction of that design?"};
+        }
+        if (!reader.design().empty() && !designPins_.design.empty() &&
+            reader.design() != designPins_.design) {
+            return ConversionFailure{request_.extracted, 0,
+                                     "is the extraction of the design " + reader.design() +
+                                         ", not " + designPins_.design + " of " + request_.design};
+        }
+        if (2 * matched_ < routedNets) {
+            return ConversionFailure{request_.extracted, 0,
+                                     "holds only " + std::to_string(matched_) + " of the " +
+                                         std::to_string(routedNets) + " routed nets of " +
+                                         request_.design +
+                                         ": is it the extraction of that design?"};
         }
         capacitance.row = [&](std::size_t i, double* row) {
             const float* length = routes_.lengthOf(nets[i]);
@@ -463,6 +492,7 @@ class Calibration {
         }
         if (!request_.extracted.empty()) {
             line("nets_fitted", std::to_string(matched_));
+            line("nets_left_out", std::to_string(leftOut_));
             line("fit_c_r_squared", figure(rSquaredC_));
             line("fit_r_r_squared", figure(rSquaredR_));
             line("fit_c_rms_log", figure(rmsLogC_));
@@ -564,6 +594,7 @@ class Calibration {
     std::vector<bool> known_;
     std::vector<double> partialC_, partialR_;  // each layer's partial R^2, with the extraction
     std::uint64_t matched_ = 0;
+    std::uint64_t leftOut_ = 0;  // extracted nets the DEF does not route
     double rSquaredC_ = 0;
     double rSquaredR_ = 0;
     double rmsLogC_ = 0;

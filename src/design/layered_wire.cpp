@@ -45,6 +45,7 @@ std::optional<ConversionFailure> readPinFacts(const std::string& design, const C
         NetFileWriter writer(text, afterNet);
         writer.keepPinFactsIn(pins.directions, pins.layers);
         readDef(design, library, writer, nullptr, routes);
+        pins.design = writer.counts().design;
     } catch (const DesignError& error) {
         return error.failure();
     } catch (const std::length_error&) {

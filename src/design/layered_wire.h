@@ -35,6 +35,7 @@ struct DesignPins {
     PinLayers layers;
     std::vector<std::string> nets;
     std::vector<std::size_t> firstPin;  ///< a net's first pin in the two above
+    std::string design;                 ///< the DEF's DESIGN, if it has one
     /// The pins of net `k`.
     std::size_t pinsOf(std::size_t k) const {
         return (k + 1 < firstPin.size() ? firstPin[k + 1] : layers.size()) - firstPin[k];
