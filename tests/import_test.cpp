@@ -632,6 +632,23 @@ TEST(ImportDef, GzipFilesAndBinaryFiles) {
     result = runVelmora(work.root(), {"--from-def", "cut.def.gz", "--lef", lef, "c"});
     EXPECT_EQ(result.status, 2);
     EXPECT_EQ(result.err, "velmora: cut.def.gz: cut gzip file: it ends inside compressed data\n");
+    // Cut in its trailer only, the text whole: still a cut file, DEF and LEF.
+    const std::string wholeLef = readFile(work.root() / lef);
+    for (const std::size_t cut : {1u, 4u, 8u, 9u}) {
+        writeFile(work.root() / "tail.def.gz", whole.substr(0, whole.size() - cut));
+        writeFile(work.root() / "tail.lef.gz", wholeLef.substr(0, wholeLef.size() - cut));
+        for (const auto& [file, arguments] :
+             std::vector<std::pair<std::string, std::vector<std::string>>>{
+                 {"tail.def.gz", {"--from-def", "tail.def.gz", "--lef", lef, "c"}},
+                 {"tail.lef.gz", {"--from-def", def, "--lef", "tail.lef.gz", "c"}}}) {
+            result = runVelmora(work.root(), arguments);
+            EXPECT_EQ(result.status, 2) << file << " " << cut;
+            EXPECT_EQ(result.err,
+                      "velmora: " + file + ": cut gzip file: it ends inside compressed data\n")
+                << cut;
+        }
+    }
+    EXPECT_EQ(readFile(work.tree()), "old tree\n");
     writeFile(work.root() / "plain.def.gz", text);
     result = runVelmora(work.root(), {"--from-def", "plain.def.gz", "--lef", lef, "c"});
     EXPECT_EQ(result.err,

@@ -55,6 +55,7 @@ class DefReader {
             if (keywordIs(word, "END")) {
                 const std::string_view what = in_.expect("END");
                 if (keywordIs(what, "DESIGN")) {
+                    in_.finishCompressed();
                     noteNetsWithRepeats();
                     noteUnplacedComponents();
                     return;

@@ -53,7 +53,10 @@ class LefReader {
                 units();
             } else if (keywordIs(word, "END")) {
                 const std::string_view what = in_.expect("END");
-                if (keywordIs(what, "LIBRARY")) break;
+                if (keywordIs(what, "LIBRARY")) {
+                    in_.finishCompressed();
+                    break;
+                }
                 in_.fail("'END " + std::string(what) + "' without its block");
             } else if (keywordIs(word, "LAYER")) {
                 layer();

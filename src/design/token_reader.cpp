@@ -54,6 +54,16 @@ bool TokenReader::fill() {
     return true;
 }
 
+void TokenReader::finishCompressed() {
+    if (!input_.compressed()) return;
+    char scratch[1 << 14];
+    for (;;) {
+        const ssize_t got = input_.read(scratch, sizeof scratch);
+        if (got < 0) throw DesignError({path_, 0, input_.failure()});
+        if (got == 0) return;
+    }
+}
+
 int TokenReader::peekByte() {
     if (begin_ == end_ && !fill()) return -1;
     return static_cast<unsigned char>(block_[begin_]);

@@ -74,6 +74,10 @@ class TokenReader {
     /// must be: anything else is "'WORD' is not a number (in WHAT)".
     std::int64_t expectMicro(std::string_view what);
 
+    /// After the file's last statement: a gzip file is read to its end, so
+    /// that a cut one is an error even when the text it gives is whole.
+    void finishCompressed();
+
     /// Skips a BEGINEXT ... ENDEXT extension, whose BEGINEXT was just read.
     void skipExtension();
 

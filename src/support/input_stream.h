@@ -31,6 +31,9 @@ class InputStream {
     /// "not a text file (NUL byte at offset K)", K counting text bytes from 0.
     const std::string& failure() const { return failure_; }
 
+    /// Whether the file is being decompressed (known once reading began).
+    bool compressed() const { return inflater_ != nullptr; }
+
     /// Whether a name ends in ".gz".
     static bool namedGzip(const std::string& path);
 
