@@ -182,6 +182,29 @@ TEST(StaleTemporaries, TheNextWriterRemovesThoseNoRunHolds) {
     EXPECT_TRUE(fs::exists(folder / "c.tre.velmora-Ab3xZ9"));
 }
 
+// Outside a circuit's folder no lock guards a file: the next run that
+// writes a SPEF, a netlist or a layer file removes that file's own stale
+// temporaries, none of another file's, none that a live run holds.
+TEST(StaleTemporaries, TheNextWriterOfAnOutputRemovesItsOwn) {
+    TempDir dir;
+    writeFile(dir.path() / "DATA" / "c" / "c.net", kNet);
+    writeFile(dir.path() / "out" / "o.spef.velmora-Ab3xZ9", std::string(409, 's'));
+    writeFile(dir.path() / "out" / "o.spef.velmora-HELD01", "held");
+    writeFile(dir.path() / "out" / "p.spef.velmora-Ab3xZ9", "another file's");
+    writeFile(dir.path() / "out" / "o.spef.velmora-short", "mine");
+    const int held = ::open((dir.path() / "out" / "o.spef.velmora-HELD01").c_str(), O_RDONLY);
+    ASSERT_EQ(::flock(held, LOCK_EX), 0);
+    const auto result = runVelmora(dir.path(), {"--spef", "out/o.spef", "--rc", "1,1", "c"});
+    ::close(held);
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.err,
+              "velmora: out/o.spef: removed 1 temporary file of it that runs which did not "
+              "finish left behind (409 bytes freed)\n");
+    EXPECT_EQ(listDirectory(dir.path() / "out"),
+              (std::vector<std::string>{"o.spef", "o.spef.velmora-HELD01", "o.spef.velmora-short",
+                                        "p.spef.velmora-Ab3xZ9"}));
+}
+
 TEST(StaleTemporaries, NamesOfVelmorasOwn) {
     for (const auto& [name, ours] : std::vector<std::pair<std::string, bool>>{
              {"c.tre.velmora-Ab3xZ9", true},

@@ -1,5 +1,7 @@
 #include "support/replacement_file.h"
 
+#include "support/stale_temporaries.h"
+
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -150,6 +152,15 @@ ReplacementFile::ReplacementFile(const std::string& path) : path_(path) {
 void ReplacementFile::createTemporary(const struct stat* existing) {
     installCleanupHandlers();
     const mode_t permissions = permissionsFor(target_);
+    // What runs killed while writing this file left beside it: no other
+    // run's lock guards it, so the next run that writes it cleans it.
+    const StaleTemporaries removed = removeStaleTemporariesOf(target_);
+    if (removed.files != 0) {
+        reportNote(target_, "removed " + std::to_string(removed.files) +
+                                (removed.files == 1 ? " temporary file" : " temporary files") +
+                                " of it that runs which did not finish left behind (" +
+                                std::to_string(removed.bytes) + " bytes freed)");
+    }
     temporary_ = target_ + kTemporaryInfix + "XXXXXX";
     SignalBlock block;
     fd_ = ::mkostemp(temporary_.data(), O_CLOEXEC);

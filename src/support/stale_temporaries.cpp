@@ -38,13 +38,17 @@ bool isTemporaryName(std::string_view name) {
     return false;
 }
 
-StaleTemporaries removeStaleTemporaries(const std::string& folder) {
+namespace {
+
+// Removes the entries of `folder` that `chosen` picks and no live run holds.
+template <class Chosen>
+StaleTemporaries removeUnlocked(const std::string& folder, Chosen chosen) {
     StaleTemporaries removed;
     const std::unique_ptr<DIR, int (*)(DIR*)> directory(::opendir(folder.c_str()), ::closedir);
     if (!directory) return removed;  // a folder the run may not list keeps what it holds
     const int folderFd = ::dirfd(directory.get());
     while (const dirent* entry = ::readdir(directory.get())) {
-        if (!isTemporaryName(entry->d_name)) continue;
+        if (!chosen(std::string_view(entry->d_name))) continue;
         const int fd = ::openat(folderFd, entry->d_name,
                                 O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY);
         if (fd < 0) continue;
@@ -59,4 +63,26 @@ StaleTemporaries removeStaleTemporaries(const std::string& folder) {
         ::close(fd);
     }
     return removed;
+}
+
+}  // namespace
+
+StaleTemporaries removeStaleTemporaries(const std::string& folder) {
+    return removeUnlocked(folder, isTemporaryName);
+}
+
+StaleTemporaries removeStaleTemporariesOf(const std::string& target) {
+    const std::size_t slash = target.rfind('/');
+    const std::string folder = slash == std::string::npos ? "." : target.substr(0, slash + 1);
+    const std::string prefix =
+        (slash == std::string::npos ? target : target.substr(slash + 1)) + kTemporaryInfix;
+    return removeUnlocked(folder, [&prefix](std::string_view name) {
+        if (name.size() != prefix.size() + kSuffix || name.substr(0, prefix.size()) != prefix) {
+            return false;
+        }
+        for (const char c : name.substr(prefix.size())) {
+            if (!isLetterOrDigit(c)) return false;
+        }
+        return true;
+    });
 }

@@ -23,4 +23,11 @@ bool isTemporaryName(std::string_view name);
 /// exclusively, so that no run writing into the folder is starting one.
 StaleTemporaries removeStaleTemporaries(const std::string& folder);
 
+/// Removes the temporary files of the file `target` that no running velmora
+/// holds ("<target>.velmora-XXXXXX" beside it, as a run killed while it
+/// wrote that file leaves them): the files written outside a circuit's
+/// folder (a SPEF, a netlist, a layer file), each cleaned by the next run
+/// that writes it.
+StaleTemporaries removeStaleTemporariesOf(const std::string& target);
+
 #endif  // VELMORA_SUPPORT_STALE_TEMPORARIES_H_
