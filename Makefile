@@ -46,7 +46,7 @@ demo:
 	@if command -v sta >/dev/null; then \
 	  cd $(DEMO_DIR) && ../velmora --topology steiner --from-def public-design/ispd18_test1.input.def \
 	    --lef public-design/ispd18_test1.input.lef --spef t1.spef --rc 3,0.15 --verilog t1.v t1 && \
-	  awk -f $(CURDIR)/bench/lef_to_liberty.awk public-design/ispd18_test1.input.lef >t1.lib && \
+	  awk -f "$(CURDIR)/bench/lef_to_liberty.awk" public-design/ispd18_test1.input.lef >t1.lib && \
 	  printf 'read_liberty t1.lib\nread_verilog t1.v\nlink_design ispd18_test1\nread_spef t1.spef\ncreate_clock -name clk -period 1000 [get_pins -hierarchical */CK]\nreport_checks -digits 2\n' | \
 	    sta -no_init -no_splash -exit /dev/stdin; \
 	else echo "(the timing analyser sta is not installed: apt-get install opensta to time the design)"; fi
@@ -88,7 +88,7 @@ fuzz:
 tables: $(BUILD_DIR)/CMakeCache.txt
 	$(CMAKE) --build $(BUILD_DIR) -j $(JOBS) --target generate_steiner_tables
 	$(BUILD_DIR)/generate_steiner_tables 9 $(BUILD_DIR)/steiner_tables.bin
-	cd $(BUILD_DIR) && $(CMAKE) -E tar cJf $(CURDIR)/src/routing/steiner_tables.tar.xz \
+	cd $(BUILD_DIR) && $(CMAKE) -E tar cJf "$(CURDIR)/src/routing/steiner_tables.tar.xz" \
 	  --mtime=2026-12-15 --format=gnutar steiner_tables.bin
 
 bench:

@@ -75,7 +75,8 @@ TEST(CompareSpef, ItselfAndTheRoutedDesignsExtraction) {
     EXPECT_LT(std::stod(summary["c_median"]), 1);
     // Compressed, the same comparison.
     ASSERT_EQ(
-        std::system(("gzip -c '" + extraction + "' >'" + (dir.path() / "x.spef.gz").string() + "'")
+        std::system(("gzip -c " + testing_support::shellQuoted(extraction) + " >" +
+                     testing_support::shellQuoted((dir.path() / "x.spef.gz").string()))
                         .c_str()),
         0);
     const auto compressed =
@@ -188,7 +189,9 @@ TEST(CompareSpef, DrawsThreeScatterPlots) {
         GTEST_SKIP() << "no rsvg-convert";
     const std::string png = (dir.path() / "c.png").string();
     ASSERT_EQ(
-        std::system(("rsvg-convert -o '" + png + "' '" + options.standardOutput + "'").c_str()), 0);
+        std::system(("rsvg-convert -o " + testing_support::shellQuoted(png) + " " +
+                     testing_support::shellQuoted(options.standardOutput))
+                        .c_str()), 0);
     const auto image = testing_support::decodePng(readFile(png));
     ASSERT_TRUE(image);
     // Points of 2-pin nets (#1f77b4 at 60% over white) in every third of

@@ -175,7 +175,9 @@ Rendered render(const fs::path& svg) {
     const std::string errors = svg.string() + ".err";
     Rendered result;
     result.status = std::system(
-        ("rsvg-convert -o '" + png + "' '" + svg.string() + "' 2>'" + errors + "'").c_str());
+        ("rsvg-convert -o " + testing_support::shellQuoted(png) + " " +
+         testing_support::shellQuoted(svg.string()) + " 2>" + testing_support::shellQuoted(errors))
+            .c_str());
     result.errors = readFile(errors);
     if (result.status == 0) result.image = testing_support::decodePng(readFile(png));
     return result;
@@ -279,12 +281,14 @@ std::optional<testing_support::RgbaImage> browserShot(const fs::path& svg, unsig
     const fs::path home = svg.parent_path() / "browser-home";
     fs::create_directories(home);
     const std::string command =
-        "HOME='" + home.string() +
-        "' chromium --headless --no-sandbox --disable-gpu "
-        "--hide-scrollbars --user-data-dir='" +
-        (home / "profile").string() + "' --window-size=" + std::to_string(width) + "," +
-        std::to_string(height) + " --screenshot='" + png.string() + "' 'file://" + svg.string() +
-        "' >'" + (home / "log").string() + "' 2>&1";
+        "HOME=" + testing_support::shellQuoted(home.string()) +
+        " chromium --headless --no-sandbox --disable-gpu "
+        "--hide-scrollbars --user-data-dir=" +
+        testing_support::shellQuoted((home / "profile").string()) + " --window-size=" +
+        std::to_string(width) + "," + std::to_string(height) +
+        " --screenshot=" + testing_support::shellQuoted(png.string()) + " " +
+        testing_support::shellQuoted("file://" + svg.string()) + " >" +
+        testing_support::shellQuoted((home / "log").string()) + " 2>&1";
     if (std::system(command.c_str()) != 0) return std::nullopt;
     return testing_support::decodePng(readFile(png));
 }

@@ -166,8 +166,10 @@ TEST(Manual, RendersCleanly) {
     testing_support::TempDir dir;
     for (const char* page : {"velmora.1", "velmora.5"}) {
         const std::string command =
-            "groff -man -Tutf8 -ww '" + (kManual.parent_path() / page).string() + "' >'" +
-            (dir.path() / "out").string() + "' 2>'" + (dir.path() / "err").string() + "'";
+            "groff -man -Tutf8 -ww " +
+            testing_support::shellQuoted((kManual.parent_path() / page).string()) + " >" +
+            testing_support::shellQuoted((dir.path() / "out").string()) + " 2>" +
+            testing_support::shellQuoted((dir.path() / "err").string());
         EXPECT_EQ(std::system(command.c_str()), 0) << page;
         EXPECT_EQ(testing_support::readFile(dir.path() / "err"), "") << page;
         EXPECT_GT(testing_support::readFile(dir.path() / "out").size(), 1000u) << page;

@@ -493,7 +493,7 @@ void expectAnalyserAgrees(const fs::path& dir, const std::string& circuit, const
     ASSERT_EQ(perNet.status, 0) << perNet.err;
     const auto sources = sourcesOf(readFile(dir / "DATA" / circuit / (circuit + ".net")));
 
-    std::string script = "read_liberty " + lib + "\nread_verilog " + verilog + "\nlink_design " +
+    std::string script = "read_liberty {" + lib + "}\nread_verilog {" + verilog + "}\nlink_design " +
                          circuit + "\nread_spef " + circuit +
                          ".spef\nset_delay_calculator simple_rc\n";
     std::string delays;
@@ -570,8 +570,8 @@ TEST(Analyser, ReadsTheSmallDesignsSpef) {
                   .status,
               0);
     const std::string out =
-        runSta(work.root(), "read_liberty " + (kStaData / "small.lib").string() +
-                                "\nread_verilog " + (kStaData / "small.v").string() +
+        runSta(work.root(), "read_liberty {" + (kStaData / "small.lib").string() +
+                                "}\nread_verilog {" + (kStaData / "small.v").string() + "}" +
                                 "\nlink_design c\nread_spef layers.spef\n"
                                 "report_net -connections -verbose -digits 8 awk\nexit\n");
     EXPECT_EQ(out.find("Warning"), std::string::npos) << out;
@@ -625,8 +625,8 @@ TEST(Analyser, ReadsNamesAndDirectionsAsTheDesignHasThem) {
               "  BUF u1 (.A(in1), .Y(\\m[1]x ));\n  BUF \\u_reg[2]  (.A(\\m[1]x ), .Y(bus[3]));\n"
               "  BUF u3 (.A(bus[3]), .Y(out1));\n  BUF u4 (.A(floating), .Y());\nendmodule\n");
     const std::string out =
-        runSta(work.root(), "read_liberty " + (kStaData / "small.lib").string() +
-                                "\nread_verilog names.v\nlink_design names\n"
+        runSta(work.root(), "read_liberty {" + (kStaData / "small.lib").string() +
+                                "}\nread_verilog names.v\nlink_design names\n"
                                 "read_spef names.spef\n"
                                 "report_net -connections -verbose -digits 8 {m[1]x}\nexit\n");
     EXPECT_EQ(out.find("Warning"), std::string::npos) << out;
@@ -687,8 +687,8 @@ TEST(Analyser, LinksTheDefsVerilogAndReadsItsSpef) {
     }
     EXPECT_NE(readFile(work.root() / "buses.spef").find("*DESIGN \"buses\"\n"), std::string::npos);
     const std::string out =
-        runSta(work.root(), "read_liberty " + (kStaData / "small.lib").string() +
-                                "\nread_verilog buses.v\nlink_design buses\n"
+        runSta(work.root(), "read_liberty {" + (kStaData / "small.lib").string() +
+                                "}\nread_verilog buses.v\nlink_design buses\n"
                                 "read_spef buses.spef\n"
                                 "report_net -connections -verbose {n.1\\/x}\n"
                                 "exit\n");
@@ -724,8 +724,9 @@ TEST(Analyser, LinksThePublicDesignsVerilog) {
     // wires are the SPEF's, as the README's quick start shows.
     const fs::path script =
         fs::path(VELMORA_EXAMPLES).parent_path() / "bench" / "lef_to_liberty.awk";
-    ASSERT_EQ(std::system(("awk -f '" + script.string() + "' '" + lef + "' >'" +
-                           (dir.path() / "timing.lib").string() + "'")
+    ASSERT_EQ(std::system(("awk -f " + testing_support::shellQuoted(script.string()) + " " +
+                           testing_support::shellQuoted(lef) + " >" +
+                           testing_support::shellQuoted((dir.path() / "timing.lib").string()))
                               .c_str()),
               0);
     const std::string checks =

@@ -31,6 +31,10 @@ inline const std::string kTreeHeaderOfC = "Circuit\tc\n#\tpinID\ttype\tx\ty\tpar
 std::string readFile(const std::filesystem::path& path);
 void writeFile(const std::filesystem::path& path, const std::string& content);
 
+/// `text` as one word of a shell command, whatever it holds (spaces,
+/// apostrophes): between single quotes, each of its own as '\''.
+std::string shellQuoted(const std::string& text);
+
 /// The names of the entries in `directory`, sorted.
 std::vector<std::string> listDirectory(const std::filesystem::path& directory);
 
