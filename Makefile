@@ -47,7 +47,7 @@ demo:
 	  cd $(DEMO_DIR) && ../velmora --topology steiner --from-def public-design/ispd18_test1.input.def \
 	    --lef public-design/ispd18_test1.input.lef --spef t1.spef --rc 3,0.15 --verilog t1.v t1 && \
 	  awk -f "$(CURDIR)/bench/lef_to_liberty.awk" public-design/ispd18_test1.input.lef >t1.lib && \
-	  printf 'read_liberty t1.lib\nread_verilog t1.v\nlink_design ispd18_test1\nread_spef t1.spef\ncreate_clock -name clk -period 1000 [get_pins -hierarchical */CK]\nreport_checks -digits 2\n' | \
+	  printf 'read_liberty t1.lib\nread_verilog t1.v\nlink_design ispd18_test1\nread_spef t1.spef\ncreate_clock -name clk -period 1000 [all_registers -clock_pins]\nreport_checks -digits 2\n' | \
 	    sta -no_init -no_splash -exit /dev/stdin; \
 	else echo "(the timing analyser sta is not installed: apt-get install opensta to time the design)"; fi
 

@@ -3,7 +3,9 @@
 # arc of 20 ps plus 1 ps a fF of load (a transition of 10 ps plus 2 ps a fF);
 # in a sequential cell (a flip-flop or latch, told by its clock pin CK, CLK,
 # G or GN) the outputs switch on the clock's rising edge and the other inputs
-# are checked against it (30 ps of setup and 10 of hold).
+# are checked against it (30 ps of setup and 10 of hold). Arcs are
+# positive-unate, so that a clock through buffers stays one edge. Keywords are
+# read in any case; power and ground pins (USE POWER or GROUND) are no signals.
 BEGIN {
     print "library (lef) {\n  delay_model : table_lookup;\n  time_unit : \"1ps\";"
     print "  capacitive_load_unit (1, ff);\n  pulling_resistance_unit : \"1ohm\";"
@@ -28,19 +30,23 @@ function check(related, type, value) {
         "        rise_constraint (scalar) { values (\"" value "\"); }\n" \
         "        fall_constraint (scalar) { values (\"" value "\"); }\n      }\n"
 }
-$1 == "MACRO" { macro = $2; count = 0; clock = "" }
-$1 == "PIN" && macro != "" && pin == "" { pin = $2; direction = "input"; power = 0 }
-$1 == "DIRECTION" && pin != "" { direction = $2 == "OUTPUT" ? "output" : $2 == "INOUT" ? "inout" : "input" }
-$1 == "USE" && pin != "" { power = $2 == "POWER" || $2 == "GROUND" }
-$1 == "END" && pin != "" && $2 == pin {
+toupper($1) == "MACRO" { macro = $2; count = 0; clock = "" }
+toupper($1) == "PIN" && macro != "" && pin == "" { pin = $2; direction = "input"; power = 0 }
+function word(text) { text = toupper(text); sub(/;$/, "", text); return text }
+toupper($1) == "DIRECTION" && pin != "" {
+    d = word($2); direction = d == "OUTPUT" ? "output" : d == "INOUT" ? "inout" : "input"
+}
+toupper($1) == "USE" && pin != "" { power = word($2) == "POWER" || word($2) == "GROUND" }
+toupper($1) == "END" && pin != "" && $2 == pin {
     if (!power) {
         names[++count] = pin
         directions[count] = direction
-        if (direction == "input" && (pin == "CK" || pin == "CLK" || pin == "G" || pin == "GN")) clock = pin
+        up = toupper(pin)
+        if (direction == "input" && (up == "CK" || up == "CLK" || up == "G" || up == "GN")) clock = pin
     }
     pin = ""
 }
-$1 == "END" && macro != "" && $2 == macro {
+toupper($1) == "END" && macro != "" && $2 == macro {
     printf "  cell (%s) {\n", macro
     for (i = 1; i <= count; ++i) {
         if (directions[i] == "input") {
@@ -53,7 +59,8 @@ $1 == "END" && macro != "" && $2 == macro {
             if (clock != "") {
                 printf "%s", arc(clock, "        timing_type : rising_edge;\n")
             } else {
-                for (j = 1; j <= count; ++j) if (directions[j] == "input") printf "%s", arc(names[j], "")
+                for (j = 1; j <= count; ++j)
+                    if (directions[j] == "input") printf "%s", arc(names[j], "        timing_sense : positive_unate;\n")
             }
             printf "    }\n"
         }

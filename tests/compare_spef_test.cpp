@@ -74,11 +74,10 @@ TEST(CompareSpef, ItselfAndTheRoutedDesignsExtraction) {
     // The estimate is optimistic, as estimates without vias and coupling are.
     EXPECT_LT(std::stod(summary["c_median"]), 1);
     // Compressed, the same comparison.
-    ASSERT_EQ(
-        std::system(("gzip -c " + testing_support::shellQuoted(extraction) + " >" +
-                     testing_support::shellQuoted((dir.path() / "x.spef.gz").string()))
-                        .c_str()),
-        0);
+    ASSERT_EQ(std::system(("gzip -c " + testing_support::shellQuoted(extraction) + " >" +
+                           testing_support::shellQuoted((dir.path() / "x.spef.gz").string()))
+                              .c_str()),
+              0);
     const auto compressed =
         runVelmora(dir.path(), {"--compare-spef", "gcd.spef", "--sink-load", "1.5", "x.spef.gz"});
     EXPECT_EQ(compressed.out, result.out);
@@ -188,10 +187,10 @@ TEST(CompareSpef, DrawsThreeScatterPlots) {
     if (std::system("command -v rsvg-convert >/dev/null 2>&1") != 0)
         GTEST_SKIP() << "no rsvg-convert";
     const std::string png = (dir.path() / "c.png").string();
-    ASSERT_EQ(
-        std::system(("rsvg-convert -o " + testing_support::shellQuoted(png) + " " +
-                     testing_support::shellQuoted(options.standardOutput))
-                        .c_str()), 0);
+    ASSERT_EQ(std::system(("rsvg-convert -o " + testing_support::shellQuoted(png) + " " +
+                           testing_support::shellQuoted(options.standardOutput))
+                              .c_str()),
+              0);
     const auto image = testing_support::decodePng(readFile(png));
     ASSERT_TRUE(image);
     // Points of 2-pin nets (#1f77b4 at 60% over white) in every third of

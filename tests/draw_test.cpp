@@ -174,10 +174,10 @@ Rendered render(const fs::path& svg) {
     const std::string png = svg.string() + ".png";
     const std::string errors = svg.string() + ".err";
     Rendered result;
-    result.status = std::system(
-        ("rsvg-convert -o " + testing_support::shellQuoted(png) + " " +
-         testing_support::shellQuoted(svg.string()) + " 2>" + testing_support::shellQuoted(errors))
-            .c_str());
+    result.status = std::system(("rsvg-convert -o " + testing_support::shellQuoted(png) + " " +
+                                 testing_support::shellQuoted(svg.string()) + " 2>" +
+                                 testing_support::shellQuoted(errors))
+                                    .c_str());
     result.errors = readFile(errors);
     if (result.status == 0) result.image = testing_support::decodePng(readFile(png));
     return result;
@@ -284,8 +284,8 @@ std::optional<testing_support::RgbaImage> browserShot(const fs::path& svg, unsig
         "HOME=" + testing_support::shellQuoted(home.string()) +
         " chromium --headless --no-sandbox --disable-gpu "
         "--hide-scrollbars --user-data-dir=" +
-        testing_support::shellQuoted((home / "profile").string()) + " --window-size=" +
-        std::to_string(width) + "," + std::to_string(height) +
+        testing_support::shellQuoted((home / "profile").string()) +
+        " --window-size=" + std::to_string(width) + "," + std::to_string(height) +
         " --screenshot=" + testing_support::shellQuoted(png.string()) + " " +
         testing_support::shellQuoted("file://" + svg.string()) + " >" +
         testing_support::shellQuoted((home / "log").string()) + " 2>&1";

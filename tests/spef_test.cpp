@@ -493,8 +493,8 @@ void expectAnalyserAgrees(const fs::path& dir, const std::string& circuit, const
     ASSERT_EQ(perNet.status, 0) << perNet.err;
     const auto sources = sourcesOf(readFile(dir / "DATA" / circuit / (circuit + ".net")));
 
-    std::string script = "read_liberty {" + lib + "}\nread_verilog {" + verilog + "}\nlink_design " +
-                         circuit + "\nread_spef " + circuit +
+    std::string script = "read_liberty {" + lib + "}\nread_verilog {" + verilog +
+                         "}\nlink_design " + circuit + "\nread_spef " + circuit +
                          ".spef\nset_delay_calculator simple_rc\n";
     std::string delays;
     std::map<std::string, double> wirelength;  // by net-file name
@@ -732,12 +732,36 @@ TEST(Analyser, LinksThePublicDesignsVerilog) {
     const std::string checks =
         runSta(dir.path(),
                "read_liberty timing.lib\nread_verilog t1.v\nlink_design ispd18_test1\n"
-               "read_spef t1.spef\ncreate_clock -name clk -period 1000 [get_pins "
-               "-hierarchical */CK]\nreport_checks -digits 2\nexit\n");
+               "read_spef t1.spef\ncreate_clock -name clk -period 1000 "
+               "[all_registers -clock_pins]\nreport_checks -digits 2\nexit\n");
     EXPECT_EQ(checks.find("Warning"), std::string::npos) << checks;
     EXPECT_NE(checks.find("Startpoint: "), std::string::npos) << checks;
     EXPECT_NE(checks.find("library setup time"), std::string::npos) << checks;
     EXPECT_NE(checks.find("slack (MET)"), std::string::npos) << checks;
+    // Clocked by clk, not clk': every arc keeps its edge.
+    EXPECT_EQ(checks.find("clk'"), std::string::npos) << checks;
+}
+
+// The stand-in library reads a LEF's keywords in any case: a power pin
+// written "use power" is no signal; each combinational arc keeps its edge.
+TEST(Analyser, TheStandInLibraryReadsKeywordsInAnyCase) {
+    TempDir dir;
+    writeFile(
+        dir.path() / "cells.lef",
+        "macro BUFX\n  pin A\n    direction input ;\n  end A\n  pin Y\n    direction output ;\n"
+        "  end Y\n  pin VDD\n    direction inout ;\n    use power ;\n  end VDD\nend BUFX\n");
+    const fs::path script =
+        fs::path(VELMORA_EXAMPLES).parent_path() / "bench" / "lef_to_liberty.awk";
+    ASSERT_EQ(std::system(("awk -f " + testing_support::shellQuoted(script.string()) + " " +
+                           testing_support::shellQuoted((dir.path() / "cells.lef").string()) +
+                           " >" + testing_support::shellQuoted((dir.path() / "c.lib").string()))
+                              .c_str()),
+              0);
+    const std::string lib = readFile(dir.path() / "c.lib");
+    EXPECT_NE(lib.find("cell (BUFX)"), std::string::npos) << lib;
+    EXPECT_NE(lib.find("pin (Y) {\n      direction : output;"), std::string::npos) << lib;
+    EXPECT_NE(lib.find("timing_sense : positive_unate;"), std::string::npos) << lib;
+    EXPECT_EQ(lib.find("pin (VDD)"), std::string::npos) << lib;
 }
 
 // A name no analyser reads back (UTF-8 here) is refused at its DEF line; a
