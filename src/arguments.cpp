@@ -105,6 +105,22 @@ std::optional<std::array<std::int64_t, 4>> parseWindow(std::string_view text) {
     return window;
 }
 
+// Whether "X0,Y0,X1,Y1" holds a number beyond what a tree file holds.
+bool windowBeyondLimit(std::string_view text) {
+    for (std::size_t start = 0; start <= text.size();) {
+        const std::size_t comma = std::min(text.find(',', start), text.size());
+        const std::string part(text.substr(start, comma - start));
+        char* end = nullptr;
+        const double value = std::strtod(part.c_str(), &end);
+        if (!part.empty() && end == part.c_str() + part.size() && std::isfinite(value) &&
+            std::fabs(value) > 214748.3647) {
+            return true;
+        }
+        start = comma + 1;
+    }
+    return false;
+}
+
 std::string_view commandWord(Command command) {
     switch (command) {
         case Command::check:
@@ -346,6 +362,8 @@ class Parser {
                  (name == "--net"           ? "a net's name"
                   : name == "--input"       ? "a FILE"
                   : name == "--wire-layers" ? "HLAYER,VLAYER"
+                  : name == "--window"      ? "X0,Y0,X1,Y1, the window's corners in net-file units"
+                  : name == "--sink-load"   ? "a number of femtofarads of at least 0"
                                             : "a file"));
             return false;
         } else if (name == "--net") {
@@ -381,6 +399,13 @@ class Parser {
             return setCommand(Command::compareSpef, name);
         } else if (name == "--window") {
             const auto window = value ? parseWindow(*value) : std::nullopt;
+            if (!window && windowBeyondLimit(*value)) {
+                fail(
+                    "--window takes corners from -214748.3647 to 214748.3647 (what a tree file "
+                    "holds)" +
+                    shown);
+                return false;
+            }
             if (!window) {
                 fail(
                     "--window takes X0,Y0,X1,Y1, the window's corners in net-file units with "

@@ -81,18 +81,21 @@ int runConversion(const Arguments& arguments) {
 
 // An imported design's net file is in microns: --rc values far from any
 // wire's per micron were most likely given in other units (per metre, per
-// millimetre, picofarads).
+// millimetre, kilohms, picofarads).
 void warnAboutRcUnits(const Arguments& arguments) {
     if (!arguments.rc) return;
     const double r = arguments.rc->resistance;
     const double c = arguments.rc->capacitance;
-    if ((r > 1e4 || (r > 0 && r < 1e-5)) || (c > 20 || (c > 0 && c < 1e-4))) {
+    // Wires have 0.01 to 1000 ohm and 0.01 to 2 fF a micron: a value 1000
+    // times off (kilohms, picofarads) falls outside.
+    if ((r > 1e3 || (r > 0 && r < 1e-2)) || (c > 2 || (c > 0 && c < 1e-2))) {
         char values[96];
         std::snprintf(values, sizeof values, "R %g ohm and C %g fF", r, c);
         reportNote("--rc", std::string("warning: ") + values +
                                " per micron of wire: --rc takes ohms and femtofarads per micron "
-                               "for an imported design (wires have about 1e-5 to 1e4 ohm and "
-                               "1e-4 to 20 fF a micron)");
+                               "for an imported design (wires have about 0.01 to 1000 ohm and "
+                               "0.01 to 2 fF a micron; kilohms or picofarads are 1000 times "
+                               "off)");
     }
 }
 

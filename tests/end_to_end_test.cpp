@@ -291,6 +291,31 @@ INSTANTIATE_TEST_SUITE_P(
                     "",
                     "velmora: '-y' after the NAME: options go before it\nTry 'velmora --help'.\n"},
         CommandCase{"Version", {"--version"}, 0, "velmora " VELMORA_VERSION "\n", ""},
+        CommandCase{"WindowBeyondATreeFile",
+                    {"--draw", "--window", "0,0,214748.3648,1", "c"},
+                    1,
+                    "",
+                    "velmora: --window takes corners from -214748.3647 to 214748.3647 (what a "
+                    "tree file holds), not '0,0,214748.3648,1'\nTry 'velmora --help'.\n"},
+        CommandCase{"EmptyWindow",
+                    {"--draw", "--window=", "c"},
+                    1,
+                    "",
+                    "velmora: --window takes X0,Y0,X1,Y1, the window's corners in net-file "
+                    "units\nTry 'velmora --help'.\n"},
+        CommandCase{"EmptySinkLoad",
+                    {"--compare-spef", "a", "--sink-load=", "b"},
+                    1,
+                    "",
+                    "velmora: --sink-load takes a number of femtofarads of at least 0\nTry "
+                    "'velmora --help'.\n"},
+        CommandCase{"AnOptionTakenForAValue",
+                    {"--spef", "--rc", "1,1", "c"},
+                    1,
+                    "",
+                    "velmora: --spef takes FILE, not the option '--rc' (options go before it or "
+                    "after its value; a file whose name starts with '-' is given as ./--rc)\nTry "
+                    "'velmora --help'.\n"},
         CommandCase{"JobsWithoutName",
                     {"--jobs", "2"},
                     1,

@@ -143,8 +143,14 @@ TEST(SpefRc, UnitsAndValuesTheSpefDoesNotHold) {
     TempDir dir;
     for (const char* file : {"small.def", "small.lef"})
         fs::copy_file(kDesigns / file, dir.path() / file);
-    for (const auto& [rc, warned] : std::vector<std::pair<std::string, bool>>{
-             {"3e6,1.5e5", true}, {"3,0.15", false}, {"0,0", false}, {"3,1e-6", true}}) {
+    for (const auto& [rc, warned] :
+         std::vector<std::pair<std::string, bool>>{{"3e6,1.5e5", true},
+                                                   {"3,0.15", false},
+                                                   {"0,0", false},
+                                                   {"3,1e-6", true},
+                                                   {"3,0.00015", true},   // picofarads
+                                                   {"0.003,0.15", true},  // kilohms
+                                                   {"0.05,1.2", false}}) {
         const auto result = runVelmora(dir.path(), {"--from-def", "small.def", "--lef", "small.lef",
                                                     "--spef", "c.spef", "--rc", rc, "c"});
         EXPECT_EQ(result.status, 0) << result.err;

@@ -190,8 +190,9 @@ TEST(SpefCommand, UsageErrorsAndFailuresKeepTheOldFiles) {
                                            "--spef", "c.spef", "--wire-layers", "M1,M1", "c"});
     EXPECT_EQ(result.status, 2);
     EXPECT_EQ(result.err,
-              "velmora: --wire-layers M1: the LAYER has no WIDTH (give its values with --layer-rc "
-              "FILE: 'routing LAYER R_OHM_PER_UM C_FF_PER_UM')\n");
+              "velmora: --wire-layers M1: the LAYER has no WIDTH, RESISTANCE RPERSQ and "
+              "CAPACITANCE CPERSQDIST (give its values with --layer-rc FILE: 'routing M1 "
+              "R_OHM_PER_UM C_FF_PER_UM')\n");
     // A SPEF that cannot be written leaves the old tree.
     result = runVelmora(work.root(), {"--topology", "mst", "--spef", "no/such/folder/c.spef",
                                       "--rc", "2,0.2", "c"});
@@ -361,6 +362,66 @@ TEST(SpefCommand, ACutWithoutAResistanceIsNamed) {
         << result.err;
 }
 
+// A LEF lacking several values names them all in one run, with the layer
+// file's lines that give them, the cuts below the wire that pins pass too.
+TEST(SpefCommand, EveryMissingValueIsNamedInOneRun) {
+    DesignWorkspace work;
+    writeFile(work.root() / "tech.lef",
+              "VERSION 5.8 ;\nUNITS\n  DATABASE MICRONS 1000 ;\nEND UNITS\n"
+              "LAYER M0\n  TYPE ROUTING ;\n  DIRECTION VERTICAL ;\nEND M0\n"
+              "LAYER V0\n  TYPE CUT ;\nEND V0\n"
+              "LAYER M1\n  TYPE ROUTING ;\n  DIRECTION HORIZONTAL ;\n  WIDTH 0.1 ;\nEND M1\n"
+              "LAYER V1\n  TYPE CUT ;\nEND V1\n"
+              "LAYER M2\n  TYPE ROUTING ;\n  DIRECTION VERTICAL ;\n  WIDTH 0.1 ;\n"
+              "  CAPACITANCE CPERSQDIST 1e-4 ;\nEND M2\nEND LIBRARY\n");
+    const auto result =
+        runVelmora(work.root(), {"--from-def", "small.def", "--lef", "tech.lef", "--lef",
+                                 "small.lef", "--spef", "c.spef", "--wire-layers", "M1,M2", "c"});
+    EXPECT_EQ(result.status, 2);
+    EXPECT_EQ(result.err,
+              "velmora: --wire-layers M1,M2: LAYER M1 has no RESISTANCE RPERSQ and CAPACITANCE "
+              "CPERSQDIST; LAYER M2 has no RESISTANCE RPERSQ; the CUT layer V1 between them has "
+              "no RESISTANCE (give them with --layer-rc FILE: 'routing M1 R_OHM_PER_UM "
+              "C_FF_PER_UM', 'routing M2 R_OHM_PER_UM C_FF_PER_UM', 'cut V1 R_OHM_PER_CUT'; pins "
+              "below them need 'cut V0 R_OHM_PER_CUT' too)\n");
+    EXPECT_FALSE(fs::exists(work.root() / "c.spef"));
+}
+
+// A pin's via through a cut without a value is the layers' fault: the
+// layered report names --wire-layers, not the tree file.
+TEST(SpefCommand, APinsMissingViaIsNamedAgainstTheLayers) {
+    DesignWorkspace work;
+    const std::string wire =
+        "  WIDTH 0.1 ;\n  RESISTANCE RPERSQ 0.1 ;\n  CAPACITANCE CPERSQDIST 1e-4 ;\n";
+    writeFile(work.root() / "tech.lef",
+              "VERSION 5.8 ;\nUNITS\n  DATABASE MICRONS 1000 ;\nEND UNITS\n"
+              "LAYER M1\n  TYPE ROUTING ;\n  DIRECTION HORIZONTAL ;\n" +
+                  wire +
+                  "END M1\n"
+                  "LAYER V1\n  TYPE CUT ;\nEND V1\n"
+                  "LAYER M2\n  TYPE ROUTING ;\n  DIRECTION VERTICAL ;\n" +
+                  wire +
+                  "END M2\n"
+                  "LAYER V2\n  TYPE CUT ;\n  RESISTANCE 2 ;\nEND V2\n"
+                  "LAYER M3\n  TYPE ROUTING ;\n  DIRECTION HORIZONTAL ;\n" +
+                  wire + "END M3\nEND LIBRARY\n");
+    const std::vector<std::string> design = {"--from-def", "small.def", "--lef",
+                                             "tech.lef",   "--lef",     "small.lef"};
+    std::vector<std::string> import = design;
+    import.push_back("c");
+    ASSERT_EQ(runVelmora(work.root(), import).status, 0);
+    std::vector<std::string> report = {"--report"};
+    report.insert(report.end(), design.begin(), design.end());
+    report.insert(report.end(), {"--wire-layers", "M3,M2", "c"});
+    const auto result = runVelmora(work.root(), report);
+    EXPECT_EQ(result.status, 2);
+    EXPECT_NE(result.err.find("velmora: --wire-layers: net "), std::string::npos) << result.err;
+    EXPECT_NE(result.err.find("pass the CUT layer V1, which has no RESISTANCE (give it with "
+                              "--layer-rc FILE: 'cut V1 R_OHM_PER_CUT')"),
+              std::string::npos)
+        << result.err;
+}
+
 // What --wire-layers refuses, naming the fix; the layer file's faults, each
 // at its line. Nothing is written.
 TEST(SpefCommand, WireLayersAndLayerFileErrors) {
@@ -432,6 +493,13 @@ TEST(SpefCommand, WireLayersAndLayerFileErrors) {
 
 bool haveSta() {
     return std::system("command -v sta >/dev/null 2>&1") == 0;
+}
+
+// The analyser's data file `name` copied into `dir`, by the name a script
+// there uses: the analyser reads no path that holds a space.
+std::string staFile(const fs::path& dir, const std::string& name) {
+    fs::copy_file(kStaData / name, dir / name, fs::copy_options::overwrite_existing);
+    return name;
 }
 
 // Runs `sta` on `script` in `dir`; its output, standard error included.
@@ -558,8 +626,8 @@ TEST(Analyser, ReadsTheSmallDesignsSpef) {
                                  "steiner", "--spef", "c.spef", "--rc", "2,0.2", "c"});
     ASSERT_EQ(result.status, 0) << result.err;
     // all_y has eight drivers and nodrv none: the analyser times neither.
-    expectAnalyserAgrees(work.root(), "c", (kStaData / "small.lib").string(),
-                         (kStaData / "small.v").string(), {"n1", "n2", "core_id_i\\[0\\]", "awk"},
+    expectAnalyserAgrees(work.root(), "c", staFile(work.root(), "small.lib"),
+                         staFile(work.root(), "small.v"), {"n1", "n2", "core_id_i\\[0\\]", "awk"},
                          2, 0.2, 1.5);
     // With the wire's layers and their vias: nodes on two layers joined by
     // the bends' vias, which the analyser reads as it reads any net.
@@ -570,8 +638,8 @@ TEST(Analyser, ReadsTheSmallDesignsSpef) {
                   .status,
               0);
     const std::string out =
-        runSta(work.root(), "read_liberty {" + (kStaData / "small.lib").string() +
-                                "}\nread_verilog {" + (kStaData / "small.v").string() + "}" +
+        runSta(work.root(), "read_liberty " + staFile(work.root(), "small.lib") +
+                                "\nread_verilog " + staFile(work.root(), "small.v") +
                                 "\nlink_design c\nread_spef layers.spef\n"
                                 "report_net -connections -verbose -digits 8 awk\nexit\n");
     EXPECT_EQ(out.find("Warning"), std::string::npos) << out;
@@ -625,8 +693,8 @@ TEST(Analyser, ReadsNamesAndDirectionsAsTheDesignHasThem) {
               "  BUF u1 (.A(in1), .Y(\\m[1]x ));\n  BUF \\u_reg[2]  (.A(\\m[1]x ), .Y(bus[3]));\n"
               "  BUF u3 (.A(bus[3]), .Y(out1));\n  BUF u4 (.A(floating), .Y());\nendmodule\n");
     const std::string out =
-        runSta(work.root(), "read_liberty {" + (kStaData / "small.lib").string() +
-                                "}\nread_verilog names.v\nlink_design names\n"
+        runSta(work.root(), "read_liberty " + staFile(work.root(), "small.lib") +
+                                "\nread_verilog names.v\nlink_design names\n"
                                 "read_spef names.spef\n"
                                 "report_net -connections -verbose -digits 8 {m[1]x}\nexit\n");
     EXPECT_EQ(out.find("Warning"), std::string::npos) << out;
@@ -687,8 +755,8 @@ TEST(Analyser, LinksTheDefsVerilogAndReadsItsSpef) {
     }
     EXPECT_NE(readFile(work.root() / "buses.spef").find("*DESIGN \"buses\"\n"), std::string::npos);
     const std::string out =
-        runSta(work.root(), "read_liberty {" + (kStaData / "small.lib").string() +
-                                "}\nread_verilog buses.v\nlink_design buses\n"
+        runSta(work.root(), "read_liberty " + staFile(work.root(), "small.lib") +
+                                "\nread_verilog buses.v\nlink_design buses\n"
                                 "read_spef buses.spef\n"
                                 "report_net -connections -verbose {n.1\\/x}\n"
                                 "exit\n");

@@ -217,6 +217,8 @@ class Calibration {
         priorC_.assign(m, 0);
         known_.assign(m, false);
         std::vector<std::string> notes;
+        std::string lacking;  // every used layer without values, in one failure
+        std::string lines;
         for (std::size_t k = 0; k < m; ++k) {
             std::optional<std::string> missing;
             if (routing(k)) {
@@ -232,11 +234,17 @@ class Calibration {
             known_[k] = !missing;
             const bool used = length_[k] > 0 || vias_[k] > 0;
             if (missing && used && request_.extracted.empty()) {
-                return ConversionFailure{
-                    "--calibrate", 0,
-                    "the routes use " + names_[k] + ", and " + *missing +
-                        " (give it with --layer-rc FILE, or fit it with --extracted SPEF)"};
+                lacking += (lacking.empty() ? "" : "; ") + names_[k] + ": " + *missing;
+                lines += std::string(lines.empty() ? "'" : ", '") +
+                         (routing(k) ? "routing " + names_[k] + " R_OHM_PER_UM C_FF_PER_UM'"
+                                     : "cut " + names_[k] + " R_OHM_PER_CUT'");
             }
+        }
+        if (!lacking.empty()) {
+            return ConversionFailure{"--calibrate", 0,
+                                     "the routes use layers without values: " + lacking +
+                                         " (give them with --layer-rc FILE: " + lines +
+                                         "; or fit them with --extracted SPEF)"};
         }
         fitR_ = priorR_;
         fitC_ = priorC_;

@@ -1,5 +1,7 @@
 #include "design/wire_model.h"
 
+#include "spef/wire_network.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -38,7 +40,7 @@ std::optional<double> cutResistanceOf(const std::string& name, const LayerValues
 }
 
 // The vias between the layers at places `a` and `b` of the stack: their sum,
-// or NaN and the first cut without a value.
+// or NaN and every cut without a value, named in `missing` ("via1, via2").
 double viasBetween(const std::vector<std::pair<const std::string*, const LayerValues*>>& stack,
                    std::size_t a, std::size_t b, const LayerFile* file, std::string& missing) {
     double ohms = 0;
@@ -46,12 +48,38 @@ double viasBetween(const std::vector<std::pair<const std::string*, const LayerVa
         if (stack[k].second == nullptr || stack[k].second->type != LayerValues::Type::cut) continue;
         const auto value = cutResistanceOf(*stack[k].first, *stack[k].second, file);
         if (!value) {
-            missing = *stack[k].first;
-            return std::nan("");
+            missing += (missing.empty() ? "" : ", ") + *stack[k].first;
+            ohms = std::nan("");
+        } else {
+            ohms += *value;
         }
-        ohms += *value;
     }
     return ohms;
+}
+
+// The routing layer that most macro pins are on: where the vias of the
+// note start (the lowest routing layer may be one no pin uses).
+std::size_t pinsLayer(const CellLibrary& library,
+                      const std::vector<std::pair<const std::string*, const LayerValues*>>& stack) {
+    std::vector<std::uint64_t> pins(stack.size(), 0);
+    for (const Macro& macro : library.macros) {
+        for (const MacroPin& pin : macro.pins) {
+            if (pin.layerOrder >= 0 && std::size_t(pin.layerOrder) < pins.size())
+                ++pins[std::size_t(pin.layerOrder)];
+        }
+    }
+    std::size_t most = stack.size();
+    for (std::size_t k = 0; k < stack.size(); ++k) {
+        if (stack[k].second == nullptr || stack[k].second->type != LayerValues::Type::routing)
+            continue;
+        if (most == stack.size() || pins[k] > pins[most]) most = k;
+    }
+    return most;
+}
+
+std::string ohmsText(double ohms, const std::string& missing) {
+    return std::isnan(ohms) ? "no value (" + missing + " without RESISTANCE)"
+                            : figure(ohms) + " ohm";
 }
 
 std::optional<ConversionFailure> viasOfLayers(const CellLibrary& library,
@@ -62,13 +90,7 @@ std::optional<ConversionFailure> viasOfLayers(const CellLibrary& library,
     const auto stack = stackOf(library);
     std::string missing;
     vias.bend = viasBetween(stack, horizontal.order, vertical.order, request.file, missing);
-    if (std::isnan(vias.bend)) {
-        return ConversionFailure{"--wire-layers " + request.horizontal + "," + request.vertical, 0,
-                                 "the CUT layer " + missing +
-                                     " between them has no RESISTANCE (give it with --layer-rc "
-                                     "FILE: 'cut " +
-                                     missing + " R_OHM_PER_CUT')"};
-    }
+    (void)notes;
     vias.active = true;
     vias.toHorizontal.assign(stack.size(), 0);
     vias.toVertical.assign(stack.size(), 0);
@@ -77,7 +99,6 @@ std::optional<ConversionFailure> viasOfLayers(const CellLibrary& library,
     const double scale =
         request.file != nullptr && request.file->viaScale ? *request.file->viaScale : 1;
     vias.bend *= scale;
-    std::string lowest;
     for (std::size_t k = 0; k < stack.size(); ++k) {
         if (stack[k].second == nullptr || stack[k].second->type != LayerValues::Type::routing)
             continue;
@@ -85,20 +106,76 @@ std::optional<ConversionFailure> viasOfLayers(const CellLibrary& library,
                                                    vias.missingToHorizontal[k]);
         vias.toVertical[k] =
             scale * viasBetween(stack, k, vertical.order, request.file, vias.missingToVertical[k]);
-        if (lowest.empty()) {
-            lowest = *stack[k].first + " to " + request.horizontal + " " +
-                     figure(vias.toHorizontal[k]) + " ohm, to " + request.vertical + " " +
-                     figure(vias.toVertical[k]) + " ohm";
-        }
     }
-    notes.push_back("vias: from " + (lowest.empty() ? std::string("no routing layer") : lowest) +
-                    "; at a bend " + figure(vias.bend) + " ohm" +
+    const std::size_t from = pinsLayer(library, stack);
+    const std::string lowest =
+        from == stack.size()
+            ? std::string("no routing layer")
+            : *stack[from].first + " to " + request.horizontal + " " +
+                  ohmsText(vias.toHorizontal[from], vias.missingToHorizontal[from]) + ", to " +
+                  request.vertical + " " +
+                  ohmsText(vias.toVertical[from], vias.missingToVertical[from]);
+    notes.push_back("vias: from " + lowest + "; at a bend " + figure(vias.bend) + " ohm" +
                     (scale != 1 ? " (via-scale " + figure(scale) + " applied)" : std::string()));
     return std::nullopt;
 }
 
-const char* const kLayerFileHint =
-    " (give its values with --layer-rc FILE: 'routing LAYER R_OHM_PER_UM C_FF_PER_UM')";
+// Every value the two layers and the cuts between them lack, in one
+// failure with the layer-file lines that give them; the cuts below them
+// that pins' vias would pass too.
+std::optional<ConversionFailure> missingValues(const CellLibrary& library,
+                                               const WireLayerRequest& request,
+                                               const std::vector<std::string>& layerFaults,
+                                               const LayerValues& horizontal,
+                                               const LayerValues& vertical) {
+    const auto stack = stackOf(library);
+    std::string between;
+    (void)viasBetween(stack, horizontal.order, vertical.order, request.file, between);
+    if (layerFaults.empty() && between.empty()) return std::nullopt;
+    std::string below;
+    const std::size_t low = std::min(horizontal.order, vertical.order);
+    if (low < stack.size()) (void)viasBetween(stack, 0, low + 1, request.file, below);
+    std::vector<std::string> faults = layerFaults;
+    std::string lines;
+    for (const std::string* name : {&request.horizontal, &request.vertical}) {
+        for (const std::string& fault : layerFaults) {
+            if (fault.rfind(*name + ": ", 0) == 0 &&
+                lines.find("routing " + *name + " ") == std::string::npos) {
+                lines += (lines.empty() ? "'routing " : ", 'routing ") + *name +
+                         " R_OHM_PER_UM C_FF_PER_UM'";
+            }
+        }
+    }
+    const std::string option = "--wire-layers " + request.horizontal + "," + request.vertical;
+    if (!between.empty()) {
+        faults.push_back(
+            "the CUT layer" + std::string(between.find(',') == std::string::npos ? " " : "s ") +
+            between + " between them " + (between.find(',') == std::string::npos ? "has" : "have") +
+            " no RESISTANCE");
+        lines += (lines.empty() ? "" : ", ") + layerFileCutLines(between);
+    }
+    if (faults.size() == 1 && layerFaults.size() == 1) {
+        // One layer's values: named as that layer's.
+        const std::string& fault = layerFaults[0];
+        const std::size_t colon = fault.find(": ");
+        return ConversionFailure{
+            "--wire-layers " + fault.substr(0, colon), 0,
+            fault.substr(colon + 2) + " (give its values with --layer-rc FILE: " + lines + ")"};
+    }
+    std::string text;
+    for (std::string fault : faults) {
+        // "M1: the LAYER has no WIDTH" among others: "LAYER M1 has no WIDTH".
+        const std::size_t colon = fault.find(": the LAYER ");
+        if (colon != std::string::npos)
+            fault = "LAYER " + fault.substr(0, colon) + fault.substr(colon + 11);
+        text += (text.empty() ? "" : "; ") + fault;
+    }
+    text += " (give ";
+    text += faults.size() == 1 && between.find(',') == std::string::npos ? "it" : "them";
+    text += " with --layer-rc FILE: " + lines;
+    if (!below.empty()) text += "; pins below them need " + layerFileCutLines(below) + " too";
+    return ConversionFailure{option, 0, text + ")"};
+}
 
 }  // namespace
 
@@ -116,9 +193,16 @@ std::optional<std::string> layerWireValues(const CellLibrary& library, const std
     const auto found = library.layers.find(name);
     if (found == library.layers.end()) return "no such LAYER in the LEF files";
     const LayerValues& layer = found->second;
-    if (!layer.width || *layer.width <= 0) return "the LAYER has no WIDTH";
-    if (!layer.resistancePerSquare) return "the LAYER has no RESISTANCE RPERSQ";
-    if (!layer.capacitancePerSquare) return "the LAYER has no CAPACITANCE CPERSQDIST";
+    std::vector<std::string> lacks;
+    if (!layer.width || *layer.width <= 0) lacks.push_back("WIDTH");
+    if (!layer.resistancePerSquare) lacks.push_back("RESISTANCE RPERSQ");
+    if (!layer.capacitancePerSquare) lacks.push_back("CAPACITANCE CPERSQDIST");
+    if (!lacks.empty()) {
+        std::string text = "the LAYER has no " + lacks[0];
+        for (std::size_t k = 1; k < lacks.size(); ++k)
+            text += (k + 1 == lacks.size() ? " and " : ", ") + lacks[k];
+        return text;
+    }
     const double permittivity =
         file && file->permittivity ? *file->permittivity : kDefaultPermittivity;
     const double coupling = file && file->coupling ? *file->coupling : kDefaultCoupling;
@@ -198,15 +282,18 @@ std::optional<ConversionFailure> wireValuesOfLayers(const CellLibrary& library,
     double resistance[2] = {0, 0};
     double capacitance[2] = {0, 0};
     std::string said = "wire per micron:";
+    std::vector<std::string> layerFaults;
     for (int k = 0; k < 2; ++k) {
         const std::string& name = *names[k];
         if (auto missing = layerWireValues(library, name, request.file, resistance[k],
                                            capacitance[k], notes)) {
-            return ConversionFailure{"--wire-layers " + name, 0,
-                                     *missing + std::string(kLayerFileHint)};
+            if (k == 0 || name != *names[0]) layerFaults.push_back(name + ": " + *missing);
         }
         said += std::string(k == 0 ? " horizontal " : "; vertical ") + name + " R " +
                 figure(resistance[k]) + " ohm, C " + figure(capacitance[k]) + " fF";
+    }
+    if (auto failure = missingValues(library, request, layerFaults, *layers[0], *layers[1])) {
+        return failure;
     }
     notes.push_back(said);
     wire.horizontalResistance = resistance[0];

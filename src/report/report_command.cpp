@@ -121,7 +121,10 @@ std::optional<ConversionFailure> layeredDelays(const ReportRequest& request, con
     thread_local WireNetwork network;
     thread_local std::vector<double> delay;
     if (auto fault = buildWireNetwork(net, request.layered->wire, pinLayers, network)) {
-        return ConversionFailure{treePathOf(request.circuitName), 0, *fault};
+        // A value the layers lack is the LEF's fault, not the tree file's.
+        const bool layers = fault->find("--layer-rc") != std::string::npos;
+        return ConversionFailure{
+            layers ? std::string("--wire-layers") : treePathOf(request.circuitName), 0, *fault};
     }
     elmoreDelays(net, network, request.sinkLoad, delay);
     figures.elmore = 0;

@@ -16,6 +16,16 @@ std::size_t newNode(WireNetwork& network) {
     return network.capacitance.size() - 1;
 }
 
+// " pass the CUT layer A, which has no RESISTANCE (give it ...)" for the
+// cuts "A" (or "A, B") without a value.
+std::string missingCuts(const std::string& cuts) {
+    const bool one = cuts.find(", ") == std::string::npos;
+    const std::string lines = layerFileCutLines(cuts);
+    return std::string(" pass the CUT layer") + (one ? " " : "s ") + cuts +
+           (one ? ", which has" : ", which have") + " no RESISTANCE (give " +
+           (one ? "it" : "them") + " with --layer-rc FILE: " + lines + ")";
+}
+
 // Tree node i's wire node on `layer`, made when first asked for: a pin on
 // that layer (or of an unknown layer) is its own; another pin reaches it
 // through the vias from its layer; a branch point's second one is joined to
@@ -37,9 +47,7 @@ std::optional<std::string> wireNode(const NamedTree& net, const WireValues& wire
             const auto& missing =
                 layer == kHorizontal ? wire.vias.missingToHorizontal : wire.vias.missingToVertical;
             return "net " + net.name + ": the vias of pin " + net.pinNames[pin] +
-                   " pass the CUT layer " + missing[std::size_t(at)] +
-                   ", which has no RESISTANCE (give it with --layer-rc FILE: 'cut " +
-                   missing[std::size_t(at)] + " R_OHM_PER_CUT')";
+                   missingCuts(missing[std::size_t(at)]);
         }
         if (ohms == 0) {
             nodes[layer] = i;
@@ -104,6 +112,18 @@ std::optional<std::string> withinRange(const NamedTree& net, const WireNetwork& 
 }
 
 }  // namespace
+
+std::string layerFileCutLines(const std::string& cuts) {
+    std::string lines;
+    for (std::size_t start = 0; start < cuts.size();) {
+        const std::size_t comma = cuts.find(", ", start);
+        const std::size_t end = comma == std::string::npos ? cuts.size() : comma;
+        lines += (lines.empty() ? "'cut " : ", 'cut ") + cuts.substr(start, end - start) +
+                 " R_OHM_PER_CUT'";
+        start = comma == std::string::npos ? cuts.size() : comma + 2;
+    }
+    return lines;
+}
 
 std::optional<std::string> buildWireNetwork(const NamedTree& net, const WireValues& wire,
                                             const std::int16_t* layers, WireNetwork& network) {
