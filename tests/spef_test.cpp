@@ -561,8 +561,8 @@ void expectAnalyserAgrees(const fs::path& dir, const std::string& circuit, const
     ASSERT_EQ(perNet.status, 0) << perNet.err;
     const auto sources = sourcesOf(readFile(dir / "DATA" / circuit / (circuit + ".net")));
 
-    std::string script = "read_liberty {" + lib + "}\nread_verilog {" + verilog +
-                         "}\nlink_design " + circuit + "\nread_spef " + circuit +
+    std::string script = "read_liberty " + lib + "\nread_verilog " + verilog + "\nlink_design " +
+                         circuit + "\nread_spef " + circuit +
                          ".spef\nset_delay_calculator simple_rc\n";
     std::string delays;
     std::map<std::string, double> wirelength;  // by net-file name
@@ -763,6 +763,100 @@ TEST(Analyser, LinksTheDefsVerilogAndReadsItsSpef) {
     EXPECT_EQ(out.find("Warning"), std::string::npos) << out;
     EXPECT_EQ(out.find("Error"), std::string::npos) << out;
     EXPECT_NE(out.find("Wire capacitance:"), std::string::npos) << out;
+}
+
+// Every DEF net and instance stays one object for the analyser, spelt alike
+// in the netlist and the SPEF: a net named as a port that is on another net,
+// names that read alike once unescaped, bus bits that are no bits ("[01]",
+// ten digits, a bit beside a scalar of its base), Verilog keywords, a name
+// that starts with '*', and a cell's bus pins, linked with a Liberty bus.
+TEST(Analyser, EveryNetAndInstanceIsOneObject) {
+    if (!haveSta()) GTEST_SKIP() << "no sta (apt-get install opensta)";
+    DesignWorkspace work;
+    const std::string port = " + LAYER M1 ( 0 0 ) ( 10 10 ) + PLACED ";
+    const std::vector<std::pair<std::string, std::string>> nets = {
+        {"net3", "( u1 Y ) ( PIN req_rdy )"},
+        {"req_rdy", "( u2 Y ) ( u3 A )"},
+        {"a/b", "( u3 Y ) ( u4 A )"},
+        {"a\\/b", "( u4 Y ) ( u\\[1\\] A )"},
+        {"b[01]", "( u\\[1\\] Y ) ( u[1] A )"},
+        {"b[1]", "( u[1] Y ) ( u5 A )"},
+        {"c[1234567890]", "( u5 Y ) ( u6 A )"},
+        {"x[0]", "( u6 Y ) ( u7 A )"},
+        {"x", "( u7 Y ) ( u8 A )"},
+        {"defparam", "( u8 Y ) ( u9 A )"},
+        {"posedge", "( u9 Y ) ( *10 A )"},
+        {"*3", "( *10 Y ) ( w A )"},
+        {"o[0]", "( w io_out[0] ) ( u11 A )"},
+        {"o[1]", "( w io_out[1] ) ( u12 A )"},
+        {"in", "( PIN in ) ( u1 A ) ( u2 A )"}};
+    std::string def =
+        "VERSION 5.8 ;\nDESIGN names ;\nUNITS DISTANCE MICRONS 1000 ;\nCOMPONENTS 15 ;\n";
+    int x = 0;
+    for (const char* component : {"u1", "u2", "u3", "u4", "u\\[1\\]", "u[1]", "u5", "u6", "u7",
+                                  "u8", "u9", "*10", "u11", "u12"}) {
+        def +=
+            std::string("- ") + component + " BUF + PLACED ( " + std::to_string(x) + " 0 ) N ;\n";
+        x += 10000;
+    }
+    def +=
+        "- w BUS2 + PLACED ( 0 20000 ) N ;\nEND COMPONENTS\nPINS 2 ;\n"
+        "- req_rdy + NET net3 + DIRECTION OUTPUT" +
+        port +
+        "( 0 5000 ) N ;\n"
+        "- in + NET in + DIRECTION INPUT" +
+        port + "( 0 9000 ) N ;\nEND PINS\nNETS " + std::to_string(nets.size()) + " ;\n";
+    for (const auto& [name, pins] : nets) def += "- " + name + " " + pins + " ;\n";
+    writeFile(work.root() / "names.def", def + "END NETS\nEND DESIGN\n");
+    writeFile(work.root() / "bus.lef",
+              "VERSION 5.8 ;\nMACRO BUS2\n  CLASS CORE ;\n  SIZE 4 BY 2 ;\n"
+              "  PIN A\n    DIRECTION INPUT ;\n    PORT\n      LAYER M1 ;\n        RECT 0 0 1 1 ;\n"
+              "    END\n  END A\n"
+              "  PIN io_out[1]\n    DIRECTION OUTPUT ;\n    PORT\n      LAYER M1 ;\n"
+              "        RECT 1 0 2 1 ;\n    END\n  END io_out[1]\n"
+              "  PIN io_out[0]\n    DIRECTION OUTPUT ;\n    PORT\n      LAYER M1 ;\n"
+              "        RECT 2 0 3 1 ;\n    END\n  END io_out[0]\nEND BUS2\nEND LIBRARY\n");
+    const auto result = runVelmora(
+        work.root(), {"--from-def", "names.def", "--lef", "small.lef", "--lef", "bus.lef", "--spef",
+                      "names.spef", "--rc", "2,0.2", "--verilog", "names.v", "names"});
+    ASSERT_EQ(result.status, 0) << result.err;
+    std::string lib = readFile(kStaData / "small.lib");
+    lib.insert(lib.rfind('}'),
+               "  type (bus2) { base_type : array; data_type : bit; bit_width : 2; bit_from : 1; "
+               "bit_to : 0; downto : true; }\n"
+               "  cell (BUS2) {\n    pin (A) { direction : input; capacitance : 1.5; }\n"
+               "    bus (io_out) {\n      bus_type : bus2;\n      direction : output;\n"
+               "      function : \"A\";\n      timing () { related_pin : \"A\"; timing_sense : "
+               "positive_unate; cell_rise (scalar) { values (\"10\"); } cell_fall (scalar) { "
+               "values (\"10\"); } rise_transition (scalar) { values (\"5\"); } "
+               "fall_transition (scalar) { values (\"5\"); } }\n    }\n  }\n");
+    writeFile(work.root() / "names.lib", lib);
+    // Each net's pins as the analyser sees them, by the DEF's order of nets.
+    std::string script =
+        "read_liberty names.lib\nread_verilog names.v\nlink_design names\nread_spef names.spef\n"
+        "foreach net [get_nets *] {\n  set pins {}\n"
+        "  foreach pin [get_pins -of_objects $net] { lappend pins [get_full_name $pin] }\n"
+        "  puts \"NET [join [lsort $pins] { }] [get_full_name $net]\"\n}\n"
+        // A pattern takes no net whose name starts with '*': found by its pin.
+        "set net [get_nets -of_objects [get_pins w/A]]\nset pins {}\n"
+        "foreach pin [get_pins -of_objects $net] { lappend pins [get_full_name $pin] }\n"
+        "puts \"NET [join [lsort $pins] { }] [get_full_name $net]\"\n"
+        "report_net -connections -verbose -digits 4 {a\\/b}\nexit\n";
+    const std::string out = runSta(work.root(), script);
+    EXPECT_EQ(out.find("Warning"), std::string::npos) << out << readFile(work.root() / "names.v");
+    EXPECT_EQ(out.find("Error"), std::string::npos) << out;
+    // The DEF's nets by their pins: each one net of the analyser's, none merged.
+    // The second instance that reads as u[1] is u[1]_2.
+    for (const char* pins : {"u1/Y", "u2/Y u3/A", "u3/Y u4/A", "u4/Y u[1]/A", "u[1]/Y u[1]_2/A",
+                             "u5/A u[1]_2/Y", "u5/Y u6/A", "u6/Y u7/A", "u7/Y u8/A", "u8/Y u9/A",
+                             "*10/A u9/Y", "*10/Y w/A", "u11/A w/io_out[0]", "u12/A w/io_out[1]"}) {
+        EXPECT_NE(out.find(std::string("NET ") + pins + " "), std::string::npos)
+            << pins << "\n"
+            << out << readFile(work.root() / "names.v");
+    }
+    // The SPEF's wire reaches the analyser's net.
+    EXPECT_NE(out.find("Wire capacitance: "), std::string::npos) << out;
+    EXPECT_EQ(out.find("Wire capacitance: 0.0000"), std::string::npos) << out;
 }
 
 std::string libertyOfLef(const std::string& lef);

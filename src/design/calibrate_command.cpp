@@ -560,8 +560,9 @@ class Calibration {
         }
         const std::string netPath = netPathOf(request_.circuitName);
         const std::string treePath = treePathOf(request_.circuitName);
-        auto failure = writeSpef(netPath, netPath, treePath, treePath, fd, "the estimate",
-                                 request_.circuitName, wire, request_.jobs, &directions_, &layers_);
+        auto failure =
+            writeSpef(netPath, netPath, treePath, treePath, fd, "the estimate",
+                      request_.circuitName, wire, request_.jobs, {&directions_, &layers_});
         if (!failure && ::lseek(fd, 0, SEEK_SET) != 0) {
             failure = ConversionFailure{"the estimate", 0, std::strerror(errno)};
         }

@@ -273,7 +273,10 @@ class DefReader {
         }
         if (!component.placed) unplaced_.emplace(number, line);
         placements_.push_back(component);
-        if (netlist_ != nullptr) netlist_->addComponent(name, library_.names.name(component.macro));
+        if (netlist_ != nullptr) {
+            netlist_->addComponent(name, library_.names.name(component.macro),
+                                   &library_.macros[component.macro]);
+        }
     }
 
     void pins() {

@@ -7,6 +7,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "design/cell_library.h"
+#include "spef/name_spelling.h"
 #include "spef/pin_direction.h"
 #include "support/output_buffer.h"
 
@@ -15,23 +17,33 @@
 /// its ports from PINS, one instance per component, its signal nets. Names
 /// are spelt so that a timing analyser matches them with velmora's SPEF.
 /// Holds every component, port and connection (about 40 bytes a connection
-/// and a component, names included).
+/// and a component, names included); with `namesOnly`, only what spells the
+/// names (NameSpelling), for a SPEF without a netlist.
 class DesignNetlist {
   public:
+    explicit DesignNetlist(bool namesOnly = false) : namesOnly_(namesOnly) {}
+
     /// A top-level pin that is not power or ground, in the order of PINS.
     void addPort(std::string_view name, PinDirection direction);
-    /// A component, numbered from 0 in the order of COMPONENTS.
-    void addComponent(std::string_view name, std::string_view macro);
+    /// A component, numbered from 0 in the order of COMPONENTS, of the cell
+    /// `cell` (its LEF macro, whose bus pins are connected as vectors).
+    void addComponent(std::string_view name, std::string_view macro, const Macro* cell = nullptr);
 
     /// A signal net and its connections, one net at a time.
     void beginNet(std::string_view name);
     void connectComponent(std::uint32_t component, std::string_view pin);
     void connectPort(std::string_view port);
 
+    /// Once the DEF is read: makes the names' spelling.
+    void finish() { spelling_.finish(); }
+    const NameSpelling& spelling() const { return spelling_; }
+
     /// The Verilog module `design` (the DEF's DESIGN; "top" when it has
     /// none): ports (the bits of one bus, all ports of one
     /// direction, as one vector), wires (a bus's bits as one vector), an
-    /// assign for each port whose net has another name, and the instances.
+    /// assign for each port whose net has another name, and the instances,
+    /// a cell's bus pin connected as one vector ({MSB, ..., LSB}, a wire of
+    /// its own for a bit the DEF leaves unconnected).
     void write(OutputBuffer& out, const std::string& design) const;
 
   private:
@@ -42,6 +54,7 @@ class DesignNetlist {
     struct Component {
         std::string name;
         std::string macro;
+        const Macro* cell;
     };
     struct Connection {
         std::uint32_t owner;  // a component, or a port with kPort set
@@ -50,6 +63,12 @@ class DesignNetlist {
     };
     static constexpr std::uint32_t kPort = 1u << 31;
 
+    std::string reference(const std::string& net) const;
+    void writeDeclarations(OutputBuffer& out, const std::string& design) const;
+    void writeInstance(OutputBuffer& out, const Component& component,
+                       const Connection* const* connections, std::size_t count) const;
+    static std::string unconnectedWire(const Component& component, const std::string& pin);
+
     std::vector<Port> ports_;
     std::unordered_map<std::string, std::uint32_t> portNumbers_;
     std::vector<Component> components_;
@@ -57,11 +76,13 @@ class DesignNetlist {
     std::vector<std::string> pinNames_;
     std::unordered_map<std::string, std::uint32_t> pinNumbers_;
     std::vector<Connection> connections_;
+    bool namesOnly_;
+    NameSpelling spelling_;
 };
 
 /// A DEF name as a Verilog identifier: DEF's backslash escapes dropped, then
 /// the name itself if it is a plain identifier ([A-Za-z_][A-Za-z0-9_$]*,
-/// not a keyword), else escaped: "\NAME " with its space.
+/// not a keyword of IEEE 1364-2005), else escaped: "\NAME " with its space.
 std::string verilogIdentifier(std::string_view defName);
 
 #endif  // VELMORA_DESIGN_DESIGN_NETLIST_H_

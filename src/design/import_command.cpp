@@ -61,7 +61,7 @@ struct ConversionStopped {};
 class Import {
   public:
     Import(const ImportRequest& request, PinCounters& counters)
-        : request_(request), counters_(counters) {}
+        : request_(request), counters_(counters), netlist_(request.verilog.empty()) {}
 
     std::optional<ConversionFailure> run() {
         for (const std::string& lef : request_.lefs) readLef(lef, library_);
@@ -102,7 +102,7 @@ class Import {
                     writeSpefFile(*spef, spefFile, netFile.temporaryPath(), request_.design,
                                   treeFile.temporaryPath(), treePath,
                                   counts_.design.empty() ? request_.circuitName : counts_.design,
-                                  request_.jobs, &directions_, &layers_)) {
+                                  request_.jobs, {&directions_, &layers_, &netlist_.spelling()})) {
                 return failure;
             }
         }
@@ -229,8 +229,10 @@ class Import {
         });
         if (request_.spef) writer.keepPinFactsIn(directions_, layers_);
         if (request_.format == ImportRequest::Format::def) {
-            readDef(request_.design, library_, writer,
-                    request_.verilog.empty() ? nullptr : &netlist_);
+            // The netlist spells the names of the SPEF too.
+            const bool names = !request_.verilog.empty() || request_.spef;
+            readDef(request_.design, library_, writer, names ? &netlist_ : nullptr);
+            netlist_.finish();
         } else {
             readBookshelf(request_.design, writer);
         }
@@ -243,7 +245,7 @@ class Import {
     ImportCounts counts_;
     PinDirections directions_;  // for the SPEF's *CONN
     PinLayers layers_;          // for its vias
-    DesignNetlist netlist_;     // for --verilog
+    DesignNetlist netlist_;     // for --verilog, and the names of --spef
 };
 
 }  // namespace

@@ -73,8 +73,10 @@ std::optional<ConversionFailure> writeSpef(const std::string& netPath, const std
                                            const std::string& treeLabel, int spefFd,
                                            const std::string& spefLabel, std::string_view circuit,
                                            const WireValues& wire, unsigned jobs,
-                                           const PinDirections* directions,
-                                           const PinLayers* layers) {
+                                           const SpefDesignFacts& facts) {
+    const PinDirections* directions = facts.directions;
+    const PinLayers* layers = facts.layers;
+    const NameSpelling* names = facts.names;
     if (netPath.empty()) {
         return ConversionFailure{netLabel, 0,
                                  "--spef reads the net file back: it cannot be a FIFO or device"};
@@ -98,13 +100,13 @@ std::optional<ConversionFailure> writeSpef(const std::string& netPath, const std
     std::string name;
     if (auto failure = reader.readHeader(name)) return failure;
     OutputBuffer out(spefFd);
-    writeSpefHeader(out, circuit, spefDate());
+    writeSpefHeader(out, circuit, spefDate(), facts.names);
 
     // Nets are read here, in batches, and written as SPEF text on `jobs`
     // threads, the batches' text going out in file order.
     OrderedPipeline<SpefBatch> pipeline(
         jobs > 1 ? jobs - 1 : 0,
-        [&wire, directions, layers](SpefBatch& batch) {
+        [&wire, directions, layers, names](SpefBatch& batch) {
             for (std::size_t i = 0; i < batch.count && !batch.fault; ++i) {
                 // The import's directions and layers, one a pin of the net file.
                 const std::uint64_t end = batch.firstPins[i] + batch.nets[i].pinNames.size();
@@ -118,7 +120,7 @@ std::optional<ConversionFailure> writeSpef(const std::string& netPath, const std
                     directions != nullptr ? directions->data() + batch.firstPins[i] : nullptr;
                 const std::int16_t* on =
                     layers != nullptr ? layers->data() + batch.firstPins[i] : nullptr;
-                batch.fault = writeSpefNet(batch.text, batch.nets[i], wire, known, on);
+                batch.fault = writeSpefNet(batch.text, batch.nets[i], wire, known, on, names);
             }
         },
         true);
@@ -160,15 +162,13 @@ std::optional<ConversionFailure> writeSpef(const std::string& netPath, const std
 std::optional<ConversionFailure> writeSpefFile(
     const SpefRequest& request, std::optional<ReplacementFile>& file, const std::string& netPath,
     const std::string& netLabel, const std::string& treePath, const std::string& treeLabel,
-    std::string_view circuit, unsigned jobs, const PinDirections* directions,
-    const PinLayers* layers) {
+    std::string_view circuit, unsigned jobs, const SpefDesignFacts& facts) {
     const bool standardOutput = request.path == "-";
     if (!standardOutput) {
         file.emplace(request.path);
         if (file->fd() < 0) return file->failure();
     }
-    return writeSpef(netPath, netLabel, treePath, treeLabel,
-                     standardOutput ? STDOUT_FILENO : file->fd(),
-                     standardOutput ? "standard output" : request.path, circuit, request.wire, jobs,
-                     directions, layers);
+    return writeSpef(
+        netPath, netLabel, treePath, treeLabel, standardOutput ? STDOUT_FILENO : file->fd(),
+        standardOutput ? "standard output" : request.path, circuit, request.wire, jobs, facts);
 }

@@ -5,9 +5,19 @@
 #include <string>
 #include <string_view>
 
+#include "spef/name_spelling.h"
 #include "spef/spef_writer.h"
 #include "support/failure.h"
 #include "support/replacement_file.h"
+
+/// What an import knows of its design beyond the net file, each in the net
+/// file's order of pins: the pins' directions and layers, and its names'
+/// spelling (shared with its netlist).
+struct SpefDesignFacts {
+    const PinDirections* directions = nullptr;
+    const PinLayers* layers = nullptr;
+    const NameSpelling* names = nullptr;
+};
 
 /// Where a SPEF goes and with which wire values: what --spef asks for.
 struct SpefRequest {
@@ -21,15 +31,14 @@ struct SpefRequest {
 /// `netLabel`, `treeLabel` and `spefLabel` name the files in messages. An
 /// empty path (a FIFO or device written in place) cannot be read back. The
 /// date comes from SOURCE_DATE_EPOCH when it is set (for reproducible files),
-/// else from the clock. `jobs` threads write the nets' text. `directions`,
-/// when given, are the pins' directions in the net file's order (an import's).
+/// else from the clock. `jobs` threads write the nets' text, with an
+/// import's `facts`.
 std::optional<ConversionFailure> writeSpef(const std::string& netPath, const std::string& netLabel,
                                            const std::string& treePath,
                                            const std::string& treeLabel, int spefFd,
                                            const std::string& spefLabel, std::string_view circuit,
                                            const WireValues& wire, unsigned jobs,
-                                           const PinDirections* directions = nullptr,
-                                           const PinLayers* layers = nullptr);
+                                           const SpefDesignFacts& facts = {});
 
 /// What --spef does beside a finished tree: opens `file` as the replacement
 /// of the request's path (unless it is "-", standard output) and writes the
@@ -37,7 +46,6 @@ std::optional<ConversionFailure> writeSpef(const std::string& netPath, const std
 std::optional<ConversionFailure> writeSpefFile(
     const SpefRequest& request, std::optional<ReplacementFile>& file, const std::string& netPath,
     const std::string& netLabel, const std::string& treePath, const std::string& treeLabel,
-    std::string_view circuit, unsigned jobs, const PinDirections* directions = nullptr,
-    const PinLayers* layers = nullptr);
+    std::string_view circuit, unsigned jobs, const SpefDesignFacts& facts = {});
 
 #endif  // VELMORA_SPEF_SPEF_FILE_H_

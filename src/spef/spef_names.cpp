@@ -18,6 +18,10 @@ std::size_t busBitAt(std::string_view name) {
     std::size_t open = name.size() - 2;
     while (open > 0 && name[open] >= '0' && name[open] <= '9') --open;
     if (open == name.size() - 2 || name[open] != '[' || open == 0) return std::string_view::npos;
+    // One spelling a bit: "[01]" or "[1234567890]" (beyond what a netlist's
+    // index holds) is part of a name, not a bit.
+    const std::size_t digits = name.size() - 2 - open;
+    if (digits > 9 || (digits > 1 && name[open + 1] == '0')) return std::string_view::npos;
     // An odd run of backslashes before it escapes it.
     std::size_t backslashes = 0;
     while (backslashes < open && name[open - 1 - backslashes] == '\\') ++backslashes;

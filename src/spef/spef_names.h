@@ -25,8 +25,8 @@ enum class SpefNameRole { net, instance };
 std::optional<std::string> spefName(std::string_view name, SpefNameRole role = SpefNameRole::net);
 
 /// Where the bus bit "[digits]" that ends the DEF or net-file name `name`
-/// opens, or npos: a bracket escaped as written, or a name that is nothing
-/// but the bit, has none.
+/// opens, or npos: a bracket escaped as written, a name that is nothing but
+/// the bit, and digits with a leading zero or more than nine of them have none.
 std::size_t busBitAt(std::string_view name);
 
 /// `text` inside the double quotes of a SPEF header line: '"' and '\' with a

@@ -4,6 +4,7 @@
 #include <charconv>
 #include <vector>
 
+#include "spef/name_spelling.h"
 #include "spef/spef_names.h"
 #include "spef/wire_network.h"
 
@@ -24,17 +25,46 @@ struct SpefPin {
     std::string node;  // "P" or "INST:PIN", escaped; empty when it cannot be
 };
 
-SpefPin spefPinOf(std::string_view name) {
-    if (name.rfind("PIN/", 0) == 0) return {true, spefName(name.substr(4)).value_or("")};
+// "*K", the *NAME_MAP's index K (built by appending: GCC 12 warns, wrongly,
+// on "*" + text).
+std::string mapIndexText(std::size_t index) {
+    std::string text(1, '*');
+    text.append(std::to_string(index));
+    return text;
+}
+
+// A name as the SPEF writes it: through the *NAME_MAP where the design's
+// spelling puts it there, a bus bit only where it spells one.
+std::optional<std::string> spelled(std::string_view name, bool bit, const NameSpelling* names) {
+    if (names != nullptr) {
+        if (const std::size_t index = names->mapIndex(name)) return mapIndexText(index);
+    }
+    // A leading '*' would read as a *NAME_MAP index.
+    if (!name.empty() && (name[0] == '*' || name.substr(0, 2) == "\\*")) return std::nullopt;
+    return spefName(name, bit ? SpefNameRole::net : SpefNameRole::instance);
+}
+
+SpefPin spefPinOf(std::string_view name, const NameSpelling* names) {
+    const bool port = name.rfind("PIN/", 0) == 0 || name.rfind('/') == std::string_view::npos;
+    if (port) {
+        const std::string_view p = name.rfind("PIN/", 0) == 0 ? name.substr(4) : name;
+        const bool bit = names == nullptr || names->vectorBit(p, true);
+        return {true, spelled(p, bit, names).value_or("")};
+    }
     const auto slash = name.rfind('/');
-    if (slash == std::string_view::npos) return {true, spefName(name).value_or("")};
-    const auto instance = spefName(name.substr(0, slash), SpefNameRole::instance);
+    const std::string_view owner = name.substr(0, slash);
+    const auto instance = spelled(names != nullptr ? names->instance(owner) : owner, false, names);
     const auto pin = spefName(name.substr(slash + 1));
     if (!instance || !pin) return {false, ""};
     return {false, *instance + ":" + *pin};
 }
 
 std::string unreadable(const NamedTree& net, std::string_view name) {
+    if (!name.empty() && name[0] == '*') {
+        return "net " + net.name + ": the name " + std::string(name) +
+               " starts with '*', which SPEF reads as a *NAME_MAP index (an import from a DEF "
+               "writes such names through the *NAME_MAP)";
+    }
     return "net " + net.name + ": the name " + std::string(name) +
            " holds a byte outside printable ASCII (a space, a control character or UTF-8), "
            "which no timing analyser reads back as the same name";
@@ -72,7 +102,8 @@ struct Scratch {
 
 }  // namespace
 
-void writeSpefHeader(OutputBuffer& out, std::string_view circuit, std::string_view date) {
+void writeSpefHeader(OutputBuffer& out, std::string_view circuit, std::string_view date,
+                     const NameSpelling* names) {
     out.append("*SPEF \"IEEE 1481-1998\"\n*DESIGN \"");
     out.append(spefQuoted(circuit));
     out.append("\"\n*DATE \"");
@@ -80,23 +111,34 @@ void writeSpefHeader(OutputBuffer& out, std::string_view circuit, std::string_vi
     out.append("\"\n*VENDOR \"velmora\"\n*PROGRAM \"velmora\"\n*VERSION \"" VELMORA_VERSION
                "\"\n*DESIGN_FLOW \"PIN_CAP NONE\"\n*DIVIDER /\n*DELIMITER :\n*BUS_DELIMITER [ ]\n"
                "*T_UNIT 1 PS\n*C_UNIT 1 FF\n*R_UNIT 1 OHM\n*L_UNIT 1 HENRY\n\n");
+    if (names == nullptr || names->nameMap().empty()) return;
+    out.append("*NAME_MAP\n");
+    for (std::size_t k = 0; k < names->nameMap().size(); ++k) {
+        out.append(mapIndexText(k + 1));
+        out.append(" ");
+        out.append(names->nameMap()[k]);
+        out.append("\n");
+    }
+    out.append("\n");
 }
 
 std::optional<std::string> writeSpefNet(OutputBuffer& out, const NamedTree& net,
                                         const WireValues& wire, const PinDirection* directions,
-                                        const std::int16_t* layers) {
+                                        const std::int16_t* layers, const NameSpelling* names) {
     if (net.pinNames.size() < 2) return std::nullopt;
     const std::size_t n = net.nodes.size();
     // Each thread keeps its arrays from net to net.
     thread_local Scratch scratch;
-    const auto escapedNet = spefName(net.name);
-    if (!escapedNet) return unreadable(net, net.name);
+    const std::string_view name = names != nullptr ? names->net(net.name) : net.name;
+    const bool bit = names == nullptr || names->vectorBit(name, names->portsOwnNet(net.name));
+    const auto escapedNet = spelled(name, bit, names);
+    if (!escapedNet) return unreadable(net, name);
     const std::string& netName = *escapedNet;
 
     // Node names: pins by their names, branch points NET:1, NET:2, ...
     scratch.pins.resize(net.pinNames.size());
     for (std::size_t k = 0; k < net.pinNames.size(); ++k) {
-        scratch.pins[k] = spefPinOf(net.pinNames[k]);
+        scratch.pins[k] = spefPinOf(net.pinNames[k], names);
         if (scratch.pins[k].node.empty()) return unreadable(net, net.pinNames[k]);
     }
     // Two pins of one name would be one node: refused.

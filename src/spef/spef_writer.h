@@ -8,6 +8,8 @@
 
 #include "spef/pin_direction.h"
 #include "support/output_buffer.h"
+
+class NameSpelling;
 #include "tree/named_tree_reader.h"
 
 /// Wire resistance (ohms) and capacitance (femtofarads) per net-file unit of
@@ -43,7 +45,9 @@ struct WireValues {
 
 /// Writes the SPEF header (IEEE 1481-1998) for the design `circuit`, dated
 /// `date`, in picoseconds, femtofarads, ohms and henries.
-void writeSpefHeader(OutputBuffer& out, std::string_view circuit, std::string_view date);
+/// With `names`, its *NAME_MAP follows (see NameSpelling).
+void writeSpefHeader(OutputBuffer& out, std::string_view circuit, std::string_view date,
+                     const NameSpelling* names = nullptr);
 
 /// Writes one net as a *D_NET of wire parasitics: every tree node a node (a
 /// pin by its name, a branch point NET:1, NET:2, ...), every edge a resistor
@@ -63,9 +67,13 @@ void writeSpefHeader(OutputBuffer& out, std::string_view circuit, std::string_vi
 /// nodes through the vias from its layer (`layers`, one a pin; none where it
 /// is on that layer or its layer is unknown), and a branch point's two wire
 /// nodes are joined by the bend's vias. Wire nodes are NET:1, NET:2, ...
+///
+/// With `names`, an imported design's names are spelt as its netlist spells
+/// them (NameSpelling); without, a name that ends in a bus bit is one.
 std::optional<std::string> writeSpefNet(OutputBuffer& out, const NamedTree& net,
                                         const WireValues& wire,
                                         const PinDirection* directions = nullptr,
-                                        const std::int16_t* layers = nullptr);
+                                        const std::int16_t* layers = nullptr,
+                                        const NameSpelling* names = nullptr);
 
 #endif  // VELMORA_SPEF_SPEF_WRITER_H_
