@@ -69,6 +69,19 @@ repeated option keeps its last value; -- ends them.
                       unit of wire: a micron for imports) or, with
                       --from-def, --wire-layers HLAYER,VLAYER (the LEF
                       layers' RPERSQ, CPERSQDIST, EDGECAPACITANCE, WIDTH)
+  --rc R,C[,CSINK[,RDRIVER]]  the wire's ohms and femtofarads per net-file
+                      unit (a micron for imports; kilohms or picofarads are
+                      warned of), for --spef (R,C) and --report (a sink's
+                      load in fF and the driver's ohms too)
+  --wire-layers HLAYER,VLAYER  the LEF's routing layers of the horizontal
+                      and the vertical wire, with the vias from each pin's
+                      layer and at every bend: for --spef with --from-def,
+                      the layered --report and --calibrate
+  --layer-rc FILE     a layer file (see velmora(5); --calibrate writes one)
+                      whose values complete or override the LEF's
+  --verilog FILE      with --from-def: also write the design's netlist
+                      ("-": standard output), named as its SPEF names it,
+                      for a timing analyser; replaced with the tree
   --report NAME       print the figures of ./DATA/NAME/NAME.tre: a summary
                       of KEY<TAB>VALUE lines, or with --nets one TSV line a
                       net (net pins branch_points wirelength hpwl radius),
@@ -83,18 +96,35 @@ repeated option keeps its last value; -- ends them.
                       design NAME was imported from) the delays of the wire
                       on its layers with its vias, as its SPEF gives them,
                       each sink carrying --sink-load FF
+  --net NETNAME       (repeatable) only this net, for --draw, --report and
+                      --compare-spef: as the DEF writes it, or without its
+                      escapes as an analyser prints it (a.b[1] for a.b\[1\])
+  --window X0,Y0,X1,Y1  with --draw: only the nets that cross the window,
+                      corners in net-file units from -214748.3647 to
+                      214748.3647, drawn to the window's scale
+  --nets, --sinks     with --report or --compare-spef: a TSV line a net, or
+                      a sink, instead of the summary
+  --sink-load FF      femtofarads on every sink for the delays of
+                      --compare-spef, --calibrate and the layered --report
   --compare-spef ESTIMATE REFERENCE  compare two SPEF files (an estimate
                       and an extraction) net by net and sink by sink: a
                       summary of KEY<TAB>VALUE lines (each net's C and R,
                       each sink's Elmore delay: ratios estimate/reference,
                       their median, p10, p90, RMS of log, correlation of
                       logs), or --nets / --sinks as TSV; --net NETNAME
-                      limits; --sink-load FF on every sink for the delays
+                      limits; --sink-load FF on every sink for the delays;
+                      with --draw, an SVG of the three scatter plots (C, R,
+                      delay: estimate against reference) on standard output
   --calibrate OUT     with --from-def ROUTED.def --lef LEF: fit the
                       estimate's layer values to the routed wires of the
                       DEF (and, with --extracted SPEF, to its extraction)
                       for the trees of NAME, imported from that DEF; write
                       them to the layer file OUT and print the fit's quality
+  --extracted SPEF    with --calibrate: the routed design's extraction, to
+                      which the layers' values are fitted (a regular file:
+                      it is read three times)
+  --verify            with --two-input: prove the rewritten netlist
+                      equivalent first
   -h, --help          show this help and exit
   --version           show the version and exit
 

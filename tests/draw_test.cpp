@@ -414,6 +414,25 @@ TEST(Draw, NetSelectionAndUnknownNet) {
     EXPECT_EQ(result.status, 1);
 }
 
+// An imported DEF's trees are in microns, and the scale bar says so; a net
+// chosen as the analyser spells it (escapes dropped) is the DEF's net.
+TEST(Draw, AnImportedDesignsScaleBarIsInMicronsAndNetsGoByEitherSpelling) {
+    TempDir dir;
+    for (const char* file : {"small.def", "small.lef"})
+        fs::copy_file(fs::path(VELMORA_EXAMPLES) / "design" / file, dir.path() / file);
+    ASSERT_EQ(runVelmora(dir.path(), {"--from-def", "small.def", "--lef", "small.lef", "c"}).status,
+              0);
+    auto result = runVelmora(dir.path(), {"--draw", "--net", "core_id_i[0]", "c"});
+    ASSERT_EQ(result.status, 0) << result.err;
+    EXPECT_NE(result.out.find(" \u00b5m</text>"), std::string::npos) << result.out;
+    EXPECT_NE(result.out.find("<title>core_id_i\\[0\\]: "), std::string::npos) << result.out;
+    Chip chip;
+    result = runVelmora(chip.dir.path(), {"--draw", "chip"});
+    ASSERT_EQ(result.status, 0) << result.err;
+    EXPECT_NE(result.out.find(" units</text>"), std::string::npos);
+    EXPECT_EQ(result.out.find("\u00b5m"), std::string::npos);
+}
+
 struct BadTree {
     const char* name;
     std::string body;  // after the header

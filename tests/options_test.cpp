@@ -14,6 +14,7 @@
 #include "arguments.h"
 #include "options.h"
 #include "test_support.h"
+#include "usage.h"
 
 namespace {
 
@@ -177,6 +178,20 @@ TEST(Manual, RendersCleanly) {
 }
 
 // --help's synopsis is the table's.
+// --help describes every option it lists: each starts a line of the
+// descriptions (alone or beside its pair).
+TEST(OptionTable, HelpDescribesEveryOption) {
+    const std::string help = helpText();
+    const std::string descriptions = help.substr(help.find("\nOptions come before"));
+    for (const OptionSpec& option : kOptions) {
+        const std::string name(option.name);
+        const bool starts = descriptions.find("\n  " + name + " ") != std::string::npos ||
+                            descriptions.find("\n  " + name + ", ") != std::string::npos ||
+                            descriptions.find(", " + name + " ") != std::string::npos;
+        EXPECT_TRUE(starts) << name << " has no description in --help";
+    }
+}
+
 TEST(OptionTable, HelpShowsTheSynopsisOfTheTable) {
     const std::string synopsis = usageSynopsis();
     for (const OptionSpec& option : kOptions) {

@@ -1,5 +1,7 @@
 #include "design/import_command.h"
 
+#include "net/net_file.h"
+
 #include <fcntl.h>
 #include <pthread.h>
 #include <sys/stat.h>
@@ -229,6 +231,7 @@ class Import {
         });
         if (request_.spef) writer.keepPinFactsIn(directions_, layers_);
         if (request_.format == ImportRequest::Format::def) {
+            text.append(kMicronsLine);
             // The netlist spells the names of the SPEF too.
             const bool names = !request_.verilog.empty() || request_.spef;
             readDef(request_.design, library_, writer, names ? &netlist_ : nullptr);

@@ -11,6 +11,7 @@
 
 #include "circuit_files.h"
 #include "draw/svg_picture.h"
+#include "net/net_file.h"
 #include "support/directory_lock.h"
 #include "support/failure.h"
 #include "support/net_filter.h"
@@ -200,6 +201,7 @@ DrawStatus drawCircuit(const std::string& circuitName, const std::vector<std::st
         return DrawStatus::failed;
     }
     PictureFrame picture;
+    picture.microns = input.empty() && inMicrons(netPathOf(circuitName));
     Selection selection(nets, window);
     std::uint64_t parentsElsewhere = 0;
     if (auto failure = frame(fd, path, picture, selection, parentsElsewhere, window)) {

@@ -137,7 +137,10 @@ SvgPicture::SvgPicture(const PictureFrame& frame, OutputBuffer& out) : frame_(fr
     if (length.back() == '.') length.pop_back();
     out_.append("<text x=\"" + decimal(kMargin) + "\" y=\"" + decimal(barY + 15) +
                 "\" font-family=\"sans-serif\" font-size=\"12\" fill=\"black\">" + length +
-                (length == "1" ? " unit" : " units") + "</text>\n");
+                (frame_.microns  ? " \u00b5m"
+                 : length == "1" ? " unit"
+                                 : " units") +
+                "</text>\n");
 
     char transform[96];
     std::snprintf(transform, sizeof transform, "translate(%.6g %.6g) scale(%.9g)", kMargin,

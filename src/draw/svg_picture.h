@@ -17,6 +17,7 @@ struct PictureFrame {
     std::uint64_t totalNets = 0;                          ///< in the file, or chosen
     std::uint64_t nodes = 0;                              ///< about those to be drawn
     bool clipped = false;  ///< a window: nothing outside the box is drawn
+    bool microns = false;  ///< net-file units are microns (an imported DEF's)
 };
 
 /// Writes an SVG picture: y pointing up, a margin, a title line, a scale bar
