@@ -1,6 +1,6 @@
 // Reads arbitrary bytes as a SPEF file: the reader ends with a failure at a
 // line with its reason, or with nets whose figures hold together: finite
-// values, every *CONN entry either the driver, a sink with a finite delay at
+// values at least 0, every *CONN entry either the driver, a sink with a finite delay at
 // least 0, or a sink without one.
 #include <unistd.h>
 
@@ -19,7 +19,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     SpefNetFigures net;
     while (reader.next(net)) {
         if (!std::isfinite(net.capacitance) || !std::isfinite(net.resistance)) std::abort();
-        if (!(net.resistance >= 0)) std::abort();
+        if (!(net.resistance >= 0) || !(net.capacitance >= 0)) std::abort();
+        if (!std::isfinite(net.total)) std::abort();
         const std::size_t drivers = net.driver.empty() ? 0 : 1;
         if (net.sinks.size() + net.unreached.size() + drivers != net.pins) std::abort();
         for (const auto& [pin, delay] : net.sinks) {
