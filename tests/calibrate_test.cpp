@@ -423,6 +423,16 @@ TEST(Calibrate, TheExtractionMustBeTheRoutedDesigns) {
         EXPECT_EQ(values.at("nets_left_out"), "1");
         EXPECT_LT(std::stod(values.at("fit_c_rms_log")), 1e-3);
     }
+    {
+        // The extraction's warnings are given once, though it is read three times.
+        Tiny tiny;
+        const auto result = calibrate(tiny, extraction() + "*R_NET r 1\n*END\n");
+        ASSERT_EQ(result.status, 0) << result.err;
+        const std::string warning = "1 reduced net (*R_NET) skipped";
+        const auto first = result.err.find(warning);
+        EXPECT_NE(first, std::string::npos) << result.err;
+        EXPECT_EQ(result.err.find(warning, first + 1), std::string::npos) << result.err;
+    }
 }
 
 // Routes are read as exactly as every DEF point, or refused at their line.

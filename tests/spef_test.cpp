@@ -416,6 +416,11 @@ TEST(SpefCommand, APinsMissingViaIsNamedAgainstTheLayers) {
     const auto result = runVelmora(work.root(), report);
     EXPECT_EQ(result.status, 2);
     EXPECT_NE(result.err.find("velmora: --wire-layers: net "), std::string::npos) << result.err;
+    // The vias' note starts at the pins' layer and says which cut has no value.
+    EXPECT_NE(result.err.find("vias: from M1 to M3 no value (V1 without RESISTANCE), to M2 no "
+                              "value (V1 without RESISTANCE); at a bend 2 ohm"),
+              std::string::npos)
+        << result.err;
     EXPECT_NE(result.err.find("pass the CUT layer V1, which has no RESISTANCE (give it with "
                               "--layer-rc FILE: 'cut V1 R_OHM_PER_CUT')"),
               std::string::npos)
