@@ -98,7 +98,8 @@ void checkVias(const std::uint8_t* data, std::size_t size) {
     wire.vias.bend = 5;
     OutputBuffer out(OutputBuffer::kInMemory);
     if (writeSpefNet(out, net, wire, nullptr, layers.data())) std::abort();
-    const int fd = memoryFileWith("*SPEF \"IEEE 1481-1998\"\n" + std::string(out.contents()));
+    const int fd = memoryFileWith("*SPEF \"IEEE 1481-1998\"\n*C_UNIT 1 FF\n*R_UNIT 1 OHM\n" +
+                                  std::string(out.contents()));
     SpefReader reader(fd, "vias.spef", 1);
     SpefNetFigures figures;
     if (!reader.next(figures)) std::abort();
