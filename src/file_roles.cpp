@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "circuit_files.h"
+#include "support/circuit_files.h"
 #include "support/same_file.h"
 
 namespace {

@@ -10,14 +10,14 @@
 
 #include "arguments.h"
 #include "check/check_command.h"
-#include "convert_command.h"
-#include "design/calibrate_command.h"
-#include "design/import_command.h"
+#include "commands/calibrate_command.h"
+#include "commands/compare_command.h"
+#include "commands/convert_command.h"
+#include "commands/import_command.h"
 #include "draw/draw_command.h"
 #include "file_roles.h"
 #include "netlist/two_input_command.h"
 #include "report/report_command.h"
-#include "spef/compare_command.h"
 #include "support/failure.h"
 #include "support/standard_output.h"
 #include "usage.h"
@@ -130,16 +130,11 @@ int runReport(const Arguments& arguments) {
         request.elmore = ElmoreParameters{arguments.rc->resistance, arguments.rc->capacitance,
                                           arguments.rc->sinkLoad, arguments.rc->driverResistance};
     }
-    LayeredWire layered;
     if (arguments.designRead) {
-        const LayerChoice choice{arguments.horizontalLayer, arguments.verticalLayer,
-                                 arguments.layerFile};
-        if (auto failure = readLayeredWire(arguments.design, arguments.lefs, choice, layered)) {
-            reportFailure(*failure);
-            return kExitFailure;
-        }
-        request.layered = &layered;
+        request.layered = true;
+        request.choice = {arguments.horizontalLayer, arguments.verticalLayer, arguments.layerFile};
         request.design = arguments.design;
+        request.lefs = arguments.lefs;
         request.sinkLoad = arguments.sinkLoad;
     }
     return reportCircuit(request) == ReportStatus::reported ? kExitSuccess : kExitFailure;

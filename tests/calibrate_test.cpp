@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "design/least_squares.h"
+#include "parasitics/least_squares.h"
 #include "test_support.h"
 
 namespace fs = std::filesystem;

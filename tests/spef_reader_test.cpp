@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "spef/ratio_statistics.h"
+#include "parasitics/ratio_statistics.h"
 #include "spef/spef_reader.h"
 #include "test_support.h"
 

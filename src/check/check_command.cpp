@@ -5,8 +5,8 @@
 #include <cstring>
 
 #include "check/net_checker.h"
-#include "circuit_files.h"
 #include "net/line_reader.h"
+#include "support/circuit_files.h"
 #include "support/directory_lock.h"
 #include "support/failure.h"
 #include "support/output_buffer.h"

@@ -12,7 +12,7 @@
 #include "design/name_table.h"
 #include "design/net_coordinate_writer.h"
 #include "design/orientation.h"
-#include "spef/pin_direction.h"
+#include "design/pin_facts.h"
 #include "support/failure.h"
 
 /// A pin of a cell as LEF describes it, in 10^-6 micron.

@@ -5,7 +5,7 @@
 #include <optional>
 #include <set>
 
-#include "spef/spef_names.h"
+#include "design/name_text.h"
 
 namespace {
 

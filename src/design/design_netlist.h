@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "design/cell_library.h"
-#include "spef/name_spelling.h"
-#include "spef/pin_direction.h"
+#include "design/name_spelling.h"
+#include "design/pin_facts.h"
 #include "support/output_buffer.h"
 
 /// The structural netlist of an imported DEF, gathered as the DEF is read and

@@ -7,8 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "design/pin_facts.h"
 #include "net/first_word.h"
-#include "spef/pin_direction.h"
 #include "support/failure.h"
 #include "support/output_buffer.h"
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "design/design_error.h"
-#include "spef/pin_direction.h"
+#include "design/pin_facts.h"
 #include "support/file_io.h"
 #include "support/input_stream.h"
 

@@ -9,9 +9,9 @@
 #include <cstring>
 #include <limits>
 
-#include "circuit_files.h"
 #include "draw/svg_picture.h"
 #include "net/net_file.h"
+#include "support/circuit_files.h"
 #include "support/directory_lock.h"
 #include "support/failure.h"
 #include "support/net_filter.h"

@@ -10,8 +10,8 @@
 #include <cstring>
 #include <vector>
 
-#include "circuit_files.h"
-#include "spef/wire_network.h"
+#include "parasitics/wire_network.h"
+#include "support/circuit_files.h"
 #include "support/directory_lock.h"
 #include "support/failure.h"
 #include "support/net_filter.h"
@@ -115,12 +115,19 @@ void notePins(const std::string& path, const Summary& summary, const std::string
 
 // The delays of one net on its layers, as the SPEF of an import with the
 // same layers gives them: into `perNode` and the net's largest.
+// The network and the delays are kept from net to net, with their room.
+struct LayeredNet {
+    const LayeredWire& wire;
+    WireNetwork network;
+    std::vector<double> delay;
+};
+
 std::optional<ConversionFailure> layeredDelays(const ReportRequest& request, const NamedTree& net,
-                                               const std::int16_t* pinLayers, TreeFigures& figures,
-                                               NodeFigures& perNode) {
-    thread_local WireNetwork network;
-    thread_local std::vector<double> delay;
-    if (auto fault = buildWireNetwork(net, request.layered->wire, pinLayers, network)) {
+                                               const std::int16_t* pinLayers, LayeredNet& layered,
+                                               TreeFigures& figures, NodeFigures& perNode) {
+    WireNetwork& network = layered.network;
+    std::vector<double>& delay = layered.delay;
+    if (auto fault = buildWireNetwork(net, layered.wire.wire, pinLayers, network)) {
         // A value the layers lack is the LEF's fault, not the tree file's.
         const bool layers = fault->find("--layer-rc") != std::string::npos;
         return ConversionFailure{
@@ -140,7 +147,8 @@ std::optional<ConversionFailure> layeredDelays(const ReportRequest& request, con
 // A report that needs the pins' names (--sinks) or their layers: the net
 // file and the tree file read side by side, where the i-th pin line of the
 // net file is the tree's pin i.
-ReportStatus reportNamed(const ReportRequest& request, const std::string& treePath, int treeFd) {
+ReportStatus reportNamed(const ReportRequest& request, const std::string& treePath, int treeFd,
+                         const LayeredWire* layeredWire) {
     const std::string netPath = netPathOf(request.circuitName);
     const int netFd = ::open(netPath.c_str(), O_RDONLY | O_CLOEXEC);
     if (netFd < 0) {
@@ -151,7 +159,7 @@ ReportStatus reportNamed(const ReportRequest& request, const std::string& treePa
     OutputBuffer out(STDOUT_FILENO);
     std::string circuit;
     std::optional<ConversionFailure> failure = reader.readHeader(circuit);
-    const bool layered = request.layered != nullptr;
+    const bool layered = layeredWire != nullptr;
     const ElmoreParameters* elmore = request.elmore ? &*request.elmore : nullptr;
     const bool delays = elmore != nullptr || layered;
     if (!failure && request.perSink)
@@ -163,7 +171,11 @@ ReportStatus reportNamed(const ReportRequest& request, const std::string& treePa
     NodeFigures perNode;
     Summary summary;
     std::optional<PinLayerCursor> pinLayers;
-    if (layered) pinLayers.emplace(request.layered->pins, request.design, request.circuitName);
+    std::optional<LayeredNet> layeredNet;
+    if (layered) {
+        pinLayers.emplace(layeredWire->pins, request.design, request.circuitName);
+        layeredNet.emplace(LayeredNet{*layeredWire, {}, {}});
+    }
     while (!failure && out.error() == 0 && reader.next(net)) {
         const std::int16_t* layers = layered ? pinLayers->next(net, failure) : nullptr;
         if (failure) break;
@@ -173,7 +185,8 @@ ReportStatus reportNamed(const ReportRequest& request, const std::string& treePa
             break;
         }
         if (layered) {
-            if ((failure = layeredDelays(request, net, layers, figures, perNode))) break;
+            if ((failure = layeredDelays(request, net, layers, *layeredNet, figures, perNode)))
+                break;
         }
         summary.add(figures);
         if (request.perNet) writeNetLine(out, net.name, figures, delays);
@@ -208,6 +221,18 @@ ReportStatus reportNamed(const ReportRequest& request, const std::string& treePa
 }  // namespace
 
 ReportStatus reportCircuit(const ReportRequest& request) {
+    // The wire on its layers: the LEF's values and the DEF's pins.
+    LayeredWire layered;
+    if (request.layered) {
+        std::vector<std::string> notes;
+        const auto failure =
+            readLayeredWire(request.design, request.lefs, request.choice, layered, notes);
+        if (failure) {
+            reportFailure(*failure);
+            return ReportStatus::failed;
+        }
+        for (const std::string& note : notes) reportNote("--wire-layers", note);
+    }
     // The pair in the circuit's folder is read as one run left it.
     DirectoryLock lock;
     if (request.input.empty() || request.perSink || request.layered) {
@@ -227,7 +252,8 @@ ReportStatus reportCircuit(const ReportRequest& request) {
         return ReportStatus::failed;
     }
     if (request.perSink || request.layered) {
-        const ReportStatus status = reportNamed(request, path, fd);
+        const ReportStatus status =
+            reportNamed(request, path, fd, request.layered ? &layered : nullptr);
         if (fd != STDIN_FILENO) ::close(fd);
         return status;
     }

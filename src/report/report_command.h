@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "design/layered_wire.h"
+#include "parasitics/layered_wire.h"
 #include "tree/tree_figures.h"
 
 /// What `--report` asks for.
@@ -16,10 +16,13 @@ struct ReportRequest {
     bool perSink = false;           ///< one line a sink, named from the net file
     std::vector<std::string> nets;  ///< only these nets, when not empty
     std::optional<ElmoreParameters> elmore;
-    /// With --wire-layers: the wire on its layers and the pins' layers, read
-    /// from the DEF `design` that NAME was imported from; each sink `sinkLoad` fF.
-    const LayeredWire* layered = nullptr;
+    /// With --wire-layers: the wire on `choice`'s layers and the pins' layers,
+    /// read from the DEF `design` that NAME was imported from and its `lefs`;
+    /// each sink `sinkLoad` fF.
+    bool layered = false;
+    LayerChoice choice;
     std::string design;
+    std::vector<std::string> lefs;
     double sinkLoad = 0;
 };
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "spef/name_spelling.h"
+#include "design/name_spelling.h"
 #include "spef/spef_writer.h"
 #include "support/failure.h"
 #include "support/replacement_file.h"

@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "design/name_text.h"
+
 /// What a name names in SPEF: a net, port or cell pin, whose name may end in
 /// a bus bit, or an instance, which is never a bus.
 enum class SpefNameRole { net, instance };
@@ -24,21 +26,8 @@ enum class SpefNameRole { net, instance };
 /// such a name back as the same name.
 std::optional<std::string> spefName(std::string_view name, SpefNameRole role = SpefNameRole::net);
 
-/// Where the bus bit "[digits]" that ends the DEF or net-file name `name`
-/// opens, or npos: a bracket escaped as written, a name that is nothing but
-/// the bit, and digits with a leading zero or more than nine of them have none.
-std::size_t busBitAt(std::string_view name);
-
 /// `text` inside the double quotes of a SPEF header line: '"' and '\' with a
 /// backslash before them.
 std::string spefQuoted(std::string_view text);
-
-/// A name as an analyser takes it from DEF or SPEF: each backslash makes the
-/// next character plain (`u\[3\]` is `u[3]`).
-std::string withoutEscapes(std::string_view name);
-
-/// A name as the SPEF reader hands it on: escapes dropped but those of
-/// brackets (`a\.b` is `a.b`, `a\[1\]` stays apart from the bus bit `a[1]`).
-std::string readName(std::string_view name);
 
 #endif  // VELMORA_SPEF_SPEF_NAMES_H_

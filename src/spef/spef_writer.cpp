@@ -4,9 +4,9 @@
 #include <charconv>
 #include <vector>
 
-#include "spef/name_spelling.h"
+#include "design/name_spelling.h"
+#include "parasitics/wire_network.h"
 #include "spef/spef_names.h"
-#include "spef/wire_network.h"
 
 namespace {
 
@@ -114,9 +114,13 @@ void writeSpefHeader(OutputBuffer& out, std::string_view circuit, std::string_vi
     if (names == nullptr || names->nameMap().empty()) return;
     out.append("*NAME_MAP\n");
     for (std::size_t k = 0; k < names->nameMap().size(); ++k) {
+        const std::string& name = names->nameMap()[k];
+        const bool bit = names->vectorBit(name, true) || names->vectorBit(name, false);
+        const auto spelledName = spefName(name, bit ? SpefNameRole::net : SpefNameRole::instance);
+        if (!spelledName) continue;  // refused where the name is written
         out.append(mapIndexText(k + 1));
         out.append(" ");
-        out.append(names->nameMap()[k]);
+        out.append(*spelledName);
         out.append("\n");
     }
     out.append("\n");

@@ -6,42 +6,12 @@
 #include <string_view>
 #include <vector>
 
-#include "spef/pin_direction.h"
+#include "design/pin_facts.h"
+#include "parasitics/wire_values.h"
 #include "support/output_buffer.h"
-
-class NameSpelling;
 #include "tree/named_tree_reader.h"
 
-/// Wire resistance (ohms) and capacitance (femtofarads) per net-file unit of
-/// wire, for horizontal and vertical wire (the same for both with --rc).
-struct WireValues {
-    double horizontalResistance = 0;
-    double horizontalCapacitance = 0;
-    double verticalResistance = 0;
-    double verticalCapacitance = 0;
-
-    /// With --wire-layers, the vias a wire passes (ohms): from a pin's layer
-    /// (its place in the LEF's stack) to the horizontal and to the vertical
-    /// wire's layer, and between those two at a bend.
-    struct Vias {
-        bool active = false;
-        std::vector<double> toHorizontal;  ///< by layer; NaN: a cut without a value
-        std::vector<double> toVertical;
-        std::vector<std::string> missingToHorizontal;  ///< that cut, by layer
-        std::vector<std::string> missingToVertical;
-        double bend = 0;
-    } vias;
-
-    /// Wire without vias: ohms and femtofarads per unit, horizontal and vertical.
-    static WireValues plain(double hr, double hc, double vr, double vc) {
-        WireValues wire;
-        wire.horizontalResistance = hr;
-        wire.horizontalCapacitance = hc;
-        wire.verticalResistance = vr;
-        wire.verticalCapacitance = vc;
-        return wire;
-    }
-};
+class NameSpelling;
 
 /// Writes the SPEF header (IEEE 1481-1998) for the design `circuit`, dated
 /// `date`, in picoseconds, femtofarads, ohms and henries.

@@ -1,5 +1,5 @@
-#ifndef VELMORA_SPEF_WIRE_NETWORK_H_
-#define VELMORA_SPEF_WIRE_NETWORK_H_
+#ifndef VELMORA_PARASITICS_WIRE_NETWORK_H_
+#define VELMORA_PARASITICS_WIRE_NETWORK_H_
 
 #include <array>
 #include <cstddef>
@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "spef/spef_writer.h"
+#include "parasitics/wire_values.h"
 #include "tree/named_tree_reader.h"
 
 /// One net's wire as resistors between nodes, as the SPEF writes it and the
@@ -64,4 +64,4 @@ std::optional<std::string> buildWireNetwork(const NamedTree& net, const WireValu
 void elmoreDelays(const NamedTree& net, WireNetwork& network, double sinkLoad,
                   std::vector<double>& delay);
 
-#endif  // VELMORA_SPEF_WIRE_NETWORK_H_
+#endif  // VELMORA_PARASITICS_WIRE_NETWORK_H_

@@ -1,5 +1,5 @@
-#ifndef VELMORA_CIRCUIT_FILES_H_
-#define VELMORA_CIRCUIT_FILES_H_
+#ifndef VELMORA_SUPPORT_CIRCUIT_FILES_H_
+#define VELMORA_SUPPORT_CIRCUIT_FILES_H_
 
 #include <string>
 
@@ -23,4 +23,4 @@ std::string pathLabel(const std::string& path, bool output = false);
 /// line goes to standard error, out of the tree's way.
 int openNetFileOrSay(const std::string& netPath, bool treeOnStandardOutput = false);
 
-#endif  // VELMORA_CIRCUIT_FILES_H_
+#endif  // VELMORA_SUPPORT_CIRCUIT_FILES_H_

@@ -1,4 +1,4 @@
-#include "design/import_command.h"
+#include "commands/import_command.h"
 
 #include "net/net_file.h"
 
@@ -16,13 +16,13 @@
 #include <system_error>
 #include <thread>
 
-#include "circuit_files.h"
 #include "design/bookshelf_reader.h"
 #include "design/cell_library.h"
 #include "design/def_reader.h"
 #include "design/design_error.h"
-#include "design/layered_wire.h"
 #include "design/lef_reader.h"
+#include "parasitics/layered_wire.h"
+#include "support/circuit_files.h"
 #include "support/cleanup_signals.h"
 #include "support/directory_lock.h"
 #include "support/failure.h"
@@ -70,12 +70,12 @@ class Import {
         library_.resolvePinLayers();
         std::optional<SpefRequest> spef = request_.spef;
         if (spef && !request_.horizontalLayer.empty()) {
-            if (auto failure = wireOfLayers(
-                    library_,
-                    {request_.horizontalLayer, request_.verticalLayer, request_.layerFile},
-                    spef->wire)) {
-                return failure;
-            }
+            std::vector<std::string> notes;
+            const auto failure = wireOfLayers(
+                library_, {request_.horizontalLayer, request_.verticalLayer, request_.layerFile},
+                spef->wire, notes);
+            if (failure) return failure;
+            for (const std::string& note : notes) reportNote("--wire-layers", note);
         }
 
         const std::string netPath = netPathOf(request_.circuitName);

@@ -1,5 +1,5 @@
-#ifndef VELMORA_SPEF_RATIO_STATISTICS_H_
-#define VELMORA_SPEF_RATIO_STATISTICS_H_
+#ifndef VELMORA_PARASITICS_RATIO_STATISTICS_H_
+#define VELMORA_PARASITICS_RATIO_STATISTICS_H_
 
 #include <cstdint>
 #include <optional>
@@ -37,4 +37,4 @@ class RatioStatistics {
     std::uint64_t withoutRatio_ = 0;
 };
 
-#endif  // VELMORA_SPEF_RATIO_STATISTICS_H_
+#endif  // VELMORA_PARASITICS_RATIO_STATISTICS_H_

@@ -1,29 +1,12 @@
-#include "design/layered_wire.h"
+#include "design/design_pins.h"
 
 #include <stdexcept>
 
-#include "circuit_files.h"
 #include "design/def_reader.h"
 #include "design/design_error.h"
-#include "design/layer_file.h"
-#include "design/lef_reader.h"
 #include "design/net_file_writer.h"
-#include "design/wire_model.h"
+#include "support/circuit_files.h"
 #include "support/output_buffer.h"
-
-std::optional<ConversionFailure> wireOfLayers(const CellLibrary& library, const LayerChoice& choice,
-                                              WireValues& wire) {
-    LayerFile file;
-    if (!choice.layerFile.empty()) {
-        if (auto failure = readLayerFile(choice.layerFile, library, file)) return failure;
-    }
-    std::vector<std::string> notes;
-    const WireLayerRequest layers{choice.horizontal, choice.vertical,
-                                  choice.layerFile.empty() ? nullptr : &file};
-    if (auto failure = wireValuesOfLayers(library, layers, wire, notes)) return failure;
-    for (const std::string& note : notes) reportNote("--wire-layers", note);
-    return std::nullopt;
-}
 
 std::optional<ConversionFailure> readPinFacts(const std::string& design, const CellLibrary& library,
                                               DesignPins& pins, RoutedWires* routes) {
@@ -52,20 +35,6 @@ std::optional<ConversionFailure> readPinFacts(const std::string& design, const C
         return ConversionFailure{design, 0, "too many names to hold"};
     }
     return std::nullopt;
-}
-
-std::optional<ConversionFailure> readLayeredWire(const std::string& design,
-                                                 const std::vector<std::string>& lefs,
-                                                 const LayerChoice& choice, LayeredWire& result) {
-    CellLibrary library;
-    try {
-        for (const std::string& lef : lefs) readLef(lef, library);
-    } catch (const DesignError& error) {
-        return error.failure();
-    }
-    library.resolvePinLayers();
-    if (auto failure = wireOfLayers(library, choice, result.wire)) return failure;
-    return readPinFacts(design, library, result.pins);
 }
 
 std::size_t PinLayerCursor::find(const std::string& name) {

@@ -1,4 +1,4 @@
-#include "spef/wire_network.h"
+#include "parasitics/wire_network.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "circuit_files.h"
+#include "support/circuit_files.h"
 
 #include <cerrno>
 #include <cstdio>

@@ -1,4 +1,4 @@
-#include "spef/ratio_statistics.h"
+#include "parasitics/ratio_statistics.h"
 
 #include <algorithm>
 #include <cmath>

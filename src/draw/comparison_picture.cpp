@@ -1,4 +1,4 @@
-#include "spef/comparison_picture.h"
+#include "draw/comparison_picture.h"
 
 #include "support/xml_text.h"
 

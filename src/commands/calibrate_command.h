@@ -1,5 +1,5 @@
-#ifndef VELMORA_DESIGN_CALIBRATE_COMMAND_H_
-#define VELMORA_DESIGN_CALIBRATE_COMMAND_H_
+#ifndef VELMORA_COMMANDS_CALIBRATE_COMMAND_H_
+#define VELMORA_COMMANDS_CALIBRATE_COMMAND_H_
 
 #include <string>
 #include <vector>
@@ -27,4 +27,4 @@ enum class CalibrateStatus { calibrated, failed };
 /// standard output as KEY<TAB>VALUE lines.
 CalibrateStatus calibrate(const CalibrateRequest& request);
 
-#endif  // VELMORA_DESIGN_CALIBRATE_COMMAND_H_
+#endif  // VELMORA_COMMANDS_CALIBRATE_COMMAND_H_

@@ -1,13 +1,13 @@
-#ifndef VELMORA_DESIGN_WIRE_MODEL_H_
-#define VELMORA_DESIGN_WIRE_MODEL_H_
+#ifndef VELMORA_PARASITICS_WIRE_MODEL_H_
+#define VELMORA_PARASITICS_WIRE_MODEL_H_
 
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "design/cell_library.h"
-#include "design/layer_file.h"
-#include "spef/spef_writer.h"
+#include "parasitics/layer_file.h"
+#include "parasitics/wire_values.h"
 #include "support/failure.h"
 
 /// The default constants of the coupling model: the relative permittivity
@@ -54,4 +54,4 @@ std::optional<ConversionFailure> wireValuesOfLayers(const CellLibrary& library,
                                                     WireValues& wire,
                                                     std::vector<std::string>& notes);
 
-#endif  // VELMORA_DESIGN_WIRE_MODEL_H_
+#endif  // VELMORA_PARASITICS_WIRE_MODEL_H_

@@ -1,4 +1,4 @@
-#include "spef/compare_command.h"
+#include "commands/compare_command.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -13,8 +13,8 @@
 #include <unordered_set>
 #include <utility>
 
-#include "spef/comparison_picture.h"
-#include "spef/ratio_statistics.h"
+#include "draw/comparison_picture.h"
+#include "parasitics/ratio_statistics.h"
 #include "spef/spef_reader.h"
 #include "support/directory_lock.h"
 #include "support/failure.h"

@@ -1,4 +1,4 @@
-#include "convert_command.h"
+#include "commands/convert_command.h"
 
 #include <unistd.h>
 
@@ -7,8 +7,8 @@
 #include <string_view>
 #include <thread>
 
-#include "circuit_files.h"
 #include "spef/spef_file.h"
+#include "support/circuit_files.h"
 #include "support/directory_lock.h"
 #include "support/failure.h"
 #include "support/replacement_file.h"

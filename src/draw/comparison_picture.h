@@ -1,5 +1,5 @@
-#ifndef VELMORA_SPEF_COMPARISON_PICTURE_H_
-#define VELMORA_SPEF_COMPARISON_PICTURE_H_
+#ifndef VELMORA_DRAW_COMPARISON_PICTURE_H_
+#define VELMORA_DRAW_COMPARISON_PICTURE_H_
 
 #include <cstdint>
 #include <string>
@@ -35,4 +35,4 @@ struct ComparisonPlot {
 void writeComparisonPicture(OutputBuffer& out, const std::vector<ComparisonPlot>& plots,
                             const std::string& caption);
 
-#endif  // VELMORA_SPEF_COMPARISON_PICTURE_H_
+#endif  // VELMORA_DRAW_COMPARISON_PICTURE_H_

@@ -1,5 +1,5 @@
-#ifndef VELMORA_DESIGN_LAYERED_WIRE_H_
-#define VELMORA_DESIGN_LAYERED_WIRE_H_
+#ifndef VELMORA_DESIGN_DESIGN_PINS_H_
+#define VELMORA_DESIGN_DESIGN_PINS_H_
 
 #include <cstdint>
 #include <optional>
@@ -9,24 +9,10 @@
 #include <vector>
 
 #include "design/cell_library.h"
+#include "design/pin_facts.h"
 #include "design/routed_wires.h"
-#include "spef/pin_direction.h"
-#include "spef/spef_writer.h"
 #include "support/failure.h"
 #include "tree/named_tree_reader.h"
-
-/// What --wire-layers asks for: the LEF layers of the wire, and the layer
-/// file (--layer-rc) that overrides or completes their values.
-struct LayerChoice {
-    std::string horizontal;
-    std::string vertical;
-    std::string layerFile;  ///< empty: none
-};
-
-/// The wire values of `choice`, per micron, from the library's layers and
-/// the layer file, with its vias; what was assumed is said on standard error.
-std::optional<ConversionFailure> wireOfLayers(const CellLibrary& library, const LayerChoice& choice,
-                                              WireValues& wire);
 
 /// A DEF's pins as an import writes them to the net file, net by net: each
 /// pin's direction and layer, each net's name and its first pin.
@@ -41,19 +27,6 @@ struct DesignPins {
         return (k + 1 < firstPin.size() ? firstPin[k + 1] : layers.size()) - firstPin[k];
     }
 };
-
-/// A design's wire on its layers, as an import with --wire-layers times it:
-/// the wire values, and the DEF's pins.
-struct LayeredWire {
-    WireValues wire;
-    DesignPins pins;
-};
-
-/// Reads the LEF files and the DEF at `design` (its pins; nothing is
-/// written) for `choice`'s wire and the pins' layers.
-std::optional<ConversionFailure> readLayeredWire(const std::string& design,
-                                                 const std::vector<std::string>& lefs,
-                                                 const LayerChoice& choice, LayeredWire& result);
 
 /// Reads the DEF at `design` for its pins (nothing is written), and with
 /// `routes` each net's routed wire.
@@ -92,4 +65,4 @@ class PinLayerCursor {
     std::string circuitName_;
 };
 
-#endif  // VELMORA_DESIGN_LAYERED_WIRE_H_
+#endif  // VELMORA_DESIGN_DESIGN_PINS_H_

@@ -1,5 +1,5 @@
-#ifndef VELMORA_DESIGN_LEAST_SQUARES_H_
-#define VELMORA_DESIGN_LEAST_SQUARES_H_
+#ifndef VELMORA_PARASITICS_LEAST_SQUARES_H_
+#define VELMORA_PARASITICS_LEAST_SQUARES_H_
 
 #include <cstddef>
 #include <functional>
@@ -36,4 +36,4 @@ LinearFit fitRelative(const Samples& samples, const std::vector<double>& prior);
 /// samples never use.
 std::vector<double> partialRSquared(const Samples& samples, const std::vector<double>& prior);
 
-#endif  // VELMORA_DESIGN_LEAST_SQUARES_H_
+#endif  // VELMORA_PARASITICS_LEAST_SQUARES_H_

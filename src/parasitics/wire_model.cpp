@@ -1,6 +1,6 @@
-#include "design/wire_model.h"
+#include "parasitics/wire_model.h"
 
-#include "spef/wire_network.h"
+#include "parasitics/wire_network.h"
 
 #include <algorithm>
 #include <cmath>

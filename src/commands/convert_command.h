@@ -1,5 +1,5 @@
-#ifndef VELMORA_CONVERT_COMMAND_H_
-#define VELMORA_CONVERT_COMMAND_H_
+#ifndef VELMORA_COMMANDS_CONVERT_COMMAND_H_
+#define VELMORA_COMMANDS_CONVERT_COMMAND_H_
 
 #include <cstdint>
 #include <string>
@@ -57,4 +57,4 @@ ConversionStatus convertCircuit(const std::string& circuitName, const std::strin
                                 const std::string& output, unsigned jobs, const Topology& topology,
                                 const SpefRequest* spef = nullptr);
 
-#endif  // VELMORA_CONVERT_COMMAND_H_
+#endif  // VELMORA_COMMANDS_CONVERT_COMMAND_H_

@@ -1,4 +1,4 @@
-#include "design/calibrate_command.h"
+#include "commands/calibrate_command.h"
 
 #include <fcntl.h>
 #include <sys/mman.h>
@@ -13,20 +13,20 @@
 #include <optional>
 #include <unordered_map>
 
-#include "circuit_files.h"
+#include "commands/compare_command.h"
 #include "design/cell_library.h"
 #include "design/design_error.h"
-#include "design/layer_file.h"
-#include "design/layered_wire.h"
-#include "design/least_squares.h"
 #include "design/lef_reader.h"
 #include "design/routed_wires.h"
-#include "design/wire_model.h"
-#include "spef/compare_command.h"
+#include "parasitics/layer_file.h"
+#include "parasitics/layered_wire.h"
+#include "parasitics/least_squares.h"
+#include "parasitics/wire_model.h"
+#include "parasitics/wire_network.h"
 #include "spef/spef_file.h"
 #include "spef/spef_names.h"
 #include "spef/spef_reader.h"
-#include "spef/wire_network.h"
+#include "support/circuit_files.h"
 #include "support/directory_lock.h"
 #include "support/failure.h"
 #include "support/output_buffer.h"

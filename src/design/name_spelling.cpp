@@ -1,8 +1,8 @@
-#include "spef/name_spelling.h"
+#include "design/name_spelling.h"
 
 #include <unordered_map>
 
-#include "spef/spef_names.h"
+#include "design/name_text.h"
 
 namespace {
 
@@ -125,10 +125,7 @@ void NameSpelling::finish() {
     }
     for (const std::string& name : starred_) {
         if (mapIndexes_.count(name) != 0) continue;
-        const bool bit = vectorBit(name, true) || vectorBit(name, false);
-        const auto spelled = spefName(name, bit ? SpefNameRole::net : SpefNameRole::instance);
-        if (!spelled) continue;  // refused where it is written
-        nameMap_.push_back(*spelled);
+        nameMap_.push_back(name);
         mapIndexes_.emplace(name, nameMap_.size());
     }
     starred_.clear();

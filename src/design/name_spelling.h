@@ -1,5 +1,5 @@
-#ifndef VELMORA_SPEF_NAME_SPELLING_H_
-#define VELMORA_SPEF_NAME_SPELLING_H_
+#ifndef VELMORA_DESIGN_NAME_SPELLING_H_
+#define VELMORA_DESIGN_NAME_SPELLING_H_
 
 #include <cstdint>
 #include <string>
@@ -8,7 +8,7 @@
 #include <unordered_set>
 #include <vector>
 
-#include "spef/pin_direction.h"
+#include "design/pin_facts.h"
 
 /// The decisions that spell an imported design's names alike in its netlist
 /// and its SPEF, so that a timing analyser takes each DEF net, port and
@@ -42,9 +42,9 @@ class NameSpelling {
     /// Whether a net of that name is the port's own (the port declares it).
     bool portsOwnNet(std::string_view name) const;
 
-    /// The *NAME_MAP's entries, SPEF names as written ("\\*3"), for the
-    /// index 1, 2, ...; and the index of the net, port or instance `name`
-    /// (as `net` or `instance` spell it), 0 for a name written as itself.
+    /// The names written through the *NAME_MAP (as `net` or `instance`
+    /// spell them), for the index 1, 2, ...; and the index of the net, port
+    /// or instance `name`, 0 for a name written as itself.
     const std::vector<std::string>& nameMap() const { return nameMap_; }
     std::size_t mapIndex(std::string_view name) const {
         const auto found = mapIndexes_.find(std::string(name));
@@ -77,4 +77,4 @@ class NameSpelling {
     std::unordered_map<std::string, std::size_t> mapIndexes_;
 };
 
-#endif  // VELMORA_SPEF_NAME_SPELLING_H_
+#endif  // VELMORA_DESIGN_NAME_SPELLING_H_

@@ -1,5 +1,5 @@
-#ifndef VELMORA_SPEF_PIN_DIRECTION_H_
-#define VELMORA_SPEF_PIN_DIRECTION_H_
+#ifndef VELMORA_DESIGN_PIN_FACTS_H_
+#define VELMORA_DESIGN_PIN_FACTS_H_
 
 #include <cstdint>
 #include <vector>
@@ -18,4 +18,4 @@ using PinDirections = std::vector<PinDirection>;
 /// place in the LEF's layer stack, or -1 where unknown.
 using PinLayers = std::vector<std::int16_t>;
 
-#endif  // VELMORA_SPEF_PIN_DIRECTION_H_
+#endif  // VELMORA_DESIGN_PIN_FACTS_H_

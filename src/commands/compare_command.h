@@ -1,11 +1,11 @@
-#ifndef VELMORA_SPEF_COMPARE_COMMAND_H_
-#define VELMORA_SPEF_COMPARE_COMMAND_H_
+#ifndef VELMORA_COMMANDS_COMPARE_COMMAND_H_
+#define VELMORA_COMMANDS_COMPARE_COMMAND_H_
 
 #include <optional>
 #include <string>
 #include <vector>
 
-#include "spef/ratio_statistics.h"
+#include "parasitics/ratio_statistics.h"
 #include "support/failure.h"
 
 /// What `--compare-spef` asks for.
@@ -53,4 +53,4 @@ struct OpenComparison {
 std::optional<ConversionFailure> compareSpefFigures(const OpenComparison& files,
                                                     ComparisonFigures& figures);
 
-#endif  // VELMORA_SPEF_COMPARE_COMMAND_H_
+#endif  // VELMORA_COMMANDS_COMPARE_COMMAND_H_

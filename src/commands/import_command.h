@@ -1,5 +1,5 @@
-#ifndef VELMORA_DESIGN_IMPORT_COMMAND_H_
-#define VELMORA_DESIGN_IMPORT_COMMAND_H_
+#ifndef VELMORA_COMMANDS_IMPORT_COMMAND_H_
+#define VELMORA_COMMANDS_IMPORT_COMMAND_H_
 
 #include <optional>
 #include <string>
@@ -34,4 +34,4 @@ enum class ImportStatus { imported, failed };
 /// tree. Prints what was read on standard error, and any failure.
 ImportStatus importDesign(const ImportRequest& request, PinCounters& counters);
 
-#endif  // VELMORA_DESIGN_IMPORT_COMMAND_H_
+#endif  // VELMORA_COMMANDS_IMPORT_COMMAND_H_

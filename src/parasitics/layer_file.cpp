@@ -1,4 +1,4 @@
-#include "design/layer_file.h"
+#include "parasitics/layer_file.h"
 
 #include <fcntl.h>
 #include <unistd.h>

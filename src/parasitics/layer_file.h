@@ -1,5 +1,5 @@
-#ifndef VELMORA_DESIGN_LAYER_FILE_H_
-#define VELMORA_DESIGN_LAYER_FILE_H_
+#ifndef VELMORA_PARASITICS_LAYER_FILE_H_
+#define VELMORA_PARASITICS_LAYER_FILE_H_
 
 #include <cstdint>
 #include <optional>
@@ -38,4 +38,4 @@ struct LayerFile {
 std::optional<ConversionFailure> readLayerFile(const std::string& path, const CellLibrary& library,
                                                LayerFile& file);
 
-#endif  // VELMORA_DESIGN_LAYER_FILE_H_
+#endif  // VELMORA_PARASITICS_LAYER_FILE_H_
