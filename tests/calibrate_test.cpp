@@ -381,6 +381,26 @@ TEST(Calibrate, FailuresSayWhyAndWriteNothing) {
     }
 }
 
+// A LEF via in the generated form (VIARULE, LAYERS, ROWCOL) counts as the
+// same via written with its shapes.
+TEST(Calibrate, AGeneratedLefViaCountsAsItsShapes) {
+    Tiny tiny;
+    std::string technology = kTechnology;
+    const std::size_t begin = technology.find("VIA V12 DEFAULT");
+    const std::size_t end = technology.find("END V12\n") + 8;
+    technology.replace(begin, end - begin,
+                       "VIA V12 DEFAULT\n  VIARULE M1_M2 ;\n  CUTSIZE 0.1 0.1 ;\n"
+                       "  LAYERS M1 V1 M2 ;\n  CUTSPACING 0.1 0.1 ;\n  ENCLOSURE 0 0 0 0 ;\n"
+                       "  ROWCOL 1 1 ;\nEND V12\n");
+    writeFile(tiny.dir.path() / "tech.lef", technology);
+    const auto result = runVelmora(
+        tiny.dir.path(), {"--calibrate", "t.rc", "--from-def", "t.def", "--lef", "tech.lef", "t"});
+    ASSERT_EQ(result.status, 0) << result.err;
+    const auto values = keyValues(result.out);
+    EXPECT_EQ(values.at("cut_V1_vias_per_pin"), "0.75");
+    EXPECT_NEAR(std::stod(values.at("via_scale")), 20.0 / 24.0, 1e-8);
+}
+
 // An extraction of another design is refused; an extracted net that the DEF
 // does not route is left out of the fit, and counted.
 TEST(Calibrate, TheExtractionMustBeTheRoutedDesigns) {

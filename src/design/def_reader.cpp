@@ -1,5 +1,7 @@
 #include "design/def_reader.h"
 
+#include "design/via_shape.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -426,9 +428,7 @@ class DefReader {
         (void)declaredCount("VIAS");
         forEachItem("VIAS", "a via '- NAME'", [this](const std::string& what) {
             const std::string name(in_.expectName(what, "via"));
-            ViaShape shape;
-            std::uint32_t rows = 0;
-            std::uint32_t columns = 0;
+            ViaShapeBuilder builder(library_);
             for (std::string_view word = in_.expect(what); word != ";";) {
                 checkInsideItem(word, "via " + name);
                 if (word != "+") {
@@ -442,24 +442,19 @@ class DefReader {
                         (void)in_.expect(what);
                         layer = in_.expect(what);
                     }
-                    if (std::find(shape.layers.begin(), shape.layers.end(), layer) ==
-                        shape.layers.end()) {
-                        shape.layers.emplace_back(layer);
-                    }
-                    const auto found = library_.layers.find(std::string(layer));
-                    if (found != library_.layers.end() &&
-                        found->second.type == LayerValues::Type::cut)
-                        ++shape.cuts;
+                    builder.layer(layer);
+                    builder.shape();
                 } else if (keywordIs(keyword, "LAYERS")) {
-                    for (int k = 0; k < 3; ++k) shape.layers.emplace_back(in_.expect(what));
+                    const std::string bottom(in_.expect(what));
+                    const std::string cut(in_.expect(what));
+                    builder.layers(bottom, cut, in_.expect(what));
                 } else if (keywordIs(keyword, "ROWCOL")) {
-                    rows = cutCount(in_.expect(what));
-                    columns = cutCount(in_.expect(what));
+                    const std::uint32_t rows = cutCount(in_.expect(what));
+                    builder.rowsAndColumns(rows, cutCount(in_.expect(what)));
                 }
                 word = in_.expect(what);
             }
-            if (rows > 0 && columns > 0) shape.cuts = rows * columns;
-            defVias_.emplace(name, std::move(shape));
+            defVias_.emplace(name, builder.finish());
         });
     }
 

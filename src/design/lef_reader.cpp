@@ -1,5 +1,7 @@
 #include "design/lef_reader.h"
 
+#include "design/via_shape.h"
+
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -156,21 +158,25 @@ class LefReader {
         const std::string name(in_.expect("VIA"));
         const std::string what = "VIA " + name + " (no 'END " + name + "')";
         std::optional<double> resistance;
-        ViaShape shape;
-        bool onCut = false;
-        // RESISTANCE and LAYER stand in a VIA only as its statements.
+        ViaShapeBuilder builder(library_);
+        // RESISTANCE, LAYER, LAYERS and ROWCOL stand in a VIA only as its statements.
         for (std::string_view word; nextInBlock(name, what, word);) {
             if (keywordIs(word, "RESISTANCE")) {
                 resistance = realValue(what);
             } else if (keywordIs(word, "LAYER")) {
-                shape.layers.emplace_back(in_.expect(what));
-                const auto found = library_.layers.find(shape.layers.back());
-                onCut =
-                    found != library_.layers.end() && found->second.type == LayerValues::Type::cut;
-            } else if (onCut && (keywordIs(word, "RECT") || keywordIs(word, "POLYGON"))) {
-                ++shape.cuts;
+                builder.layer(in_.expect(what));
+            } else if (keywordIs(word, "RECT") || keywordIs(word, "POLYGON")) {
+                builder.shape();
+            } else if (keywordIs(word, "LAYERS")) {
+                const std::string bottom(in_.expect(what));
+                const std::string cut(in_.expect(what));
+                builder.layers(bottom, cut, in_.expect(what));
+            } else if (keywordIs(word, "ROWCOL")) {
+                const std::uint32_t rows = cutCount(in_.expect(what));
+                builder.rowsAndColumns(rows, cutCount(in_.expect(what)));
             }
         }
+        const ViaShape shape = builder.finish();
         const std::vector<std::string>& layers = shape.layers;
         library_.vias.emplace(name, shape);
         if (!resistance) return;
@@ -181,6 +187,16 @@ class LefReader {
                 found->second.viaResistance = resistance;
             }
         }
+    }
+
+    // A generated via's rows or columns of cuts: a whole number from 1 to 10000.
+    std::uint32_t cutCount(std::string_view word) {
+        const auto count = parseWhole(word);
+        if (!count || *count < 1 || *count > 10000) {
+            in_.fail("ROWCOL takes two whole numbers from 1 to 10000, not '" + std::string(word) +
+                     "'");
+        }
+        return static_cast<std::uint32_t>(*count);
     }
 
     // A real number (LEF writes some with an exponent, 7.7161e-05); nothing
