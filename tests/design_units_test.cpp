@@ -77,7 +77,7 @@ TEST(TokenReader, WordsLongerThanTheLimitAndUnclosedQuotesAreErrors) {
             wordsOf(text, false, 32);
             ADD_FAILURE() << text;
         } catch (const DesignError& error) {
-            const ConversionFailure& f = error.failure();
+            const Failure& f = error.failure();
             EXPECT_EQ(f.file + ":" + std::to_string(f.line) + ": " + f.reason, reason);
         }
     }

@@ -19,7 +19,7 @@ using testing_support::writeFile;
 const std::string& kHeader = testing_support::kTreeHeaderOfC;
 
 struct Converted {
-    std::optional<ConversionFailure> failure;
+    std::optional<Failure> failure;
     std::string tree;
 };
 

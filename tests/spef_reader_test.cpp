@@ -25,7 +25,7 @@ const std::string kHeader =
 
 struct ReadResult {
     std::vector<SpefNetFigures> nets;
-    std::optional<ConversionFailure> failure;
+    std::optional<Failure> failure;
     std::uint64_t reduced = 0;
     std::uint64_t wrongTotals = 0;
 };

@@ -18,7 +18,7 @@ class Checker {
 
     bool stopped() const { return pending_.error() != 0; }
 
-    std::optional<ConversionFailure> line(RecordScanner& scan, std::uint64_t number) {
+    std::optional<Failure> line(RecordScanner& scan, std::uint64_t number) {
         line_ = number;
         if (treeFile_) return std::nullopt;
         const auto first = scan.word();
@@ -126,7 +126,7 @@ CheckResult checkNetFile(LineReader& net, const std::string& netPath,
     auto failure = scanNetLines(net, netPath, checker);
     if (!failure && checker.error() == 0) checker.finish();
     if (!failure && checker.error() != 0) {
-        failure = ConversionFailure{"temporary file", 0, std::strerror(checker.error())};
+        failure = Failure{"temporary file", 0, std::strerror(checker.error())};
     }
     return {checker.findings(), failure};
 }

@@ -19,7 +19,7 @@
 /// that stopped the reading.
 struct CheckResult {
     std::uint64_t findings = 0;
-    std::optional<ConversionFailure> failure;
+    std::optional<Failure> failure;
 };
 
 CheckResult checkNetFile(LineReader& net, const std::string& netPath,

@@ -55,14 +55,14 @@ class Calibration {
     explicit Calibration(const CalibrateRequest& request)
         : request_(request), out_(STDOUT_FILENO) {}
 
-    std::optional<ConversionFailure> run() {
+    std::optional<Failure> run() {
         if (auto failure = outputIsAnInput()) return failure;
         // The extraction is read for the fit and for the figures before and after.
         if (!request_.extracted.empty() && !regularFile(request_.extracted) &&
             ::access(request_.extracted.c_str(), F_OK) == 0) {
-            return ConversionFailure{request_.extracted, 0,
-                                     "not a regular file: the calibration reads the extraction "
-                                     "three times"};
+            return Failure{request_.extracted, 0,
+                           "not a regular file: the calibration reads the extraction "
+                           "three times"};
         }
         if (auto failure = readDesign()) return failure;
         if (auto failure = chooseLayers()) return failure;
@@ -82,8 +82,7 @@ class Calibration {
         if (file.fd() < 0) return file.failure();
         OutputBuffer text(file.fd());
         text.append(layerFileText());
-        if (!text.flush())
-            return ConversionFailure{request_.output, 0, std::strerror(text.error())};
+        if (!text.flush()) return Failure{request_.output, 0, std::strerror(text.error())};
         writeFigures();
         if (!request_.extracted.empty()) {
             if (auto failure = quality()) return failure;
@@ -93,7 +92,7 @@ class Calibration {
         if (!out_.flush()) {
             noteStandardOutputFailure(out_.error());
             standardOutputFailed_ = true;
-            return ConversionFailure{"standard output", 0, std::strerror(out_.error())};
+            return Failure{"standard output", 0, std::strerror(out_.error())};
         }
         if (!file.commit()) return file.failure();
         return std::nullopt;
@@ -105,7 +104,7 @@ class Calibration {
   private:
     // OUT replaces a file: never one the calibration reads (the layer file
     // may be refined in place).
-    std::optional<ConversionFailure> outputIsAnInput() const {
+    std::optional<Failure> outputIsAnInput() const {
         struct stat out {};
         if (::stat(request_.output.c_str(), &out) != 0) return std::nullopt;
         std::vector<std::string> inputs = request_.lefs;
@@ -115,9 +114,8 @@ class Calibration {
             struct stat in {};
             if (::stat(input.c_str(), &in) == 0 && in.st_dev == out.st_dev &&
                 in.st_ino == out.st_ino && S_ISREG(out.st_mode)) {
-                return ConversionFailure{
-                    request_.output, 0,
-                    "is " + input + ", which the calibration reads: name another OUT"};
+                return Failure{request_.output, 0,
+                               "is " + input + ", which the calibration reads: name another OUT"};
             }
         }
         return std::nullopt;
@@ -139,7 +137,7 @@ class Calibration {
     }
     const LayerFile* file() const { return request_.layerFile.empty() ? nullptr : &file_; }
 
-    std::optional<ConversionFailure> readDesign() {
+    std::optional<Failure> readDesign() {
         try {
             for (const std::string& lef : request_.lefs) readLef(lef, library_);
         } catch (const DesignError& error) {
@@ -176,16 +174,16 @@ class Calibration {
             if (routing(k)) routedLength_ += length_[k];
         }
         if (any == 0) {
-            return ConversionFailure{request_.design, 0,
-                                     "no routed wires: its NETS have no ROUTED, FIXED or COVER "
-                                     "paths (--calibrate reads a routed design)"};
+            return Failure{request_.design, 0,
+                           "no routed wires: its NETS have no ROUTED, FIXED or COVER "
+                           "paths (--calibrate reads a routed design)"};
         }
         return std::nullopt;
     }
 
     // --wire-layers, else the horizontal and the vertical layer with the
     // most routed wire.
-    std::optional<ConversionFailure> chooseLayers() {
+    std::optional<Failure> chooseLayers() {
         horizontal_ = request_.horizontal;
         vertical_ = request_.vertical;
         if (!horizontal_.empty()) return std::nullopt;
@@ -201,17 +199,17 @@ class Calibration {
             (side == 0 ? horizontal_ : vertical_) = names_[k];
         }
         if (horizontal_.empty() || vertical_.empty()) {
-            return ConversionFailure{request_.design, 0,
-                                     "its routes use no HORIZONTAL and VERTICAL layer pair of "
-                                     "the LEF: name the estimate's layers with --wire-layers "
-                                     "HLAYER,VLAYER"};
+            return Failure{request_.design, 0,
+                           "its routes use no HORIZONTAL and VERTICAL layer pair of "
+                           "the LEF: name the estimate's layers with --wire-layers "
+                           "HLAYER,VLAYER"};
         }
         return std::nullopt;
     }
 
     // The LEF's values (with the layer file's), where it has them; a layer
     // that carries routed wire must have them unless the extraction fits them.
-    std::optional<ConversionFailure> priors() {
+    std::optional<Failure> priors() {
         const std::size_t m = stack_.size();
         priorR_.assign(m, 0);
         priorC_.assign(m, 0);
@@ -241,10 +239,10 @@ class Calibration {
             }
         }
         if (!lacking.empty()) {
-            return ConversionFailure{"--calibrate", 0,
-                                     "the routes use layers without values: " + lacking +
-                                         " (give them with --layer-rc FILE: " + lines +
-                                         "; or fit them with --extracted SPEF)"};
+            return Failure{"--calibrate", 0,
+                           "the routes use layers without values: " + lacking +
+                               " (give them with --layer-rc FILE: " + lines +
+                               "; or fit them with --extracted SPEF)"};
         }
         fitR_ = priorR_;
         fitC_ = priorC_;
@@ -254,7 +252,7 @@ class Calibration {
     // Each net's C and R in the extraction against its routed wire: C per
     // micron of each layer (with its coupling, as the extraction sees it), R
     // per micron and ohms per cut.
-    std::optional<ConversionFailure> fitExtraction() {
+    std::optional<Failure> fitExtraction() {
         // Only routed nets: a net without wire has nothing to fit.
         std::unordered_map<std::string, std::size_t> byName;
         std::uint64_t routedNets = 0;
@@ -287,22 +285,21 @@ class Calibration {
         if (reader.failure()) return reader.failure();
         matched_ = nets.size();
         if (matched_ == 0) {
-            return ConversionFailure{
+            return Failure{
                 request_.extracted, 0,
                 "holds no net of " + request_.design + ": is it the extraction of that design?"};
         }
         if (!reader.design().empty() && !designPins_.design.empty() &&
             reader.design() != designPins_.design) {
-            return ConversionFailure{request_.extracted, 0,
-                                     "is the extraction of the design " + reader.design() +
-                                         ", not " + designPins_.design + " of " + request_.design};
+            return Failure{request_.extracted, 0,
+                           "is the extraction of the design " + reader.design() + ", not " +
+                               designPins_.design + " of " + request_.design};
         }
         if (2 * matched_ < routedNets) {
-            return ConversionFailure{request_.extracted, 0,
-                                     "holds only " + std::to_string(matched_) + " of the " +
-                                         std::to_string(routedNets) + " routed nets of " +
-                                         request_.design +
-                                         ": is it the extraction of that design?"};
+            return Failure{request_.extracted, 0,
+                           "holds only " + std::to_string(matched_) + " of the " +
+                               std::to_string(routedNets) + " routed nets of " + request_.design +
+                               ": is it the extraction of that design?"};
         }
         capacitance.row = [&](std::size_t i, double* row) {
             const float* length = routes_.lengthOf(nets[i]);
@@ -329,7 +326,7 @@ class Calibration {
 
     // The estimate runs all wire on two layers: each takes the values of all
     // the routed wire of its direction, by length.
-    std::optional<ConversionFailure> effectiveValues() {
+    std::optional<Failure> effectiveValues() {
         const std::string* chosen[2] = {&horizontal_, &vertical_};
         const LayerValues::Direction directions[2] = {LayerValues::Direction::horizontal,
                                                       LayerValues::Direction::vertical};
@@ -343,8 +340,8 @@ class Calibration {
             }
             const std::int32_t own = library_.layerOrderOf(*chosen[side]);
             if (own == kNoLayer) {
-                return ConversionFailure{"--wire-layers " + *chosen[side], 0,
-                                         "no such LAYER in the LEF files"};
+                return Failure{"--wire-layers " + *chosen[side], 0,
+                               "no such LAYER in the LEF files"};
             }
             if (length > 0) {
                 calibrated_.routing[*chosen[side]] = {asWritten(r / length), asWritten(c / length)};
@@ -362,7 +359,7 @@ class Calibration {
 
     // The routed vias' ohms against those the estimate's via model gives on
     // NAME's trees: the factor that makes them agree in total.
-    std::optional<ConversionFailure> viaScale() {
+    std::optional<Failure> viaScale() {
         WireValues wire;
         std::vector<std::string> notes;
         const WireLayerRequest layers{horizontal_, vertical_, &calibrated_};
@@ -373,11 +370,11 @@ class Calibration {
         const std::string treePath = treePathOf(request_.circuitName);
         const int netFd = ::open(netPath.c_str(), O_RDONLY | O_CLOEXEC);
         if (netFd < 0 && errno == ENOENT) {
-            return ConversionFailure{netPath, 0,
-                                     "no such file: the estimate's trees are NAME's, imported "
-                                     "from the DEF first (velmora --from-def DEF --lef LEF "
-                                     "--topology KIND " +
-                                         request_.circuitName + ")"};
+            return Failure{netPath, 0,
+                           "no such file: the estimate's trees are NAME's, imported "
+                           "from the DEF first (velmora --from-def DEF --lef LEF "
+                           "--topology KIND " +
+                               request_.circuitName + ")"};
         }
         if (netFd < 0) return openFailure(netPath, errno);
         const int treeFd = ::open(treePath.c_str(), O_RDONLY | O_CLOEXEC);
@@ -388,7 +385,7 @@ class Calibration {
         }
         NamedTreeReader reader(netFd, netPath, treeFd, treePath);
         std::string circuit;
-        std::optional<ConversionFailure> failure = reader.readHeader(circuit);
+        std::optional<Failure> failure = reader.readHeader(circuit);
         NamedTree net;
         WireNetwork network;
         PinLayerCursor cursor(designPins_, request_.design, request_.circuitName);
@@ -406,7 +403,7 @@ class Calibration {
             if (net.pinNames.size() < 2) continue;
             for (const bool vias : {true, false}) {
                 if (auto fault = buildWireNetwork(net, vias ? wire : plain, pinLayers, network)) {
-                    failure = ConversionFailure{treePath, 0, *fault};
+                    failure = Failure{treePath, 0, *fault};
                     break;
                 }
                 double& sum = vias ? withVias : withoutVias;
@@ -513,7 +510,7 @@ class Calibration {
 
     // The estimate against the extraction, with the LEF's values and with
     // the calibrated ones.
-    std::optional<ConversionFailure> quality() {
+    std::optional<Failure> quality() {
         // Before: the LEF's values with the layer file read at the start, said
         // as the import says them.
         WireValues before;
@@ -551,12 +548,11 @@ class Calibration {
     }
 
     // The SPEF of NAME's trees with `wire`, in memory, against the extraction.
-    std::optional<ConversionFailure> compareEstimate(const WireValues& wire,
-                                                     ComparisonFigures& figures) {
+    std::optional<Failure> compareEstimate(const WireValues& wire, ComparisonFigures& figures) {
         const int fd = ::memfd_create("velmora-estimate", MFD_CLOEXEC);
         if (fd < 0) {
-            return ConversionFailure{
-                "--calibrate", 0, std::string("cannot hold the estimate: ") + std::strerror(errno)};
+            return Failure{"--calibrate", 0,
+                           std::string("cannot hold the estimate: ") + std::strerror(errno)};
         }
         const std::string netPath = netPathOf(request_.circuitName);
         const std::string treePath = treePathOf(request_.circuitName);
@@ -564,7 +560,7 @@ class Calibration {
             writeSpef(netPath, netPath, treePath, treePath, fd, "the estimate",
                       request_.circuitName, wire, request_.jobs, {&directions_, &layers_});
         if (!failure && ::lseek(fd, 0, SEEK_SET) != 0) {
-            failure = ConversionFailure{"the estimate", 0, std::strerror(errno)};
+            failure = Failure{"the estimate", 0, std::strerror(errno)};
         }
         if (!failure) {
             const int reference = ::open(request_.extracted.c_str(), O_RDONLY | O_CLOEXEC);

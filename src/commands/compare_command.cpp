@@ -95,12 +95,11 @@ class Comparison {
             out_.append("net\tpin\telmore_estimate\telmore_reference\n");
         }
         SpefNetFigures net;
-        std::optional<ConversionFailure> again;
+        std::optional<Failure> again;
         while (out_.error() == 0 && reference.next(net)) {
             ++referenceNets_;
             if (!referenceNames_.insert(net.name).second) {
-                again = ConversionFailure{request_.reference, net.line,
-                                          "*D_NET " + net.name + " again"};
+                again = Failure{request_.reference, net.line, "*D_NET " + net.name + " again"};
                 break;
             }
             if (filter_.takes(net.name)) compareNet(net);
@@ -140,11 +139,11 @@ class Comparison {
         estimateFd_ = estimateFd;
         referenceFd_ = referenceFd;
     }
-    const std::optional<ConversionFailure>& failure() const { return failure_; }
+    const std::optional<Failure>& failure() const { return failure_; }
     ComparisonFigures figures() const { return {capacitance_, resistance_, elmore_}; }
 
   private:
-    bool failed(const ConversionFailure& failure) {
+    bool failed(const Failure& failure) {
         if (quiet_) {
             failure_ = failure;
         } else {
@@ -331,7 +330,7 @@ class Comparison {
     bool quiet_ = false;
     int estimateFd_ = -1;
     int referenceFd_ = -1;
-    std::optional<ConversionFailure> failure_;
+    std::optional<Failure> failure_;
     NetFilter filter_;
     OutputBuffer out_;
     std::unordered_map<std::string, EstimatedNet> estimate_;
@@ -353,8 +352,7 @@ class Comparison {
 
 }  // namespace
 
-std::optional<ConversionFailure> compareSpefFigures(const OpenComparison& files,
-                                                    ComparisonFigures& figures) {
+std::optional<Failure> compareSpefFigures(const OpenComparison& files, ComparisonFigures& figures) {
     CompareRequest request;
     request.estimate = files.estimate;
     request.reference = files.reference;

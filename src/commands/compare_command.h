@@ -50,7 +50,6 @@ struct OpenComparison {
 
 /// The figures of comparing `files`, as --compare-spef gives them, with
 /// nothing written but the files' warnings; or what failed.
-std::optional<ConversionFailure> compareSpefFigures(const OpenComparison& files,
-                                                    ComparisonFigures& figures);
+std::optional<Failure> compareSpefFigures(const OpenComparison& files, ComparisonFigures& figures);
 
 #endif  // VELMORA_COMMANDS_COMPARE_COMMAND_H_

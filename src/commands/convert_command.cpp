@@ -19,11 +19,10 @@ std::int32_t sourcePin = 0;
 
 namespace {
 
-std::optional<ConversionFailure> writeTreeFile(int netFd, const std::string& netPath,
-                                               const std::string& treePath,
-                                               std::string_view circuitName, unsigned jobs,
-                                               const Topology& topology, NetFileContent& content,
-                                               const SpefRequest* spef) {
+std::optional<Failure> writeTreeFile(int netFd, const std::string& netPath,
+                                     const std::string& treePath, std::string_view circuitName,
+                                     unsigned jobs, const Topology& topology,
+                                     NetFileContent& content, const SpefRequest* spef) {
     ReplacementFile treeFile(treePath);
     if (treeFile.fd() < 0) return treeFile.failure();
     PinCounterScope scope;
@@ -69,7 +68,7 @@ ConversionStatus convertCircuit(const std::string& circuitName, const std::strin
     }
     const int netFd = openNetFileOrSay(netPath, treePath == "-");
     if (netFd < 0) return ConversionStatus::netFileMissing;
-    std::optional<ConversionFailure> failure;
+    std::optional<Failure> failure;
     NetFileContent content;
     if (treePath == "-") {
         PinCounterScope scope;

@@ -37,15 +37,14 @@ namespace {
 // folder is still empty, so that a failed import leaves nothing behind.
 class MadeDirectory {
   public:
-    std::optional<ConversionFailure> make(const std::string& path) {
+    std::optional<Failure> make(const std::string& path) {
         if (::mkdir(path.c_str(), 0777) == 0) {
             path_ = path;
             return std::nullopt;
         }
         if (errno == EEXIST) return std::nullopt;
         const int error = errno;
-        return ConversionFailure{path, 0,
-                                 std::string("cannot create the folder: ") + std::strerror(error)};
+        return Failure{path, 0, std::string("cannot create the folder: ") + std::strerror(error)};
     }
     void keep() { path_.clear(); }
     ~MadeDirectory() {
@@ -65,7 +64,7 @@ class Import {
     Import(const ImportRequest& request, PinCounters& counters)
         : request_(request), counters_(counters), netlist_(request.verilog.empty()) {}
 
-    std::optional<ConversionFailure> run() {
+    std::optional<Failure> run() {
         for (const std::string& lef : request_.lefs) readLef(lef, library_);
         library_.resolvePinLayers();
         std::optional<SpefRequest> spef = request_.spef;
@@ -122,8 +121,8 @@ class Import {
     }
 
     /// The readers' warnings, in the order they were found.
-    std::vector<ConversionFailure> warnings() const {
-        std::vector<ConversionFailure> all = library_.warnings;
+    std::vector<Failure> warnings() const {
+        std::vector<Failure> all = library_.warnings;
         all.insert(all.end(), counts_.warnings.begin(), counts_.warnings.end());
         return all;
     }
@@ -132,7 +131,7 @@ class Import {
 
   private:
     // The design's netlist, to its replacement file or standard output.
-    std::optional<ConversionFailure> writeVerilog(std::optional<ReplacementFile>& file) {
+    std::optional<Failure> writeVerilog(std::optional<ReplacementFile>& file) {
         const bool standardOutput = request_.verilog == "-";
         if (!standardOutput) {
             file.emplace(request_.verilog);
@@ -141,8 +140,8 @@ class Import {
         OutputBuffer out(standardOutput ? STDOUT_FILENO : file->fd());
         netlist_.write(out, counts_.design);
         if (!out.flush()) {
-            return ConversionFailure{standardOutput ? "standard output" : request_.verilog, 0,
-                                     std::strerror(out.error())};
+            return Failure{standardOutput ? "standard output" : request_.verilog, 0,
+                           std::strerror(out.error())};
         }
         return std::nullopt;
     }
@@ -150,13 +149,12 @@ class Import {
     // Reads the design into net text written to `netFd`, and converts that
     // text into `treeFd`. The design is read on a thread of its own, which
     // also hands the text through a pipe to the conversion on this thread.
-    std::optional<ConversionFailure> readAndConvert(int netFd, const std::string& netPath,
-                                                    int treeFd, const std::string& treePath) {
+    std::optional<Failure> readAndConvert(int netFd, const std::string& netPath, int treeFd,
+                                          const std::string& treePath) {
         int ends[2];
         if (::pipe2(ends, O_CLOEXEC) != 0) {
             const int error = errno;
-            return ConversionFailure{netPath, 0,
-                                     std::string("cannot make a pipe: ") + std::strerror(error)};
+            return Failure{netPath, 0, std::string("cannot make a pipe: ") + std::strerror(error)};
         }
         // A large pipe lets both sides work in long runs (a hint: the kernel may refuse it).
         (void)::fcntl(ends[1], F_SETPIPE_SZ, 1 << 20);
@@ -192,8 +190,7 @@ class Import {
         } catch (const std::system_error& error) {
             ::close(ends[0]);
             ::close(ends[1]);
-            return ConversionFailure{netPath, 0,
-                                     std::string("cannot start a thread: ") + error.what()};
+            return Failure{netPath, 0, std::string("cannot start a thread: ") + error.what()};
         }
         // Closing the pipe before the join lets a reader blocked on it go on,
         // also when the conversion throws (running out of memory).
@@ -201,7 +198,7 @@ class Import {
             ::close(ends[0]);
             reader.join();
         };
-        std::optional<ConversionFailure> failure;
+        std::optional<Failure> failure;
         try {
             failure = convertNetFile(ends[0], netPath, treeFd, treePath, request_.circuitName,
                                      request_.jobs, request_.topology, counters_);
@@ -215,12 +212,12 @@ class Import {
         // reader without a fault of its own.
         if (readerFailure) std::rethrow_exception(readerFailure);
         if (failure) return failure;
-        if (netError != 0) return ConversionFailure{netPath, 0, std::strerror(netError)};
+        if (netError != 0) return Failure{netPath, 0, std::strerror(netError)};
         // The conversion may have finished on text cut short: never a success.
         if (pipeError != 0) {
-            return ConversionFailure{netPath, 0,
-                                     std::string("cannot hand the net text to the conversion: ") +
-                                         std::strerror(pipeError)};
+            return Failure{netPath, 0,
+                           std::string("cannot hand the net text to the conversion: ") +
+                               std::strerror(pipeError)};
         }
         return std::nullopt;
     }
@@ -255,15 +252,15 @@ class Import {
 
 ImportStatus importDesign(const ImportRequest& request, PinCounters& counters) {
     Import import(request, counters);
-    std::optional<ConversionFailure> failure;
+    std::optional<Failure> failure;
     try {
         failure = import.run();
     } catch (const DesignError& error) {
         failure = error.failure();
     } catch (const std::length_error&) {
-        failure = ConversionFailure{request.design, 0, "too many names to hold"};
+        failure = Failure{request.design, 0, "too many names to hold"};
     }
-    for (const ConversionFailure& warning : import.warnings()) {
+    for (const Failure& warning : import.warnings()) {
         reportNote(warning.file, warning.line, "warning: " + warning.reason);
     }
     if (failure) {

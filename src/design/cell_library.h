@@ -78,7 +78,7 @@ struct CellLibrary {
     std::vector<Macro> macros;
     std::optional<std::int64_t> databaseMicrons;          ///< UNITS DATABASE MICRONS
     std::string databaseMicronsFile;                      ///< the LEF that declared it
-    std::vector<ConversionFailure> warnings;              ///< to tell once the import is over
+    std::vector<Failure> warnings;                        ///< to tell once the import is over
     std::unordered_map<std::string, LayerValues> layers;  ///< by name; the first definition
     std::unordered_map<std::string, ViaShape> vias;       ///< LEF VIAs by name; the first
 

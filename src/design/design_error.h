@@ -8,15 +8,15 @@
 #include "support/failure.h"
 
 /// A fault in a design file, thrown from deep inside its reader and turned
-/// into a ConversionFailure at the reader's entry.
+/// into a Failure at the reader's entry.
 class DesignError : public std::runtime_error {
   public:
-    explicit DesignError(ConversionFailure failure)
+    explicit DesignError(Failure failure)
         : std::runtime_error(failure.reason), failure_(std::move(failure)) {}
-    const ConversionFailure& failure() const { return failure_; }
+    const Failure& failure() const { return failure_; }
 
   private:
-    ConversionFailure failure_;
+    Failure failure_;
 };
 
 /// `word` in single quotes, for messages.

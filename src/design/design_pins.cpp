@@ -8,8 +8,8 @@
 #include "support/circuit_files.h"
 #include "support/output_buffer.h"
 
-std::optional<ConversionFailure> readPinFacts(const std::string& design, const CellLibrary& library,
-                                              DesignPins& pins, RoutedWires* routes) {
+std::optional<Failure> readPinFacts(const std::string& design, const CellLibrary& library,
+                                    DesignPins& pins, RoutedWires* routes) {
     try {
         // The net text is made and dropped net by net: only the pins' facts are kept.
         OutputBuffer text(OutputBuffer::kInMemory);
@@ -32,7 +32,7 @@ std::optional<ConversionFailure> readPinFacts(const std::string& design, const C
     } catch (const DesignError& error) {
         return error.failure();
     } catch (const std::length_error&) {
-        return ConversionFailure{design, 0, "too many names to hold"};
+        return Failure{design, 0, "too many names to hold"};
     }
     return std::nullopt;
 }
@@ -48,22 +48,21 @@ std::size_t PinLayerCursor::find(const std::string& name) {
     return found == byName_.end() ? SIZE_MAX : found->second;
 }
 
-const std::int16_t* PinLayerCursor::next(const NamedTree& net,
-                                         std::optional<ConversionFailure>& failure) {
+const std::int16_t* PinLayerCursor::next(const NamedTree& net, std::optional<Failure>& failure) {
     const std::size_t k = find(net.name);
     const std::string theDesign = ": is it the design " + circuitName_ + " was imported from?";
     if (k == SIZE_MAX || used_[k]) {
-        failure = ConversionFailure{design_, 0,
-                                    "has no net " + net.name + " of " + netPathOf(circuitName_) +
-                                        (k == SIZE_MAX ? "" : " again") + theDesign};
+        failure = Failure{design_, 0,
+                          "has no net " + net.name + " of " + netPathOf(circuitName_) +
+                              (k == SIZE_MAX ? "" : " again") + theDesign};
         return nullptr;
     }
     if (pins_.pinsOf(k) != net.pinNames.size()) {
-        failure = ConversionFailure{design_, 0,
-                                    "net " + net.name + " has " + std::to_string(pins_.pinsOf(k)) +
-                                        (pins_.pinsOf(k) == 1 ? " pin" : " pins") + ", not the " +
-                                        std::to_string(net.pinNames.size()) + " of " +
-                                        netPathOf(circuitName_) + theDesign};
+        failure = Failure{design_, 0,
+                          "net " + net.name + " has " + std::to_string(pins_.pinsOf(k)) +
+                              (pins_.pinsOf(k) == 1 ? " pin" : " pins") + ", not the " +
+                              std::to_string(net.pinNames.size()) + " of " +
+                              netPathOf(circuitName_) + theDesign};
         return nullptr;
     }
     used_[k] = true;
@@ -71,13 +70,13 @@ const std::int16_t* PinLayerCursor::next(const NamedTree& net,
     return pins_.layers.data() + first_;
 }
 
-std::optional<ConversionFailure> PinLayerCursor::finish() const {
+std::optional<Failure> PinLayerCursor::finish() const {
     for (std::size_t k = 0; k < used_.size(); ++k) {
         if (!used_[k]) {
-            return ConversionFailure{design_, 0,
-                                     "has net " + pins_.nets[k] + ", which " +
-                                         netPathOf(circuitName_) + " has not: is it the design " +
-                                         circuitName_ + " was imported from?"};
+            return Failure{design_, 0,
+                           "has net " + pins_.nets[k] + ", which " + netPathOf(circuitName_) +
+                               " has not: is it the design " + circuitName_ +
+                               " was imported from?"};
         }
     }
     return std::nullopt;

@@ -30,8 +30,8 @@ struct DesignPins {
 
 /// Reads the DEF at `design` for its pins (nothing is written), and with
 /// `routes` each net's routed wire.
-std::optional<ConversionFailure> readPinFacts(const std::string& design, const CellLibrary& library,
-                                              DesignPins& pins, RoutedWires* routes = nullptr);
+std::optional<Failure> readPinFacts(const std::string& design, const CellLibrary& library,
+                                    DesignPins& pins, RoutedWires* routes = nullptr);
 
 /// Pairs NAME's nets, as NamedTreeReader reads them, with the nets of the DEF
 /// NAME was imported from, by name (in any order) and pin count: a net that
@@ -47,11 +47,11 @@ class PinLayerCursor {
 
     /// The layers of `net`'s pins; nullptr, and `failure`, when the DEF has
     /// no such net.
-    const std::int16_t* next(const NamedTree& net, std::optional<ConversionFailure>& failure);
+    const std::int16_t* next(const NamedTree& net, std::optional<Failure>& failure);
     /// The directions of the pins of the net `next` paired last.
     const PinDirection* directions() const { return pins_.directions.data() + first_; }
     /// After the last net: a failure when the DEF has nets left.
-    std::optional<ConversionFailure> finish() const;
+    std::optional<Failure> finish() const;
 
   private:
     std::size_t find(const std::string& name);

@@ -21,7 +21,7 @@ struct ImportCounts {
     std::vector<std::string> firstNetsWithoutDriver;  ///< up to kNamedNets of them
     std::string design;                               ///< the DEF's DESIGN name, if it has one
     /// Warnings of the readers (stale counts, skipped components), in order.
-    std::vector<ConversionFailure> warnings;
+    std::vector<Failure> warnings;
 
     static constexpr std::size_t kNamedNets = 3;
 };
@@ -55,7 +55,7 @@ class NetFileWriter {
     void setDesign(std::string_view name) { counts_.design.assign(name); }
 
     /// A warning of the reader's, told once the import is over.
-    void warn(ConversionFailure warning) { counts_.warnings.push_back(std::move(warning)); }
+    void warn(Failure warning) { counts_.warnings.push_back(std::move(warning)); }
 
     const ImportCounts& counts() const { return counts_; }
 

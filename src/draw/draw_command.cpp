@@ -122,9 +122,9 @@ class Selection {
 };
 
 // The first pass: every line checked, the picture framed.
-std::optional<ConversionFailure> frame(int fd, const std::string& path, PictureFrame& picture,
-                                       Selection& selection, std::uint64_t& parentsElsewhere,
-                                       const std::optional<std::array<std::int64_t, 4>>& window) {
+std::optional<Failure> frame(int fd, const std::string& path, PictureFrame& picture,
+                             Selection& selection, std::uint64_t& parentsElsewhere,
+                             const std::optional<std::array<std::int64_t, 4>>& window) {
     TreeFileReader reader(fd, path);
     if (auto failure = reader.readHeader(picture.circuitName)) return failure;
     std::string name;
@@ -158,13 +158,12 @@ std::optional<ConversionFailure> frame(int fd, const std::string& path, PictureF
         picture.clipped = true;
     }
     if (const auto missing = selection.missing()) {
-        return ConversionFailure{path, 0, "no net named '" + *missing + "'"};
+        return Failure{path, 0, "no net named '" + *missing + "'"};
     }
     if (selection.chosen() && selection.tooLarge() > 0) {
-        return ConversionFailure{path, 0,
-                                 "net '" + selection.someTooLarge().front() + "' has more than " +
-                                     std::to_string(kMaxDrawnNodes) +
-                                     " pins, more than a picture holds"};
+        return Failure{path, 0,
+                       "net '" + selection.someTooLarge().front() + "' has more than " +
+                           std::to_string(kMaxDrawnNodes) + " pins, more than a picture holds"};
     }
     selection.decide();
     picture.totalNets = selection.total();

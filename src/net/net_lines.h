@@ -13,15 +13,13 @@
 
 /// Why `net` stopped handing out lines, if not at the end of the file: a read
 /// error, or a word too long to keep on the line after `linesRead`.
-inline std::optional<ConversionFailure> readerFailure(const LineReader& net,
-                                                      const std::string& netPath,
-                                                      std::uint64_t linesRead) {
+inline std::optional<Failure> readerFailure(const LineReader& net, const std::string& netPath,
+                                            std::uint64_t linesRead) {
     if (net.wordTooLong()) {
-        return ConversionFailure{
-            netPath, linesRead + 1,
-            "word too long (over " + std::to_string(net.wordLimit()) + " bytes)"};
+        return Failure{netPath, linesRead + 1,
+                       "word too long (over " + std::to_string(net.wordLimit()) + " bytes)"};
     }
-    if (!net.failure().empty()) return ConversionFailure{netPath, 0, net.failure()};
+    if (!net.failure().empty()) return Failure{netPath, 0, net.failure()};
     return std::nullopt;
 }
 
@@ -29,8 +27,8 @@ inline std::optional<ConversionFailure> readerFailure(const LineReader& net,
 /// out, to `consumer` (see scanNetLines); `number` is the line before the run's
 /// first and is left at its last.
 template <class Consumer>
-std::optional<ConversionFailure> scanLineRun(std::string_view lines, std::uint64_t& number,
-                                             Consumer& consumer) {
+std::optional<Failure> scanLineRun(std::string_view lines, std::uint64_t& number,
+                                   Consumer& consumer) {
     const char* const end = lines.data() + lines.size();
     for (const char* line = lines.data(); line != end;) {
         RecordScanner scan(line);
@@ -43,15 +41,15 @@ std::optional<ConversionFailure> scanLineRun(std::string_view lines, std::uint64
 /// Hands every line of a net file, in order, to `consumer` as a RecordScanner
 /// over its words and its physical line number (from 1):
 ///
-///     std::optional<ConversionFailure> line(RecordScanner& scan, std::uint64_t number);
+///     std::optional<Failure> line(RecordScanner& scan, std::uint64_t number);
 ///     bool stopped() const;   // asked between blocks of lines
 ///
 /// Every reader of net files goes through here, so all of them split lines,
 /// count them and bound their memory the same way. Returns the consumer's
 /// failure, or the reader's: a read error, or a word too long to keep.
 template <class Consumer>
-std::optional<ConversionFailure> scanNetLines(LineReader& net, const std::string& netPath,
-                                              Consumer& consumer) {
+std::optional<Failure> scanNetLines(LineReader& net, const std::string& netPath,
+                                    Consumer& consumer) {
     std::uint64_t number = 0;
     std::string_view lines;
     while (!consumer.stopped() && net.nextLines(lines)) {

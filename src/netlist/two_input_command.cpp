@@ -49,14 +49,14 @@ std::optional<std::string> readWhole(int fd, const std::string& file, std::strin
     }
 }
 
-std::optional<ConversionFailure> readNetlist(const std::string& file, const std::string& name,
-                                             std::string& text) {
+std::optional<Failure> readNetlist(const std::string& file, const std::string& name,
+                                   std::string& text) {
     const bool standardInput = file == "-";
     const int fd = standardInput ? STDIN_FILENO : ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return ConversionFailure{name, 0, std::strerror(errno)};
+    if (fd < 0) return Failure{name, 0, std::strerror(errno)};
     auto error = readWhole(fd, file, text);
     if (!standardInput) ::close(fd);
-    if (error) return ConversionFailure{name, 0, *error};
+    if (error) return Failure{name, 0, *error};
     return std::nullopt;
 }
 
@@ -134,7 +134,7 @@ TwoInputStatus rewriteNetlistFile(const std::string& file, bool verifyResult) {
     if (!failure) {
         auto error = parseBench(text, netlist);
         if (!error) error = buildCircuit(netlist, circuit);
-        if (error) failure = ConversionFailure{name, error->line, error->reason};
+        if (error) failure = Failure{name, error->line, error->reason};
     }
     if (failure) {
         reportFailure(*failure);
@@ -151,7 +151,7 @@ TwoInputStatus rewriteNetlistFile(const std::string& file, bool verifyResult) {
         TwoInputRewriter rewriter(netlist, clashes);
         GateProver prover(netlist, clashes);
         RewrittenCircuit rewritten(netlist, circuit);
-        std::optional<ConversionFailure> wrong;
+        std::optional<Failure> wrong;
         ReadBackGate gate;
         const auto proveBlock = [&](RewriteBlock& block) {
             for (const auto& entry : block.entries) {
@@ -169,7 +169,7 @@ TwoInputStatus rewriteNetlistFile(const std::string& file, bool verifyResult) {
                     std::string_view(block.text).substr(entry.begin, entry.end - entry.begin),
                     local, verifyResult ? &gate : nullptr);
                 if (!problem.empty()) {
-                    wrong = ConversionFailure{
+                    wrong = Failure{
                         name, s.line,
                         "internal error: the rewrite is wrong, so nothing was written (please "
                         "report this): gate '" +

@@ -63,17 +63,15 @@ std::string figureText(double value) {
 
 }  // namespace
 
-std::optional<ConversionFailure> readLayerFile(const std::string& path, const CellLibrary& library,
-                                               LayerFile& file) {
+std::optional<Failure> readLayerFile(const std::string& path, const CellLibrary& library,
+                                     LayerFile& file) {
     std::string text;
-    if (auto error = readText(path, text)) return ConversionFailure{path, 0, *error};
+    if (auto error = readText(path, text)) return Failure{path, 0, *error};
     std::istringstream lines(text);
     std::uint64_t number = 0;
     for (std::string line; std::getline(lines, line);) {
         ++number;
-        const auto fail = [&](const std::string& reason) {
-            return ConversionFailure{path, number, reason};
-        };
+        const auto fail = [&](const std::string& reason) { return Failure{path, number, reason}; };
         const auto hash = line.find('#');
         if (hash != std::string::npos) line.erase(hash);
         std::istringstream split(line);

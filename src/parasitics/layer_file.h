@@ -35,7 +35,7 @@ struct LayerFile {
 /// non-finite number, one beyond its keyword's largest (routing 1e6 ohm or fF
 /// a micron, cut 1e9 ohm, coupling 1e3, permittivity 1e4, via-scale 1e6), a layer the LEF does not
 /// have or of the wrong kind is a failure at FILE:LINE.
-std::optional<ConversionFailure> readLayerFile(const std::string& path, const CellLibrary& library,
-                                               LayerFile& file);
+std::optional<Failure> readLayerFile(const std::string& path, const CellLibrary& library,
+                                     LayerFile& file);
 
 #endif  // VELMORA_PARASITICS_LAYER_FILE_H_

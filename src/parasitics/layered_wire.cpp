@@ -5,8 +5,8 @@
 #include "parasitics/layer_file.h"
 #include "parasitics/wire_model.h"
 
-std::optional<ConversionFailure> wireOfLayers(const CellLibrary& library, const LayerChoice& choice,
-                                              WireValues& wire, std::vector<std::string>& notes) {
+std::optional<Failure> wireOfLayers(const CellLibrary& library, const LayerChoice& choice,
+                                    WireValues& wire, std::vector<std::string>& notes) {
     LayerFile file;
     if (!choice.layerFile.empty()) {
         if (auto failure = readLayerFile(choice.layerFile, library, file)) return failure;
@@ -16,10 +16,10 @@ std::optional<ConversionFailure> wireOfLayers(const CellLibrary& library, const 
     return wireValuesOfLayers(library, layers, wire, notes);
 }
 
-std::optional<ConversionFailure> readLayeredWire(const std::string& design,
-                                                 const std::vector<std::string>& lefs,
-                                                 const LayerChoice& choice, LayeredWire& result,
-                                                 std::vector<std::string>& notes) {
+std::optional<Failure> readLayeredWire(const std::string& design,
+                                       const std::vector<std::string>& lefs,
+                                       const LayerChoice& choice, LayeredWire& result,
+                                       std::vector<std::string>& notes) {
     CellLibrary library;
     try {
         for (const std::string& lef : lefs) readLef(lef, library);

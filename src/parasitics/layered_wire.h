@@ -20,8 +20,8 @@ struct LayerChoice {
 
 /// The wire values of `choice`, per micron, from the library's layers and
 /// the layer file, with its vias; what was assumed goes to `notes`.
-std::optional<ConversionFailure> wireOfLayers(const CellLibrary& library, const LayerChoice& choice,
-                                              WireValues& wire, std::vector<std::string>& notes);
+std::optional<Failure> wireOfLayers(const CellLibrary& library, const LayerChoice& choice,
+                                    WireValues& wire, std::vector<std::string>& notes);
 
 /// A design's wire on its layers, as an import with --wire-layers times it:
 /// the wire values, and the DEF's pins.
@@ -33,9 +33,9 @@ struct LayeredWire {
 /// Reads the LEF files and the DEF at `design` (its pins; nothing is
 /// written) for `choice`'s wire and the pins' layers; what was assumed goes
 /// to `notes`.
-std::optional<ConversionFailure> readLayeredWire(const std::string& design,
-                                                 const std::vector<std::string>& lefs,
-                                                 const LayerChoice& choice, LayeredWire& result,
-                                                 std::vector<std::string>& notes);
+std::optional<Failure> readLayeredWire(const std::string& design,
+                                       const std::vector<std::string>& lefs,
+                                       const LayerChoice& choice, LayeredWire& result,
+                                       std::vector<std::string>& notes);
 
 #endif  // VELMORA_PARASITICS_LAYERED_WIRE_H_

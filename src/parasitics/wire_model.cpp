@@ -82,11 +82,9 @@ std::string ohmsText(double ohms, const std::string& missing) {
                             : figure(ohms) + " ohm";
 }
 
-std::optional<ConversionFailure> viasOfLayers(const CellLibrary& library,
-                                              const WireLayerRequest& request,
-                                              const LayerValues& horizontal,
-                                              const LayerValues& vertical, WireValues::Vias& vias,
-                                              std::vector<std::string>& notes) {
+std::optional<Failure> viasOfLayers(const CellLibrary& library, const WireLayerRequest& request,
+                                    const LayerValues& horizontal, const LayerValues& vertical,
+                                    WireValues::Vias& vias, std::vector<std::string>& notes) {
     const auto stack = stackOf(library);
     std::string missing;
     vias.bend = viasBetween(stack, horizontal.order, vertical.order, request.file, missing);
@@ -123,11 +121,9 @@ std::optional<ConversionFailure> viasOfLayers(const CellLibrary& library,
 // Every value the two layers and the cuts between them lack, in one
 // failure with the layer-file lines that give them; the cuts below them
 // that pins' vias would pass too.
-std::optional<ConversionFailure> missingValues(const CellLibrary& library,
-                                               const WireLayerRequest& request,
-                                               const std::vector<std::string>& layerFaults,
-                                               const LayerValues& horizontal,
-                                               const LayerValues& vertical) {
+std::optional<Failure> missingValues(const CellLibrary& library, const WireLayerRequest& request,
+                                     const std::vector<std::string>& layerFaults,
+                                     const LayerValues& horizontal, const LayerValues& vertical) {
     const auto stack = stackOf(library);
     std::string between;
     (void)viasBetween(stack, horizontal.order, vertical.order, request.file, between);
@@ -158,7 +154,7 @@ std::optional<ConversionFailure> missingValues(const CellLibrary& library,
         // One layer's values: named as that layer's.
         const std::string& fault = layerFaults[0];
         const std::size_t colon = fault.find(": ");
-        return ConversionFailure{
+        return Failure{
             "--wire-layers " + fault.substr(0, colon), 0,
             fault.substr(colon + 2) + " (give its values with --layer-rc FILE: " + lines + ")"};
     }
@@ -174,7 +170,7 @@ std::optional<ConversionFailure> missingValues(const CellLibrary& library,
     text += faults.size() == 1 && between.find(',') == std::string::npos ? "it" : "them";
     text += " with --layer-rc FILE: " + lines;
     if (!below.empty()) text += "; pins below them need " + layerFileCutLines(below) + " too";
-    return ConversionFailure{option, 0, text + ")"};
+    return Failure{option, 0, text + ")"};
 }
 
 }  // namespace
@@ -235,26 +231,24 @@ std::optional<double> cutResistance(const CellLibrary& library, const std::strin
     return cutResistanceOf(name, found->second, file);
 }
 
-std::optional<ConversionFailure> wireValuesOfLayers(const CellLibrary& library,
-                                                    const WireLayerRequest& request,
-                                                    WireValues& wire,
-                                                    std::vector<std::string>& notes) {
+std::optional<Failure> wireValuesOfLayers(const CellLibrary& library,
+                                          const WireLayerRequest& request, WireValues& wire,
+                                          std::vector<std::string>& notes) {
     const std::string* names[2] = {&request.horizontal, &request.vertical};
     const LayerValues* layers[2] = {nullptr, nullptr};
     const std::string option = "--wire-layers " + request.horizontal + "," + request.vertical;
     for (int k = 0; k < 2; ++k) {
         const auto found = library.layers.find(*names[k]);
         if (found == library.layers.end()) {
-            return ConversionFailure{"--wire-layers " + *names[k], 0,
-                                     "no such LAYER in the LEF files"};
+            return Failure{"--wire-layers " + *names[k], 0, "no such LAYER in the LEF files"};
         }
         layers[k] = &found->second;
         const auto type = found->second.type;
         if (type == LayerValues::Type::cut || type == LayerValues::Type::masterslice) {
-            return ConversionFailure{"--wire-layers " + *names[k], 0,
-                                     std::string("a ") +
-                                         (type == LayerValues::Type::cut ? "CUT" : "MASTERSLICE") +
-                                         " layer: wires run on ROUTING layers"};
+            return Failure{"--wire-layers " + *names[k], 0,
+                           std::string("a ") +
+                               (type == LayerValues::Type::cut ? "CUT" : "MASTERSLICE") +
+                               " layer: wires run on ROUTING layers"};
         }
     }
     // Each layer in its direction, where the LEF gives one.
@@ -264,19 +258,17 @@ std::optional<ConversionFailure> wireValuesOfLayers(const CellLibrary& library,
         layers[0]->direction != Direction::none && layers[0]->direction != want[0],
         layers[1]->direction != Direction::none && layers[1]->direction != want[1]};
     if (wrong[0] && wrong[1]) {
-        return ConversionFailure{
-            option, 0,
-            request.horizontal + " is VERTICAL and " + request.vertical +
-                " HORIZONTAL: the horizontal layer comes first (--wire-layers " + request.vertical +
-                "," + request.horizontal + ")"};
+        return Failure{option, 0,
+                       request.horizontal + " is VERTICAL and " + request.vertical +
+                           " HORIZONTAL: the horizontal layer comes first (--wire-layers " +
+                           request.vertical + "," + request.horizontal + ")"};
     }
     for (int k = 0; k < 2; ++k) {
         if (wrong[k]) {
-            return ConversionFailure{option, 0,
-                                     *names[k] + " is " + directionWord(layers[k]->direction) +
-                                         ", and the " + (k == 0 ? "first" : "second") +
-                                         " layer carries the " +
-                                         (k == 0 ? "horizontal" : "vertical") + " wire"};
+            return Failure{option, 0,
+                           *names[k] + " is " + directionWord(layers[k]->direction) + ", and the " +
+                               (k == 0 ? "first" : "second") + " layer carries the " +
+                               (k == 0 ? "horizontal" : "vertical") + " wire"};
         }
     }
     double resistance[2] = {0, 0};

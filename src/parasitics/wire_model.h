@@ -49,9 +49,8 @@ std::optional<std::string> layerWireValues(const CellLibrary& library, const std
 std::optional<double> cutResistance(const CellLibrary& library, const std::string& name,
                                     const LayerFile* file);
 
-std::optional<ConversionFailure> wireValuesOfLayers(const CellLibrary& library,
-                                                    const WireLayerRequest& request,
-                                                    WireValues& wire,
-                                                    std::vector<std::string>& notes);
+std::optional<Failure> wireValuesOfLayers(const CellLibrary& library,
+                                          const WireLayerRequest& request, WireValues& wire,
+                                          std::vector<std::string>& notes);
 
 #endif  // VELMORA_PARASITICS_WIRE_MODEL_H_

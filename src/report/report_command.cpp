@@ -83,7 +83,7 @@ void writeSummary(OutputBuffer& out, const std::string& circuit, const Summary& 
 
 // Writes out what the report holds and tells the first failure: the
 // output's, else the input's. True when there was none.
-bool finished(OutputBuffer& out, const std::optional<ConversionFailure>& failure) {
+bool finished(OutputBuffer& out, const std::optional<Failure>& failure) {
     if (!out.flush()) {
         noteStandardOutputFailure(out.error());
         return false;
@@ -122,16 +122,16 @@ struct LayeredNet {
     std::vector<double> delay;
 };
 
-std::optional<ConversionFailure> layeredDelays(const ReportRequest& request, const NamedTree& net,
-                                               const std::int16_t* pinLayers, LayeredNet& layered,
-                                               TreeFigures& figures, NodeFigures& perNode) {
+std::optional<Failure> layeredDelays(const ReportRequest& request, const NamedTree& net,
+                                     const std::int16_t* pinLayers, LayeredNet& layered,
+                                     TreeFigures& figures, NodeFigures& perNode) {
     WireNetwork& network = layered.network;
     std::vector<double>& delay = layered.delay;
     if (auto fault = buildWireNetwork(net, layered.wire.wire, pinLayers, network)) {
         // A value the layers lack is the LEF's fault, not the tree file's.
         const bool layers = fault->find("--layer-rc") != std::string::npos;
-        return ConversionFailure{
-            layers ? std::string("--wire-layers") : treePathOf(request.circuitName), 0, *fault};
+        return Failure{layers ? std::string("--wire-layers") : treePathOf(request.circuitName), 0,
+                       *fault};
     }
     elmoreDelays(net, network, request.sinkLoad, delay);
     figures.elmore = 0;
@@ -158,7 +158,7 @@ ReportStatus reportNamed(const ReportRequest& request, const std::string& treePa
     NamedTreeReader reader(netFd, netPath, treeFd, treePath);
     OutputBuffer out(STDOUT_FILENO);
     std::string circuit;
-    std::optional<ConversionFailure> failure = reader.readHeader(circuit);
+    std::optional<Failure> failure = reader.readHeader(circuit);
     const bool layered = layeredWire != nullptr;
     const ElmoreParameters* elmore = request.elmore ? &*request.elmore : nullptr;
     const bool delays = elmore != nullptr || layered;
@@ -181,7 +181,7 @@ ReportStatus reportNamed(const ReportRequest& request, const std::string& treePa
         if (failure) break;
         if (!filter.takes(net.name)) continue;
         if (const auto fault = measureTree(net.nodes, elmore, figures, &perNode)) {
-            failure = ConversionFailure{treePath, fault->line, fault->reason};
+            failure = Failure{treePath, fault->line, fault->reason};
             break;
         }
         if (layered) {
@@ -261,7 +261,7 @@ ReportStatus reportCircuit(const ReportRequest& request) {
     NetFilter filter(request.nets);
     OutputBuffer out(STDOUT_FILENO);
     std::string circuit;
-    std::optional<ConversionFailure> failure = reader.readHeader(circuit);
+    std::optional<Failure> failure = reader.readHeader(circuit);
     const ElmoreParameters* elmore = request.elmore ? &*request.elmore : nullptr;
     if (!failure && request.perNet) out.append(netHeader(elmore != nullptr));
     Summary summary;

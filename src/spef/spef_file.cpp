@@ -68,34 +68,32 @@ struct SpefBatch {
 
 }  // namespace
 
-std::optional<ConversionFailure> writeSpef(const std::string& netPath, const std::string& netLabel,
-                                           const std::string& treePath,
-                                           const std::string& treeLabel, int spefFd,
-                                           const std::string& spefLabel, std::string_view circuit,
-                                           const WireValues& wire, unsigned jobs,
-                                           const SpefDesignFacts& facts) {
+std::optional<Failure> writeSpef(const std::string& netPath, const std::string& netLabel,
+                                 const std::string& treePath, const std::string& treeLabel,
+                                 int spefFd, const std::string& spefLabel, std::string_view circuit,
+                                 const WireValues& wire, unsigned jobs,
+                                 const SpefDesignFacts& facts) {
     const PinDirections* directions = facts.directions;
     const PinLayers* layers = facts.layers;
     const NameSpelling* names = facts.names;
     if (netPath.empty()) {
-        return ConversionFailure{netLabel, 0,
-                                 "--spef reads the net file back: it cannot be a FIFO or device"};
+        return Failure{netLabel, 0,
+                       "--spef reads the net file back: it cannot be a FIFO or device"};
     }
     // Read a second time: a FIFO would wait for a writer that never comes.
     struct stat status {};
     if (::stat(netPath.c_str(), &status) == 0 && !S_ISREG(status.st_mode)) {
-        return ConversionFailure{netLabel, 0,
-                                 "--spef reads the net file a second time: it must be a regular "
-                                 "file"};
+        return Failure{netLabel, 0,
+                       "--spef reads the net file a second time: it must be a regular "
+                       "file"};
     }
     const ReadFile net(netPath);
-    if (net.fd() < 0) return ConversionFailure{netLabel, 0, std::strerror(errno)};
+    if (net.fd() < 0) return Failure{netLabel, 0, std::strerror(errno)};
     if (treePath.empty()) {
-        return ConversionFailure{treeLabel, 0,
-                                 "--spef reads the tree back: it cannot be a FIFO or device"};
+        return Failure{treeLabel, 0, "--spef reads the tree back: it cannot be a FIFO or device"};
     }
     const ReadFile tree(treePath);
-    if (tree.fd() < 0) return ConversionFailure{treeLabel, 0, std::strerror(errno)};
+    if (tree.fd() < 0) return Failure{treeLabel, 0, std::strerror(errno)};
     NamedTreeReader reader(net.fd(), netLabel, tree.fd(), treeLabel);
     std::string name;
     if (auto failure = reader.readHeader(name)) return failure;
@@ -125,10 +123,10 @@ std::optional<ConversionFailure> writeSpef(const std::string& netPath, const std
         },
         true);
     std::vector<std::unique_ptr<SpefBatch>> spare;
-    std::optional<ConversionFailure> failure;
+    std::optional<Failure> failure;
     const auto retire = [&] {
         auto batch = pipeline.retireOldest();
-        if (!failure && batch->fault) failure = ConversionFailure{netLabel, 0, *batch->fault};
+        if (!failure && batch->fault) failure = Failure{netLabel, 0, *batch->fault};
         if (!failure) out.append(batch->text.contents());
         batch->text.clear();
         batch->fault.reset();
@@ -155,14 +153,16 @@ std::optional<ConversionFailure> writeSpef(const std::string& netPath, const std
     while (pipeline.inFlight() > 0) retire();
     if (!failure && reader.failure()) failure = reader.failure();
     if (failure) return failure;
-    if (!out.flush()) return ConversionFailure{spefLabel, 0, std::strerror(out.error())};
+    if (!out.flush()) return Failure{spefLabel, 0, std::strerror(out.error())};
     return std::nullopt;
 }
 
-std::optional<ConversionFailure> writeSpefFile(
-    const SpefRequest& request, std::optional<ReplacementFile>& file, const std::string& netPath,
-    const std::string& netLabel, const std::string& treePath, const std::string& treeLabel,
-    std::string_view circuit, unsigned jobs, const SpefDesignFacts& facts) {
+std::optional<Failure> writeSpefFile(const SpefRequest& request,
+                                     std::optional<ReplacementFile>& file,
+                                     const std::string& netPath, const std::string& netLabel,
+                                     const std::string& treePath, const std::string& treeLabel,
+                                     std::string_view circuit, unsigned jobs,
+                                     const SpefDesignFacts& facts) {
     const bool standardOutput = request.path == "-";
     if (!standardOutput) {
         file.emplace(request.path);

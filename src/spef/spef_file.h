@@ -33,19 +33,20 @@ struct SpefRequest {
 /// date comes from SOURCE_DATE_EPOCH when it is set (for reproducible files),
 /// else from the clock. `jobs` threads write the nets' text, with an
 /// import's `facts`.
-std::optional<ConversionFailure> writeSpef(const std::string& netPath, const std::string& netLabel,
-                                           const std::string& treePath,
-                                           const std::string& treeLabel, int spefFd,
-                                           const std::string& spefLabel, std::string_view circuit,
-                                           const WireValues& wire, unsigned jobs,
-                                           const SpefDesignFacts& facts = {});
+std::optional<Failure> writeSpef(const std::string& netPath, const std::string& netLabel,
+                                 const std::string& treePath, const std::string& treeLabel,
+                                 int spefFd, const std::string& spefLabel, std::string_view circuit,
+                                 const WireValues& wire, unsigned jobs,
+                                 const SpefDesignFacts& facts = {});
 
 /// What --spef does beside a finished tree: opens `file` as the replacement
 /// of the request's path (unless it is "-", standard output) and writes the
 /// SPEF there, as writeSpef does. The caller commits `file` with the tree.
-std::optional<ConversionFailure> writeSpefFile(
-    const SpefRequest& request, std::optional<ReplacementFile>& file, const std::string& netPath,
-    const std::string& netLabel, const std::string& treePath, const std::string& treeLabel,
-    std::string_view circuit, unsigned jobs, const SpefDesignFacts& facts = {});
+std::optional<Failure> writeSpefFile(const SpefRequest& request,
+                                     std::optional<ReplacementFile>& file,
+                                     const std::string& netPath, const std::string& netLabel,
+                                     const std::string& treePath, const std::string& treeLabel,
+                                     std::string_view circuit, unsigned jobs,
+                                     const SpefDesignFacts& facts = {});
 
 #endif  // VELMORA_SPEF_SPEF_FILE_H_

@@ -88,7 +88,7 @@ SpefReader::SpefReader(int fd, std::string path, double sinkLoad)
       block_(kBlockBytes) {}
 
 bool SpefReader::fail(std::string reason) {
-    if (!failure_) failure_ = ConversionFailure{path_, line_, std::move(reason)};
+    if (!failure_) failure_ = Failure{path_, line_, std::move(reason)};
     return false;
 }
 

@@ -63,7 +63,7 @@ class SpefReader {
 
     /// What was wrong, at its line: a malformed entry, a name missing from
     /// the *NAME_MAP, a file cut short.
-    const std::optional<ConversionFailure>& failure() const { return failure_; }
+    const std::optional<Failure>& failure() const { return failure_; }
 
     std::uint64_t reducedNets() const { return reducedNets_; }
     /// The nets whose *D_NET total differs from the sum of their *CAP
@@ -100,7 +100,7 @@ class SpefReader {
     std::size_t end_ = 0;
     bool atEnd_ = false;
     std::uint64_t line_ = 0;
-    std::optional<ConversionFailure> failure_;
+    std::optional<Failure> failure_;
     std::unordered_map<std::string, std::string> nameMap_;  // "*N" to its name, unescaped
     char delimiter_ = ':';
     double capacitanceScale_ = 1;  // to fF

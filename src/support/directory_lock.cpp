@@ -35,28 +35,27 @@ DirectoryLock::~DirectoryLock() {
     if (fd_ >= 0) ::close(fd_);  // closing releases the lock
 }
 
-std::optional<ConversionFailure> fileInPlaceOfFolder(const std::string& path) {
+std::optional<Failure> fileInPlaceOfFolder(const std::string& path) {
     // The first prefix of the path that exists and is not a folder.
     for (std::size_t slash = path.find('/', 1);; slash = path.find('/', slash + 1)) {
         const std::string prefix = path.substr(0, slash);
         struct stat status {};
         if (::stat(prefix.c_str(), &status) != 0) return std::nullopt;
         if (!S_ISDIR(status.st_mode)) {
-            return ConversionFailure{prefix, 0, "a file where a folder should be"};
+            return Failure{prefix, 0, "a file where a folder should be"};
         }
         if (slash == std::string::npos) return std::nullopt;
     }
 }
 
-ConversionFailure openFailure(const std::string& path, int error) {
+Failure openFailure(const std::string& path, int error) {
     if (error == ENOTDIR) {
         if (auto failure = fileInPlaceOfFolder(path)) return *failure;
     }
     return {path, 0, std::strerror(error)};
 }
 
-std::optional<ConversionFailure> DirectoryLock::lock(const std::string& path, Mode mode,
-                                                     bool missingIsFine) {
+std::optional<Failure> DirectoryLock::lock(const std::string& path, Mode mode, bool missingIsFine) {
     const int fd = lockTarget(path, mode);
     if (fd < 0) {
         const int error = errno;
@@ -65,7 +64,7 @@ std::optional<ConversionFailure> DirectoryLock::lock(const std::string& path, Mo
         if (error == ENOTDIR) {
             if (auto failure = fileInPlaceOfFolder(path)) return failure;
         }
-        return ConversionFailure{path, 0, std::string("cannot lock: ") + std::strerror(error)};
+        return Failure{path, 0, std::string("cannot lock: ") + std::strerror(error)};
     }
     const int operation = mode == Mode::exclusive ? LOCK_EX : LOCK_SH;
     int result = ::flock(fd, operation | LOCK_NB);
@@ -80,7 +79,7 @@ std::optional<ConversionFailure> DirectoryLock::lock(const std::string& path, Mo
     if (result != 0) {
         const int error = errno;
         ::close(fd);
-        return ConversionFailure{path, 0, std::string("cannot lock: ") + std::strerror(error)};
+        return Failure{path, 0, std::string("cannot lock: ") + std::strerror(error)};
     }
     fd_ = fd;
     if (mode == Mode::exclusive) {

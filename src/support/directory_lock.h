@@ -33,8 +33,7 @@ class DirectoryLock {
     /// locked; a file where the folder should be is named as such
     /// (`missingIsFine`: a folder that does not exist, or a file in its
     /// place, is no failure here, and nothing is locked).
-    std::optional<ConversionFailure> lock(const std::string& path, Mode mode,
-                                          bool missingIsFine = false);
+    std::optional<Failure> lock(const std::string& path, Mode mode, bool missingIsFine = false);
 
   private:
     int fd_ = -1;
@@ -43,10 +42,10 @@ class DirectoryLock {
 /// Where `path` (a folder, or a file in one) meets a file where a folder
 /// should be: the reason, naming that file, for a path that fails with
 /// ENOTDIR; nothing when no such file is found.
-std::optional<ConversionFailure> fileInPlaceOfFolder(const std::string& path);
+std::optional<Failure> fileInPlaceOfFolder(const std::string& path);
 
 /// Why `path` could not be opened, given the open's errno: a file where a
 /// folder should be is named as such.
-ConversionFailure openFailure(const std::string& path, int error);
+Failure openFailure(const std::string& path, int error);
 
 #endif  // VELMORA_SUPPORT_DIRECTORY_LOCK_H_

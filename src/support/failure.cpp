@@ -51,7 +51,7 @@ void writeEscaped(std::string_view text) {
 
 }  // namespace
 
-void reportFailure(const ConversionFailure& failure) {
+void reportFailure(const Failure& failure) {
     // Names and words from the files are shown, never their control
     // characters, which a terminal would obey.
     std::fputs("velmora: ", stderr);

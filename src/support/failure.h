@@ -1,5 +1,5 @@
-#ifndef VELMORA_FAILURE_H_
-#define VELMORA_FAILURE_H_
+#ifndef VELMORA_SUPPORT_FAILURE_H_
+#define VELMORA_SUPPORT_FAILURE_H_
 
 #include <cstdint>
 #include <string>
@@ -7,7 +7,7 @@
 
 /// Why a run stopped: the file concerned, the physical line (0 when the
 /// failure concerns the whole file) and the reason, for "file:line: reason".
-struct ConversionFailure {
+struct Failure {
     std::string file;
     std::uint64_t line = 0;
     std::string reason;
@@ -15,7 +15,7 @@ struct ConversionFailure {
 
 /// Writes "velmora: FILE[:LINE]: REASON" and a line feed to standard error,
 /// control characters escaped.
-void reportFailure(const ConversionFailure& failure);
+void reportFailure(const Failure& failure);
 
 /// What a command tells on standard error that is no failure: a summary, a
 /// count, a warning. The same form: "velmora: FILE[:LINE]: TEXT".
@@ -24,4 +24,4 @@ inline void reportNote(const std::string& file, const std::string& text) {
     reportNote(file, 0, text);
 }
 
-#endif  // VELMORA_FAILURE_H_
+#endif  // VELMORA_SUPPORT_FAILURE_H_

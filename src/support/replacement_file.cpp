@@ -194,7 +194,7 @@ void ReplacementFile::createTemporary(const struct stat* existing) {
     }
 }
 
-ConversionFailure ReplacementFile::failure() const {
+Failure ReplacementFile::failure() const {
     return {failurePath_.empty() ? path_ : failurePath_, 0,
             reason_.empty() ? std::strerror(error_ != 0 ? error_ : EIO) : reason_};
 }
@@ -292,7 +292,7 @@ class KeptFile {
 
 }  // namespace
 
-std::optional<ConversionFailure> commitAll(std::initializer_list<ReplacementFile*> files) {
+std::optional<Failure> commitAll(std::initializer_list<ReplacementFile*> files) {
     for (ReplacementFile* file : files) {
         if (file != nullptr && !file->close()) return file->failure();
     }

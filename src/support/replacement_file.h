@@ -62,10 +62,10 @@ class ReplacementFile {
     int error() const { return error_; }
 
     /// What failed: the path concerned and why.
-    ConversionFailure failure() const;
+    Failure failure() const;
 
   private:
-    friend std::optional<ConversionFailure> commitAll(std::initializer_list<ReplacementFile*>);
+    friend std::optional<Failure> commitAll(std::initializer_list<ReplacementFile*>);
 
     void releaseLock();
     void discard();
@@ -95,6 +95,6 @@ class ReplacementFile {
 /// later rename fails, the files already renamed get their old contents back
 /// (or are removed, where there was none), so that the old files stand
 /// together. Returns the first failure.
-std::optional<ConversionFailure> commitAll(std::initializer_list<ReplacementFile*> files);
+std::optional<Failure> commitAll(std::initializer_list<ReplacementFile*> files);
 
 #endif  // VELMORA_SUPPORT_REPLACEMENT_FILE_H_

@@ -23,7 +23,7 @@ struct LineChunk {
     PinCounters start;
     PinCounters end;  // as the conversion of this chunk left them
     OutputBuffer tree{OutputBuffer::kInMemory, OutputBuffer::kMaxReserve};  // grows to fit
-    std::optional<ConversionFailure> failure;
+    std::optional<Failure> failure;
 
     std::string_view lines() const { return {bytes.data() + kScannerLeadIn, size}; }
 

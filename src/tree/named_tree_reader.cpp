@@ -12,9 +12,9 @@ bool NamedTreeReader::nextNetLine(const char*& line) {
     if (run_.empty()) {
         if (!net_.nextLines(run_)) {
             if (!net_.failure().empty()) {
-                failure_ = ConversionFailure{netPath_, 0, net_.failure()};
+                failure_ = Failure{netPath_, 0, net_.failure()};
             } else if (net_.wordTooLong()) {
-                failure_ = ConversionFailure{netPath_, netLine_ + 1, "word too long"};
+                failure_ = Failure{netPath_, netLine_ + 1, "word too long"};
             }
             return false;
         }
@@ -26,9 +26,9 @@ bool NamedTreeReader::nextNetLine(const char*& line) {
 
 bool NamedTreeReader::mismatch(const std::string& what) {
     if (!failure_) {
-        failure_ = ConversionFailure{netPath_, netLine_,
-                                     what + ": this net file and the tree file " + treePath_ +
-                                         " do not pair (convert it again, or see --check)"};
+        failure_ = Failure{netPath_, netLine_,
+                           what + ": this net file and the tree file " + treePath_ +
+                               " do not pair (convert it again, or see --check)"};
     }
     return false;
 }

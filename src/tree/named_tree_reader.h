@@ -28,14 +28,14 @@ class NamedTreeReader {
     NamedTreeReader(int netFd, std::string netPath, int treeFd, std::string treePath);
 
     /// Reads the tree file's header.
-    std::optional<ConversionFailure> readHeader(std::string& circuitName) {
+    std::optional<Failure> readHeader(std::string& circuitName) {
         return tree_.readHeader(circuitName);
     }
 
     /// The next net into `net`; false at the end or on a failure.
     bool next(NamedTree& net);
 
-    const std::optional<ConversionFailure>& failure() const { return failure_; }
+    const std::optional<Failure>& failure() const { return failure_; }
 
   private:
     bool nextNetLine(const char*& line);
@@ -49,7 +49,7 @@ class NamedTreeReader {
     std::string treePath_;
     std::string_view run_;  // lines of the net file not yet taken
     std::uint64_t netLine_ = 0;
-    std::optional<ConversionFailure> failure_;
+    std::optional<Failure> failure_;
     std::vector<bool> sources_;  // of the net being read: whether each pin is a Source
 };
 

@@ -77,7 +77,7 @@ class Converter {
 
     bool stopped() const { return tree_.error() != 0; }
 
-    std::optional<ConversionFailure> line(RecordScanner& scan, std::uint64_t number) {
+    std::optional<Failure> line(RecordScanner& scan, std::uint64_t number) {
         lineNumber_ = number;
         const auto word = scan.word();
         // Sinks and sources come in runs of random length: telling them apart
@@ -110,7 +110,7 @@ class Converter {
         tree_.commit(out);
     }
 
-    std::optional<ConversionFailure> writePin(RecordScanner& scan, bool isSource) {
+    std::optional<Failure> writePin(RecordScanner& scan, bool isSource) {
         scan.word();  // the pin's own name is not part of the tree
         const auto xWord = scan.word();
         const auto yWord = scan.word();
@@ -143,7 +143,7 @@ class Converter {
         return std::nullopt;
     }
 
-    ConversionFailure outOfRange(std::string_view word) const {
+    Failure outOfRange(std::string_view word) const {
         return {netPath_, lineNumber_, "coordinate out of range: '" + std::string(word) + "'"};
     }
 
@@ -163,7 +163,7 @@ class Converter {
 
 }  // namespace
 
-ConversionFailure pinNumbersExhausted(const std::string& netPath, std::uint64_t line) {
+Failure pinNumbersExhausted(const std::string& netPath, std::uint64_t line) {
     return {netPath, line, "pin count out of range: more pins than can be numbered"};
 }
 
@@ -171,17 +171,17 @@ void writeTreeHeader(std::string_view circuitName, OutputBuffer& tree) {
     tree_file::writeHeader(circuitName, tree);
 }
 
-std::optional<ConversionFailure> convertNetToTree(LineReader& net, const std::string& netPath,
-                                                  std::string_view circuitName, OutputBuffer& tree,
-                                                  PinCounters& counters) {
+std::optional<Failure> convertNetToTree(LineReader& net, const std::string& netPath,
+                                        std::string_view circuitName, OutputBuffer& tree,
+                                        PinCounters& counters) {
     writeTreeHeader(circuitName, tree);
     Converter converter(netPath, tree, counters);
     return scanNetLines(net, netPath, converter);
 }
 
-std::optional<ConversionFailure> convertNetLines(std::string_view lines, std::uint64_t lineBefore,
-                                                 const std::string& netPath, OutputBuffer& tree,
-                                                 PinCounters& counters) {
+std::optional<Failure> convertNetLines(std::string_view lines, std::uint64_t lineBefore,
+                                       const std::string& netPath, OutputBuffer& tree,
+                                       PinCounters& counters) {
     Converter converter(netPath, tree, counters);
     return scanLineRun(lines, lineBefore, converter);
 }

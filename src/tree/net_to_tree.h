@@ -28,9 +28,9 @@ struct PinCounters {
 /// first failure: a read error, a word too long to keep, a coordinate out of
 /// range, pin numbers exhausted, or a write error already seen by `tree`
 /// (which the caller reports, as only it knows the tree path).
-std::optional<ConversionFailure> convertNetToTree(LineReader& net, const std::string& netPath,
-                                                  std::string_view circuitName, OutputBuffer& tree,
-                                                  PinCounters& counters);
+std::optional<Failure> convertNetToTree(LineReader& net, const std::string& netPath,
+                                        std::string_view circuitName, OutputBuffer& tree,
+                                        PinCounters& counters);
 
 /// Writes the tree file's three header lines for `circuitName`.
 void writeTreeHeader(std::string_view circuitName, OutputBuffer& tree);
@@ -38,12 +38,12 @@ void writeTreeHeader(std::string_view circuitName, OutputBuffer& tree);
 /// Translates one run of whole lines, as LineReader hands them out, whose
 /// first line is number `lineBefore` + 1, into tree-file lines (no header),
 /// numbering pins with `counters`. Fails as convertNetToTree does.
-std::optional<ConversionFailure> convertNetLines(std::string_view lines, std::uint64_t lineBefore,
-                                                 const std::string& netPath, OutputBuffer& tree,
-                                                 PinCounters& counters);
+std::optional<Failure> convertNetLines(std::string_view lines, std::uint64_t lineBefore,
+                                       const std::string& netPath, OutputBuffer& tree,
+                                       PinCounters& counters);
 
 /// The failure when pin numbers run out, at `line` of the net file.
-ConversionFailure pinNumbersExhausted(const std::string& netPath, std::uint64_t line);
+Failure pinNumbersExhausted(const std::string& netPath, std::uint64_t line);
 
 /// What a run of lines does to the pin counters, found without converting it.
 struct PinTally {

@@ -31,16 +31,13 @@ void convertChunk(const std::string& netPath, LineChunk& chunk) {
 
 }  // namespace
 
-std::optional<ConversionFailure> convertInParallel(int netFd, const std::string& netPath,
-                                                   std::string_view circuitName,
-                                                   const TreeOutput& output, PinCounters& counters,
-                                                   unsigned jobs, std::size_t chunkBytes,
-                                                   NetFileContent* content) {
+std::optional<Failure> convertInParallel(int netFd, const std::string& netPath,
+                                         std::string_view circuitName, const TreeOutput& output,
+                                         PinCounters& counters, unsigned jobs,
+                                         std::size_t chunkBytes, NetFileContent* content) {
     // Chunks' text goes out directly; only the header waits in the buffer.
     OutputBuffer tree(output.fd, OutputBuffer::kMaxReserve);
-    const auto writeFailure = [&] {
-        return ConversionFailure{output.path, 0, std::strerror(tree.error())};
-    };
+    const auto writeFailure = [&] { return Failure{output.path, 0, std::strerror(tree.error())}; };
     writeTreeHeader(circuitName, tree);
 
     LineReader net(netFd, chunkBytes);
@@ -52,7 +49,7 @@ std::optional<ConversionFailure> convertInParallel(int netFd, const std::string&
         jobs - 1, [&netPath](LineChunk& chunk) { convertChunk(netPath, chunk); }, true);
     std::uint64_t lineBefore = 0;
     PinCounters running = counters;
-    std::optional<ConversionFailure> failure;
+    std::optional<Failure> failure;
     bool atEnd = false;
     Writeback writeback(output.fd);
 

@@ -23,11 +23,10 @@ inline constexpr std::size_t kDefaultChunkBytes = std::size_t{256} << 10;
 /// order. At most a fixed number of chunks are in flight, so memory stays
 /// bounded. Returns the first failure in file order, a failed write named by
 /// the tree's path. Throws std::bad_alloc when memory runs out.
-std::optional<ConversionFailure> convertInParallel(int netFd, const std::string& netPath,
-                                                   std::string_view circuitName,
-                                                   const TreeOutput& tree, PinCounters& counters,
-                                                   unsigned jobs,
-                                                   std::size_t chunkBytes = kDefaultChunkBytes,
-                                                   NetFileContent* content = nullptr);
+std::optional<Failure> convertInParallel(int netFd, const std::string& netPath,
+                                         std::string_view circuitName, const TreeOutput& tree,
+                                         PinCounters& counters, unsigned jobs,
+                                         std::size_t chunkBytes = kDefaultChunkBytes,
+                                         NetFileContent* content = nullptr);
 
 #endif  // VELMORA_PARALLEL_CONVERSION_H_

@@ -152,7 +152,7 @@ class NetCollector {
 
     bool stopped() const { return tree_.error() != 0; }
 
-    std::optional<ConversionFailure> line(RecordScanner& scan, std::uint64_t number) {
+    std::optional<Failure> line(RecordScanner& scan, std::uint64_t number) {
         line_ = number;
         const auto word = scan.word();
         if (word.empty()) return std::nullopt;
@@ -178,7 +178,7 @@ class NetCollector {
     }
 
     /// Ends the file: an open net is a fault; the rest is written out.
-    std::optional<ConversionFailure> finish() {
+    std::optional<Failure> finish() {
         grammar_.finish();
         if (auto failure = fault()) return failure;
         submitCurrent();
@@ -208,15 +208,15 @@ class NetCollector {
         }
     };
 
-    std::optional<ConversionFailure> fault() const {
+    std::optional<Failure> fault() const {
         if (limit_) return limit_;
         if (!stop_) return std::nullopt;
-        return ConversionFailure{netPath_, stop_->line,
-                                 faultOf(*stop_) + " (velmora --check " +
-                                     std::string(circuitName_) + " lists them all)"};
+        return Failure{netPath_, stop_->line,
+                       faultOf(*stop_) + " (velmora --check " + std::string(circuitName_) +
+                           " lists them all)"};
     }
 
-    std::optional<ConversionFailure> record(Keyword keyword, RecordScanner& scan) {
+    std::optional<Failure> record(Keyword keyword, RecordScanner& scan) {
         switch (keyword) {
             case Keyword::net: {
                 const auto name = scan.word();
@@ -266,7 +266,7 @@ class NetCollector {
         if (!inNet_ || pending_.finding || stop_) return;
         const std::size_t pinsInNet = current_->pins() - net_.pinBegin;
         if (pinsInNet == maxNetPins_) {
-            limit_ = ConversionFailure{
+            limit_ = Failure{
                 netPath_, line_,
                 "net too large for --topology (over " + std::to_string(maxNetPins_) + " pins)"};
             return;
@@ -342,7 +342,7 @@ class NetCollector {
     FirstFault pending_;
     std::optional<Finding> stop_;
     NetGrammar<FirstFault, Stop> grammar_{pending_, Stop{&stop_}};
-    std::optional<ConversionFailure> limit_;  // a net too large, pins out of numbers
+    std::optional<Failure> limit_;  // a net too large, pins out of numbers
 };
 
 // The start of the last line of `lines` whose record is NET, or npos. The
@@ -417,14 +417,16 @@ constexpr std::size_t kMostCarriedBytes = std::size_t{4} << 20;
 // whole nets on `jobs` threads (the caller's among them), writing their text
 // in file order; pin numbers come from a count of each chunk's pins, as in
 // the star's parallel conversion.
-std::optional<ConversionFailure> convertChunksInParallel(
-    int netFd, const std::string& netPath, std::string_view circuitName, const TreeOutput& output,
-    PinCounters& counters, const Topology& topology, unsigned jobs, std::size_t maxNetPins,
-    std::size_t blockBytes, NetFileContent* content) {
+std::optional<Failure> convertChunksInParallel(int netFd, const std::string& netPath,
+                                               std::string_view circuitName,
+                                               const TreeOutput& output, PinCounters& counters,
+                                               const Topology& topology, unsigned jobs,
+                                               std::size_t maxNetPins, std::size_t blockBytes,
+                                               NetFileContent* content) {
     // Chunks' text goes out directly; only the header waits in the buffer.
     OutputBuffer tree(output.fd, OutputBuffer::kMaxReserve);
     const auto writeFailure = [&](const OutputBuffer& buffer) {
-        return ConversionFailure{output.path, 0, std::strerror(buffer.error())};
+        return Failure{output.path, 0, std::strerror(buffer.error())};
     };
     writeTreeHeader(circuitName, tree);
     Writeback writeback(output.fd);
@@ -441,7 +443,7 @@ std::optional<ConversionFailure> convertChunksInParallel(
     OrderedPipeline<LineChunk> pipeline(jobs - 1,
                                         ChunkJob{netPath, circuitName, topology, maxNetPins}, true);
     std::vector<std::unique_ptr<LineChunk>> spare;
-    std::optional<ConversionFailure> failure;
+    std::optional<Failure> failure;
     std::uint64_t lineBefore = 0;
     PinCounters running = counters;
     Carry carry;
@@ -530,17 +532,18 @@ std::optional<ConversionFailure> convertChunksInParallel(
 
 }  // namespace
 
-std::optional<ConversionFailure> convertWithTopology(
-    int netFd, const std::string& netPath, std::string_view circuitName, const TreeOutput& output,
-    PinCounters& counters, const Topology& topology, unsigned jobs, std::size_t maxNetPins,
-    std::size_t blockBytes, NetFileContent* content) {
+std::optional<Failure> convertWithTopology(int netFd, const std::string& netPath,
+                                           std::string_view circuitName, const TreeOutput& output,
+                                           PinCounters& counters, const Topology& topology,
+                                           unsigned jobs, std::size_t maxNetPins,
+                                           std::size_t blockBytes, NetFileContent* content) {
     if (jobs > 1) {
         return convertChunksInParallel(netFd, netPath, circuitName, output, counters, topology,
                                        jobs, maxNetPins, blockBytes, content);
     }
     OutputBuffer tree(output.fd);
     writeTreeHeader(circuitName, tree);
-    std::optional<ConversionFailure> failure;
+    std::optional<Failure> failure;
     {
         LineReader net(netFd, blockBytes != 0 ? blockBytes : LineReader::kDefaultBlockSize);
         net.watchContent(content);
@@ -550,7 +553,7 @@ std::optional<ConversionFailure> convertWithTopology(
         if (!failure && tree.error() == 0) failure = collector.finish();
     }
     if (tree.error() != 0 || (!failure && !tree.flush())) {
-        return ConversionFailure{output.path, 0, std::strerror(tree.error())};
+        return Failure{output.path, 0, std::strerror(tree.error())};
     }
     return failure;
 }

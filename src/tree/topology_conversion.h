@@ -33,12 +33,12 @@ inline constexpr std::size_t kMaxTopologyNetPins = kMaxSparsePoints;
 /// `blockBytes`, if not 0, is the size of the blocks read (and of the chunks,
 /// with several jobs) in place of the defaults: for tests, which make many
 /// blocks of a small file.
-std::optional<ConversionFailure> convertWithTopology(int netFd, const std::string& netPath,
-                                                     std::string_view circuitName,
-                                                     const TreeOutput& tree, PinCounters& counters,
-                                                     const Topology& topology, unsigned jobs,
-                                                     std::size_t maxNetPins = kMaxTopologyNetPins,
-                                                     std::size_t blockBytes = 0,
-                                                     NetFileContent* content = nullptr);
+std::optional<Failure> convertWithTopology(int netFd, const std::string& netPath,
+                                           std::string_view circuitName, const TreeOutput& tree,
+                                           PinCounters& counters, const Topology& topology,
+                                           unsigned jobs,
+                                           std::size_t maxNetPins = kMaxTopologyNetPins,
+                                           std::size_t blockBytes = 0,
+                                           NetFileContent* content = nullptr);
 
 #endif  // VELMORA_TREE_TOPOLOGY_CONVERSION_H_

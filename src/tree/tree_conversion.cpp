@@ -7,11 +7,10 @@
 #include "tree/parallel_conversion.h"
 #include "tree/topology_conversion.h"
 
-std::optional<ConversionFailure> convertNetFile(int netFd, const std::string& netPath, int treeFd,
-                                                const std::string& treePath,
-                                                std::string_view circuitName, unsigned jobs,
-                                                const Topology& topology, PinCounters& counters,
-                                                NetFileContent* content) {
+std::optional<Failure> convertNetFile(int netFd, const std::string& netPath, int treeFd,
+                                      const std::string& treePath, std::string_view circuitName,
+                                      unsigned jobs, const Topology& topology,
+                                      PinCounters& counters, NetFileContent* content) {
     const TreeOutput output{treeFd, treePath};
     if (topology.kind != Topology::Kind::star) {
         return convertWithTopology(netFd, netPath, circuitName, output, counters, topology, jobs,
@@ -29,7 +28,7 @@ std::optional<ConversionFailure> convertNetFile(int netFd, const std::string& ne
     // A failed write stops the conversion, so it is the failure to report;
     // after any other failure nothing more is written.
     if (tree.error() != 0 || (!failure && !tree.flush())) {
-        return ConversionFailure{treePath, 0, std::strerror(tree.error())};
+        return Failure{treePath, 0, std::strerror(tree.error())};
     }
     return failure;
 }

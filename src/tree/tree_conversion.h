@@ -14,10 +14,9 @@
 /// or the trees that `topology` names. Numbers pins with `counters`. Returns
 /// the first failure; the caller commits or discards the tree file. With
 /// `content`, notes whether the net file held text and a NET record.
-std::optional<ConversionFailure> convertNetFile(int netFd, const std::string& netPath, int treeFd,
-                                                const std::string& treePath,
-                                                std::string_view circuitName, unsigned jobs,
-                                                const Topology& topology, PinCounters& counters,
-                                                NetFileContent* content = nullptr);
+std::optional<Failure> convertNetFile(int netFd, const std::string& netPath, int treeFd,
+                                      const std::string& treePath, std::string_view circuitName,
+                                      unsigned jobs, const Topology& topology,
+                                      PinCounters& counters, NetFileContent* content = nullptr);
 
 #endif  // VELMORA_TREE_TREE_CONVERSION_H_

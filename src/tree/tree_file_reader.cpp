@@ -25,7 +25,7 @@ TreeFileReader::TreeFileReader(int fd, std::string path)
     : input_(fd, InputStream::namedGzip(path)), path_(std::move(path)), block_(kBlockBytes) {}
 
 bool TreeFileReader::fail(const std::string& reason) {
-    if (!failure_) failure_ = ConversionFailure{path_, line_, reason};
+    if (!failure_) failure_ = Failure{path_, line_, reason};
     return false;
 }
 
@@ -63,7 +63,7 @@ bool TreeFileReader::nextLine(std::string& line) {
     }
 }
 
-std::optional<ConversionFailure> TreeFileReader::readHeader(std::string& circuitName) {
+std::optional<Failure> TreeFileReader::readHeader(std::string& circuitName) {
     std::string line;
     if (!nextLine(line) || line.rfind(tree_file::kCircuit, 0) != 0) {
         if (!failure_) fail("not a tree file: the first line must be 'Circuit<TAB>NAME'");

@@ -32,7 +32,7 @@ class TreeFileReader {
     TreeFileReader(int fd, std::string path);
 
     /// Reads the header ("Circuit NAME", the column line, an empty line).
-    std::optional<ConversionFailure> readHeader(std::string& circuitName);
+    std::optional<Failure> readHeader(std::string& circuitName);
 
     /// Reads the next tree into `name` and `nodes`: from a TREE line to
     /// ENDTREE, the next TREE line or the end of the file. Pin lines outside
@@ -42,7 +42,7 @@ class TreeFileReader {
     bool nextNet(std::string& name, std::vector<TreeNode>& nodes, std::uint64_t& strayPins);
 
     /// A failure at `line` of this file, for faults found in a whole tree.
-    ConversionFailure failureAt(std::uint64_t line, std::string reason) const {
+    Failure failureAt(std::uint64_t line, std::string reason) const {
         return {path_, line, std::move(reason)};
     }
 
@@ -52,7 +52,7 @@ class TreeFileReader {
     bool sawTree() const { return sawTree_; }
 
     /// Why reading stopped early, if it did.
-    const std::optional<ConversionFailure>& failure() const { return failure_; }
+    const std::optional<Failure>& failure() const { return failure_; }
 
   private:
     bool nextLine(std::string& line);
@@ -66,7 +66,7 @@ class TreeFileReader {
     std::size_t end_ = 0;
     bool atEnd_ = false;
     std::uint64_t line_ = 0;
-    std::optional<ConversionFailure> failure_;
+    std::optional<Failure> failure_;
     std::optional<std::string> pendingTree_;
     bool records_ = false;
     bool sawTree_ = false;  // a TREE line that ended the tree before it
