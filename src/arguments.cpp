@@ -1,5 +1,7 @@
 #include "arguments.h"
 
+#include "support/number_text.h"
+
 #include "options.h"
 
 #include <algorithm>
@@ -65,16 +67,10 @@ std::optional<RcValues> parseRc(std::string_view text) {
     std::size_t count = 0;
     while (count < 4) {
         const std::size_t comma = text.find(',');
-        const std::string part(text.substr(0, comma));
-        char* end = nullptr;
-        errno = 0;
-        const double value = part.empty() ? -1 : std::strtod(part.c_str(), &end);
         // Out of a double's range (overflowing, or a value that is not 0
         // read as 0) it would give wrong delays.
-        if (part.empty() || end != part.c_str() + part.size() || !(value >= 0) ||
-            !std::isfinite(value) || value > 1e300 || errno == ERANGE) {
-            return std::nullopt;
-        }
+        const double value = numberOf(text.substr(0, comma)).value_or(-1);
+        if (!(value >= 0) || value > 1e300) return std::nullopt;
         values[count++] = value;
         if (comma == std::string_view::npos) break;
         text.remove_prefix(comma + 1);
@@ -91,14 +87,9 @@ std::optional<std::array<std::int64_t, 4>> parseWindow(std::string_view text) {
     for (std::size_t k = 0; k < 4; ++k) {
         const std::size_t comma = text.find(',');
         if ((comma == std::string_view::npos) != (k == 3)) return std::nullopt;
-        const std::string part(text.substr(0, comma));
-        char* end = nullptr;
-        const double value = std::strtod(part.c_str(), &end);
-        if (part.empty() || end != part.c_str() + part.size() || !std::isfinite(value) ||
-            std::fabs(value) > 214748.3647) {
-            return std::nullopt;
-        }
-        window[k] = std::llround(value * 10000);
+        const auto value = numberOf(text.substr(0, comma));
+        if (!value || std::fabs(*value) > 214748.3647) return std::nullopt;
+        window[k] = std::llround(*value * 10000);
         if (comma != std::string_view::npos) text.remove_prefix(comma + 1);
     }
     if (window[0] >= window[2] || window[1] >= window[3]) return std::nullopt;
@@ -109,13 +100,8 @@ std::optional<std::array<std::int64_t, 4>> parseWindow(std::string_view text) {
 bool windowBeyondLimit(std::string_view text) {
     for (std::size_t start = 0; start <= text.size();) {
         const std::size_t comma = std::min(text.find(',', start), text.size());
-        const std::string part(text.substr(start, comma - start));
-        char* end = nullptr;
-        const double value = std::strtod(part.c_str(), &end);
-        if (!part.empty() && end == part.c_str() + part.size() && std::isfinite(value) &&
-            std::fabs(value) > 214748.3647) {
-            return true;
-        }
+        const auto value = numberOf(text.substr(start, comma - start));
+        if (value && std::fabs(*value) > 214748.3647) return true;
         start = comma + 1;
     }
     return false;

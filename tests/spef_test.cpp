@@ -474,11 +474,11 @@ TEST(SpefCommand, WireLayersAndLayerFileErrors) {
              {"metal3,metal2", "coupling 1e308\n",
               "layers.rc:1: '1e308' is beyond the largest coupling value, 1000"},
              {"metal3,metal2", "routing metal3 1e308 0.05\n",
-              "layers.rc:1: '1e308' is beyond the largest routing value, 1e+06"},
+              "layers.rc:1: '1e308' is beyond the largest routing value, 1000000"},
              {"metal3,metal2", "routing metal3 1 1e300\n",
-              "layers.rc:1: '1e300' is beyond the largest routing value, 1e+06"},
+              "layers.rc:1: '1e300' is beyond the largest routing value, 1000000"},
              {"metal3,metal2", "via-scale 1e308\n",
-              "layers.rc:1: '1e308' is beyond the largest via-scale value, 1e+06"},
+              "layers.rc:1: '1e308' is beyond the largest via-scale value, 1000000"},
              {"metal3,metal2", "cut via1 1e10\n",
               "layers.rc:1: '1e10' is beyond the largest cut value, 1e+09"}}) {
         const auto result = run(layers, file);

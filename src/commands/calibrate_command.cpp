@@ -1,5 +1,7 @@
 #include "commands/calibrate_command.h"
 
+#include "support/number_text.h"
+
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -38,16 +40,10 @@
 
 namespace {
 
-std::string figure(double value) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%.9g", value);
-    return text;
-}
-
 // A value as the layer file holds it, so that the figures measured are those
 // of the file written.
 double asWritten(double value) {
-    return std::strtod(figure(value).c_str(), nullptr);
+    return numberOf(figureText(value)).value_or(value);
 }
 
 class Calibration {
@@ -441,29 +437,26 @@ class Calibration {
                 "R_OHM_PER_UM C_FF_PER_UM\n";
         for (std::size_t k = 0; k < stack_.size(); ++k) {
             if (!routing(k) || length_[k] == 0) continue;
-            text += "#   " + names_[k] + " " + figure(length_[k] / routedLength_) + " " +
-                    figure(fitR_[k]) + " " + figure(fitC_[k]) + "\n";
+            text += "#   " + names_[k] + " " + figureText(length_[k] / routedLength_) + " " +
+                    figureText(fitR_[k]) + " " + figureText(fitC_[k]) + "\n";
         }
         for (const std::string* layer : {&horizontal_, &vertical_}) {
             const auto& wire = calibrated_.routing.at(*layer);
-            text += "routing " + *layer + " " + figure(wire.resistance) + " " +
-                    figure(wire.capacitance) + "\n";
+            text += "routing " + *layer + " " + figureText(wire.resistance) + " " +
+                    figureText(wire.capacitance) + "\n";
         }
         for (std::size_t k = 0; k < stack_.size(); ++k) {
             const auto found = calibrated_.cut.find(names_[k]);
             if (cut(k) && found != calibrated_.cut.end())
-                text += "cut " + names_[k] + " " + figure(found->second) + "\n";
+                text += "cut " + names_[k] + " " + figureText(found->second) + "\n";
         }
         text += "# the routed vias' ohms over those the estimate's via model gives\n";
-        text += "via-scale " + figure(*calibrated_.viaScale) + "\n";
+        text += "via-scale " + figureText(*calibrated_.viaScale) + "\n";
         return text;
     }
 
     void line(const std::string& key, const std::string& value) {
-        out_.append(key);
-        out_.append("\t");
-        out_.append(value);
-        out_.append("\n");
+        out_.append(keyValueLine(key, value));
     }
 
     void writeFigures() {
@@ -471,41 +464,41 @@ class Calibration {
         for (std::size_t k = 0; k < stack_.size(); ++k) vias += cut(k) ? vias_[k] : 0;
         line("nets_routed", std::to_string(routes_.nets()));
         line("pins", std::to_string(pins_));
-        line("routed_length", figure(routedLength_));
-        line("tree_length", figure(treeLength_));
-        line("vias_per_pin", figure(pins_ > 0 ? vias / double(pins_) : 0));
+        line("routed_length", figureText(routedLength_));
+        line("tree_length", figureText(treeLength_));
+        line("vias_per_pin", figureText(pins_ > 0 ? vias / double(pins_) : 0));
         line("horizontal", horizontal_);
         line("vertical", vertical_);
         for (std::size_t k = 0; k < stack_.size(); ++k) {
             const bool used = length_[k] > 0 || vias_[k] > 0;
             if (!used) continue;
             if (routing(k)) {
-                line("layer_" + names_[k] + "_share", figure(length_[k] / routedLength_));
-                line("layer_" + names_[k] + "_r", figure(fitR_[k]));
-                line("layer_" + names_[k] + "_c", figure(fitC_[k]));
+                line("layer_" + names_[k] + "_share", figureText(length_[k] / routedLength_));
+                line("layer_" + names_[k] + "_r", figureText(fitR_[k]));
+                line("layer_" + names_[k] + "_c", figureText(fitC_[k]));
                 if (!partialR_.empty()) {
-                    line("layer_" + names_[k] + "_r_r_squared", figure(partialR_[k]));
-                    line("layer_" + names_[k] + "_c_r_squared", figure(partialC_[k]));
+                    line("layer_" + names_[k] + "_r_r_squared", figureText(partialR_[k]));
+                    line("layer_" + names_[k] + "_c_r_squared", figureText(partialC_[k]));
                 }
             } else if (cut(k)) {
                 line("cut_" + names_[k] + "_vias_per_pin",
-                     figure(pins_ > 0 ? vias_[k] / double(pins_) : 0));
-                line("cut_" + names_[k] + "_r", figure(fitR_[k]));
+                     figureText(pins_ > 0 ? vias_[k] / double(pins_) : 0));
+                line("cut_" + names_[k] + "_r", figureText(fitR_[k]));
                 if (!partialR_.empty())
-                    line("cut_" + names_[k] + "_r_r_squared", figure(partialR_[k]));
+                    line("cut_" + names_[k] + "_r_r_squared", figureText(partialR_[k]));
             }
         }
         if (!request_.extracted.empty()) {
             line("nets_fitted", std::to_string(matched_));
             line("nets_left_out", std::to_string(leftOut_));
-            line("fit_c_r_squared", figure(rSquaredC_));
-            line("fit_r_r_squared", figure(rSquaredR_));
-            line("fit_c_rms_log", figure(rmsLogC_));
-            line("fit_r_rms_log", figure(rmsLogR_));
+            line("fit_c_r_squared", figureText(rSquaredC_));
+            line("fit_r_r_squared", figureText(rSquaredR_));
+            line("fit_c_rms_log", figureText(rmsLogC_));
+            line("fit_r_rms_log", figureText(rmsLogR_));
         }
-        line("vias_routed_ohms", figure(routedVias_));
-        line("vias_estimated_ohms", figure(estimatedVias_));
-        line("via_scale", figure(*calibrated_.viaScale));
+        line("vias_routed_ohms", figureText(routedVias_));
+        line("vias_estimated_ohms", figureText(estimatedVias_));
+        line("via_scale", figureText(*calibrated_.viaScale));
     }
 
     // The estimate against the extraction, with the LEF's values and with
@@ -540,8 +533,8 @@ class Calibration {
             for (const auto& [name, statistics] : kinds) {
                 const auto median = statistics->percentile(0.5);
                 const auto rms = statistics->rmsLog();
-                line(std::string(name) + "_median" + when[k], median ? figure(*median) : "-");
-                line(std::string(name) + "_rms_log" + when[k], rms ? figure(*rms) : "-");
+                line(std::string(name) + "_median" + when[k], median ? figureText(*median) : "-");
+                line(std::string(name) + "_rms_log" + when[k], rms ? figureText(*rms) : "-");
             }
         }
         return std::nullopt;

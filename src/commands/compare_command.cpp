@@ -1,5 +1,7 @@
 #include "commands/compare_command.h"
 
+#include "support/number_text.h"
+
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -280,10 +282,7 @@ class Comparison {
     }
 
     void line(const std::string& key, const std::string& value) {
-        out_.append(key);
-        out_.append("\t");
-        out_.append(value);
-        out_.append("\n");
+        out_.append(keyValueLine(key, value));
     }
 
     void names(const std::string& key, const Unmatched& unmatched) {

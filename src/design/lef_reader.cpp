@@ -1,5 +1,7 @@
 #include "design/lef_reader.h"
 
+#include "support/number_text.h"
+
 #include "design/via_shape.h"
 
 #include <fcntl.h>
@@ -205,14 +207,7 @@ class LefReader {
         return realOf(std::string(in_.expect(what)));
     }
 
-    static std::optional<double> realOf(const std::string& word) {
-        char* end = nullptr;
-        const double value = std::strtod(word.c_str(), &end);
-        if (word.empty() || end != word.c_str() + word.size() || !std::isfinite(value)) {
-            return std::nullopt;
-        }
-        return value;
-    }
+    static std::optional<double> realOf(const std::string& word) { return numberOf(word); }
 
     void skipSection(std::string_view word) {
         if (keywordIs(word, "BEGINEXT")) return in_.skipExtension();

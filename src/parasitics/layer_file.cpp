@@ -1,5 +1,7 @@
 #include "parasitics/layer_file.h"
 
+#include "support/number_text.h"
+
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -39,10 +41,10 @@ std::optional<std::string> readText(const std::string& path, std::string& text) 
     return std::nullopt;
 }
 
-bool numberOf(const std::string& word, double& value) {
-    char* end = nullptr;
-    value = std::strtod(word.c_str(), &end);
-    return !word.empty() && end == word.c_str() + word.size() && std::isfinite(value) && value >= 0;
+bool valueOf(const std::string& word, double& value) {
+    const auto number = numberOf(word);
+    value = number.value_or(-1);
+    return number && value >= 0;
 }
 
 // The largest value each keyword takes: far beyond any technology's, and
@@ -53,12 +55,6 @@ double largestOf(const std::string& keyword) {
     if (keyword == "permittivity") return 1e4;
     if (keyword == "via-scale") return 1e6;
     return 1e3;  // coupling
-}
-
-std::string figureText(double value) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%g", value);
-    return text;
 }
 
 }  // namespace
@@ -97,7 +93,7 @@ std::optional<Failure> readLayerFile(const std::string& path, const CellLibrary&
         double values[2] = {0, 0};
         for (std::size_t k = wanted == 2 ? 1 : 2; k < wanted; ++k) {
             double& value = values[k - (wanted == 2 ? 1 : 2)];
-            if (!numberOf(words[k], value)) {
+            if (!valueOf(words[k], value)) {
                 return fail("'" + words[k] + "' is not a finite number of at least 0");
             }
             if (value > largestOf(keyword)) {

@@ -1,5 +1,7 @@
 #include "parasitics/wire_model.h"
 
+#include "support/number_text.h"
+
 #include "parasitics/wire_network.h"
 
 #include <algorithm>
@@ -10,12 +12,6 @@ namespace {
 
 const char* directionWord(LayerValues::Direction direction) {
     return direction == LayerValues::Direction::horizontal ? "HORIZONTAL" : "VERTICAL";
-}
-
-std::string figure(double value) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%.9g", value);
-    return text;
 }
 
 // The layers by their place in the stack.
@@ -79,7 +75,7 @@ std::size_t pinsLayer(const CellLibrary& library,
 
 std::string ohmsText(double ohms, const std::string& missing) {
     return std::isnan(ohms) ? "no value (" + missing + " without RESISTANCE)"
-                            : figure(ohms) + " ohm";
+                            : figureText(ohms) + " ohm";
 }
 
 std::optional<Failure> viasOfLayers(const CellLibrary& library, const WireLayerRequest& request,
@@ -113,8 +109,9 @@ std::optional<Failure> viasOfLayers(const CellLibrary& library, const WireLayerR
                   ohmsText(vias.toHorizontal[from], vias.missingToHorizontal[from]) + ", to " +
                   request.vertical + " " +
                   ohmsText(vias.toVertical[from], vias.missingToVertical[from]);
-    notes.push_back("vias: from " + lowest + "; at a bend " + figure(vias.bend) + " ohm" +
-                    (scale != 1 ? " (via-scale " + figure(scale) + " applied)" : std::string()));
+    notes.push_back(
+        "vias: from " + lowest + "; at a bend " + figureText(vias.bend) + " ohm" +
+        (scale != 1 ? " (via-scale " + figureText(scale) + " applied)" : std::string()));
     return std::nullopt;
 }
 
@@ -282,7 +279,7 @@ std::optional<Failure> wireValuesOfLayers(const CellLibrary& library,
             if (k == 0 || name != *names[0]) layerFaults.push_back(name + ": " + *missing);
         }
         said += std::string(k == 0 ? " horizontal " : "; vertical ") + name + " R " +
-                figure(resistance[k]) + " ohm, C " + figure(capacitance[k]) + " fF";
+                figureText(resistance[k]) + " ohm, C " + figureText(capacitance[k]) + " fF";
     }
     if (auto failure = missingValues(library, request, layerFaults, *layers[0], *layers[1])) {
         return failure;

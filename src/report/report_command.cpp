@@ -15,6 +15,7 @@
 #include "support/directory_lock.h"
 #include "support/failure.h"
 #include "support/net_filter.h"
+#include "support/number_text.h"
 #include "support/output_buffer.h"
 #include "support/standard_output.h"
 #include "support/tsv_field.h"
@@ -63,7 +64,7 @@ void writeNetLine(OutputBuffer& out, const std::string& name, const TreeFigures&
     }
     if (elmore) {
         out.append("\t");
-        out.append(delayTextOf(figures.elmore));
+        out.append(figureText(figures.elmore));
     }
     out.append("\n");
 }
@@ -77,7 +78,7 @@ void writeSummary(OutputBuffer& out, const std::string& circuit, const Summary& 
         std::to_string(s.pins) + "\nbranch_points\t" + std::to_string(s.branchPoints) +
         "\nwirelength\t" + netUnitsText(s.wirelength) + "\nhpwl\t" + netUnitsText(s.hpwl) +
         "\nwirelength_per_hpwl\t" + ratio + "\nradius_max\t" + netUnitsText(s.radiusMax) + "\n";
-    if (elmore) text += "elmore_max\t" + delayTextOf(s.elmoreMax) + "\n";
+    if (elmore) text += "elmore_max\t" + figureText(s.elmoreMax) + "\n";
     out.append(text);
 }
 
@@ -202,7 +203,7 @@ ReportStatus reportNamed(const ReportRequest& request, const std::string& treePa
             out.append(netUnitsText(perNode.pathLength[i]));
             if (delays) {
                 out.append("\t");
-                out.append(delayTextOf(perNode.delay[i]));
+                out.append(figureText(perNode.delay[i]));
             }
             out.append("\n");
         }

@@ -1,5 +1,7 @@
 #include "spef/spef_reader.h"
 
+#include "support/number_text.h"
+
 #include <algorithm>
 #include <charconv>
 #include <cmath>
@@ -26,10 +28,9 @@ bool isMapIndex(std::string_view word) {
 
 // A whole word that is a finite number, into `value`.
 bool isNumber(std::string_view word, double& value) {
-    if (!word.empty() && word[0] == '+') word.remove_prefix(1);
-    const auto [end, error] = std::from_chars(word.data(), word.data() + word.size(), value);
-    return !word.empty() && error == std::errc() && end == word.data() + word.size() &&
-           std::isfinite(value);
+    const auto number = numberOf(word);
+    if (number) value = *number;
+    return number.has_value();
 }
 
 // "'WORD' REST", built by appending (GCC 12 warns, wrongly, on "'" + word).
@@ -61,13 +62,8 @@ bool isHeaderKeyword(std::string_view word) {
 // femtofarads or ohms.
 std::optional<double> unitScale(std::string_view number, std::string_view unit,
                                 std::initializer_list<std::pair<std::string_view, double>> units) {
-    const std::string text(number);
-    char* end = nullptr;
-    const double multiplier = std::strtod(text.c_str(), &end);
-    if (text.empty() || end != text.c_str() + text.size() || !(multiplier > 0) ||
-        !std::isfinite(multiplier)) {
-        return std::nullopt;
-    }
+    const double multiplier = numberOf(number).value_or(0);
+    if (!(multiplier > 0)) return std::nullopt;
     for (const auto& [name, scale] : units) {
         if (unit.size() == name.size() &&
             std::equal(unit.begin(), unit.end(), name.begin(), [](char a, char b) {

@@ -1,5 +1,7 @@
 #include "tree/tree_figures.h"
 
+#include "support/number_text.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -13,12 +15,6 @@ constexpr std::size_t kRoot = std::numeric_limits<std::size_t>::max();
 constexpr std::size_t kOutside = kRoot - 1;
 
 }  // namespace
-
-std::string delayTextOf(double value) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%.9g", value);
-    return text;
-}
 
 std::int64_t edgeLength(const TreeNode& a, const TreeNode& b) {
     return std::llabs(std::int64_t{a.x} - b.x) + std::llabs(std::int64_t{a.y} - b.y);
@@ -154,15 +150,15 @@ std::optional<TreeFault> measureTree(const std::vector<TreeNode>& nodes,
             // wrong number printed as if right.
             if (step == 0 && elmore->resistance > 0 && length > 0 && load > 0) {
                 return TreeFault{nodes[i].line, "the Elmore delay underflows to 0 (R " +
-                                                    delayTextOf(elmore->resistance) + ", C " +
-                                                    delayTextOf(elmore->capacitance) + ")"};
+                                                    figureText(elmore->resistance) + ", C " +
+                                                    figureText(elmore->capacitance) + ")"};
             }
             delay[i] = delay[parent[i]] + step;
         }
         if (!std::isfinite(delay[i]) || !std::isfinite(below[i])) {
             return TreeFault{nodes[i].line, "the Elmore delay overflows to infinity (R " +
-                                                delayTextOf(elmore->resistance) + ", C " +
-                                                delayTextOf(elmore->capacitance) + ")"};
+                                                figureText(elmore->resistance) + ", C " +
+                                                figureText(elmore->capacitance) + ")"};
         }
         if (nodes[i].type == TreeNode::Type::sink && fromSource[i]) {
             figures.elmore = std::max(figures.elmore, delay[i]);

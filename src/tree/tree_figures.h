@@ -67,9 +67,6 @@ std::optional<TreeFault> measureTree(const std::vector<TreeNode>& nodes,
                                      const ElmoreParameters* elmore, TreeFigures& figures,
                                      NodeFigures* perNode = nullptr);
 
-/// A delay or an RC value as the report writes it: 9 significant digits.
-std::string delayTextOf(double value);
-
 /// A length in tree units as net-file units, exactly: the value / 10000 with
 /// four decimals ("12.3450", "-0.0001").
 std::string netUnitsText(std::int64_t treeUnits);
