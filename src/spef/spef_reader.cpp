@@ -78,10 +78,9 @@ std::optional<double> unitScale(std::string_view number, std::string_view unit,
 }  // namespace
 
 SpefReader::SpefReader(int fd, std::string path, double sinkLoad)
-    : input_(fd, InputStream::namedGzip(path)),
+    : lines_(fd, InputStream::namedGzip(path), kBlockBytes - 1),
       path_(std::move(path)),
-      sinkLoad_(sinkLoad),
-      block_(kBlockBytes) {}
+      sinkLoad_(sinkLoad) {}
 
 bool SpefReader::fail(std::string reason) {
     if (!failure_) failure_ = Failure{path_, line_, std::move(reason)};
@@ -93,31 +92,14 @@ bool SpefReader::fail(std::string reason) {
 bool SpefReader::nextLine() {
     for (;;) {
         if (failure_) return false;
-        const char* start = block_.data() + begin_;
-        const void* found = std::memchr(start, '\n', end_ - begin_);
-        std::size_t length;
-        if (found != nullptr) {
-            length = static_cast<std::size_t>(static_cast<const char*>(found) - start);
-        } else if (atEnd_) {
-            if (begin_ == end_) return false;
-            length = end_ - begin_;  // a last line without its line feed
-        } else {
-            // Move what is left to the front and read more.
-            std::memmove(block_.data(), start, end_ - begin_);
-            end_ -= begin_;
-            begin_ = 0;
-            if (end_ == block_.size()) {
-                ++line_;
-                return fail("line longer than 1 MiB");
-            }
-            const ssize_t got = input_.read(block_.data() + end_, block_.size() - end_);
-            if (got < 0) return fail(input_.failure());
-            if (got == 0) atEnd_ = true;
-            end_ += static_cast<std::size_t>(got);
-            continue;
-        }
-        ++line_;
-        begin_ += std::min(length + 1, end_ - begin_);
+        std::string_view text;
+        const BlockLines::Result result = lines_.next(text);
+        line_ = lines_.lines();
+        if (result == BlockLines::Result::end) return false;
+        if (result == BlockLines::Result::tooLong) return fail("line longer than 1 MiB");
+        if (result == BlockLines::Result::failed) return fail(lines_.failure());
+        const char* start = text.data();
+        std::size_t length = text.size();
         // A UTF-8 byte-order mark before the first line is no text.
         if (line_ == 1 && length >= 3 && std::memcmp(start, "\xEF\xBB\xBF", 3) == 0) {
             start += 3;

@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "support/block_lines.h"
 #include "support/failure.h"
 #include "support/input_stream.h"
 
@@ -92,13 +93,9 @@ class SpefReader {
     enum class Section { head, conn, cap, res, skipped };
     void measure(SpefNetFigures& net);
 
-    InputStream input_;
+    BlockLines lines_;
     std::string path_;
     double sinkLoad_;
-    std::vector<char> block_;
-    std::size_t begin_ = 0;  // of the unread bytes in block_
-    std::size_t end_ = 0;
-    bool atEnd_ = false;
     std::uint64_t line_ = 0;
     std::optional<Failure> failure_;
     std::unordered_map<std::string, std::string> nameMap_;  // "*N" to its name, unescaped

@@ -11,8 +11,6 @@
 
 namespace {
 
-constexpr std::size_t kBlockBytes = std::size_t{1} << 16;
-
 bool parseNumber(std::string_view text, std::int32_t& value) {
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
     return error == std::errc() && end == text.data() + text.size() && !text.empty() &&
@@ -22,7 +20,7 @@ bool parseNumber(std::string_view text, std::int32_t& value) {
 }  // namespace
 
 TreeFileReader::TreeFileReader(int fd, std::string path)
-    : input_(fd, InputStream::namedGzip(path)), path_(std::move(path)), block_(kBlockBytes) {}
+    : lines_(fd, InputStream::namedGzip(path), kMaxLineBytes), path_(std::move(path)) {}
 
 bool TreeFileReader::fail(const std::string& reason) {
     if (!failure_) failure_ = Failure{path_, line_, reason};
@@ -30,37 +28,23 @@ bool TreeFileReader::fail(const std::string& reason) {
 }
 
 bool TreeFileReader::nextLine(std::string& line) {
-    line.clear();
-    for (;;) {
-        const char* start = block_.data() + begin_;
-        const void* feed = std::memchr(start, '\n', end_ - begin_);
-        const std::size_t take =
-            feed != nullptr ? static_cast<std::size_t>(static_cast<const char*>(feed) - start)
-                            : end_ - begin_;
-        if (line.size() + take > kMaxLineBytes) {
-            ++line_;
-            return fail("line too long (over " + std::to_string(kMaxLineBytes) + " bytes)");
-        }
-        line.append(start, take);
-        if (feed != nullptr) {
-            begin_ += take + 1;
-            ++line_;
+    std::string_view text;
+    switch (lines_.next(text)) {
+        case BlockLines::Result::line:
+            line_ = lines_.lines();
+            line.assign(text);
             return true;
-        }
-        begin_ = end_ = 0;
-        if (atEnd_) {
-            if (line.empty()) return false;
-            ++line_;
-            return true;  // a last line without its line feed
-        }
-        const ssize_t got = input_.read(block_.data(), block_.size());
-        if (got < 0) {
+        case BlockLines::Result::end:
+            line.clear();
+            return false;
+        case BlockLines::Result::tooLong:
+            line_ = lines_.lines();
+            return fail("line too long (over " + std::to_string(kMaxLineBytes) + " bytes)");
+        case BlockLines::Result::failed:
             line_ = 0;
-            return fail(input_.failure());
-        }
-        if (got == 0) atEnd_ = true;
-        end_ = static_cast<std::size_t>(got);
+            return fail(lines_.failure());
     }
+    return false;
 }
 
 std::optional<Failure> TreeFileReader::readHeader(std::string& circuitName) {

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "support/block_lines.h"
 #include "support/failure.h"
 #include "support/input_stream.h"
 
@@ -59,12 +60,8 @@ class TreeFileReader {
     bool fail(const std::string& reason);
     bool parsePin(const std::string& line, TreeNode& node);
 
-    InputStream input_;
+    BlockLines lines_;
     std::string path_;
-    std::vector<char> block_;
-    std::size_t begin_ = 0;
-    std::size_t end_ = 0;
-    bool atEnd_ = false;
     std::uint64_t line_ = 0;
     std::optional<Failure> failure_;
     std::optional<std::string> pendingTree_;
