@@ -1,5 +1,7 @@
 #include "draw/svg_picture.h"
 
+#include "tree/node_index.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -9,21 +11,11 @@
 
 namespace {
 
-// The node numbered `number`, or null; `sorted` holds (number, index) pairs.
-const TreeNode* find(const std::vector<TreeNode>& nodes,
-                     const std::vector<std::pair<std::int32_t, std::size_t>>& sorted,
+// The node numbered `number`, or null.
+const TreeNode* find(const std::vector<TreeNode>& nodes, const NodeIndex& sorted,
                      std::int32_t number) {
-    const auto it =
-        std::lower_bound(sorted.begin(), sorted.end(), std::make_pair(number, std::size_t{0}));
-    return it != sorted.end() && it->first == number ? &nodes[it->second] : nullptr;
-}
-
-std::vector<std::pair<std::int32_t, std::size_t>> byNumber(const std::vector<TreeNode>& nodes) {
-    std::vector<std::pair<std::int32_t, std::size_t>> sorted;
-    sorted.reserve(nodes.size());
-    for (std::size_t i = 0; i < nodes.size(); ++i) sorted.emplace_back(nodes[i].number, i);
-    std::sort(sorted.begin(), sorted.end());
-    return sorted;
+    const std::size_t found = sorted.find(number);
+    return found == NodeIndex::kAbsent ? nullptr : &nodes[found];
 }
 
 // A stable hue from a net's name: FNV-1a, then mixed, as names like n1, n2
@@ -61,8 +53,7 @@ std::int64_t roundLength(double limit) {
 namespace {
 
 // The length of a net's edges to parents in the net, the nodes sorted by number.
-std::int64_t wirelengthOf(const std::vector<TreeNode>& nodes,
-                          const std::vector<std::pair<std::int32_t, std::size_t>>& sorted) {
+std::int64_t wirelengthOf(const std::vector<TreeNode>& nodes, const NodeIndex& sorted) {
     std::int64_t wirelength = 0;
     for (const TreeNode& node : nodes) {
         if (node.parent == 0) continue;
@@ -176,7 +167,8 @@ std::string SvgPicture::written(std::int64_t offset) const {
 }
 
 void SvgPicture::drawNet(std::string_view name, const std::vector<TreeNode>& nodes) {
-    const auto sorted = byNumber(nodes);
+    NodeIndex sorted;
+    sorted.build(nodes);
     const std::int64_t wirelength = wirelengthOf(nodes, sorted);
     std::uint64_t pins = 0;
     for (const TreeNode& node : nodes) pins += node.type != TreeNode::Type::steiner;

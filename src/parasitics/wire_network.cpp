@@ -131,9 +131,7 @@ std::optional<std::string> buildWireNetwork(const NamedTree& net, const WireValu
     network.pinOfNode.assign(n, WireNetwork::kNoPin);
     for (std::size_t k = 0; k < net.pinNodes.size(); ++k) network.pinOfNode[net.pinNodes[k]] = k;
     // Parents by number.
-    network.byNumber.resize(n);
-    for (std::size_t i = 0; i < n; ++i) network.byNumber[i] = {net.nodes[i].number, i};
-    std::sort(network.byNumber.begin(), network.byNumber.end());
+    network.byNumber.build(net.nodes);
     network.resistors.clear();
     network.capacitance.assign(n, 0.0);
     network.total = 0;
@@ -142,12 +140,10 @@ std::optional<std::string> buildWireNetwork(const NamedTree& net, const WireValu
     for (std::size_t i = 0; i < n; ++i) {
         const TreeNode& node = net.nodes[i];
         if (node.parent == 0) continue;
-        const auto found = std::lower_bound(network.byNumber.begin(), network.byNumber.end(),
-                                            std::make_pair(node.parent, std::size_t{0}));
-        if (found == network.byNumber.end() || found->first != node.parent) {
+        const std::size_t parent = network.byNumber.find(node.parent);
+        if (parent == NodeIndex::kAbsent) {
             return "net " + net.name + " has an edge to a parent outside it (see --check)";
         }
-        const std::size_t parent = found->second;
         // Lengths from the tree file's exact coordinates, in net-file units.
         const double dx =
             double(std::llabs(std::int64_t{node.x} - net.nodes[parent].x)) / kTreeUnitsPerNetUnit;

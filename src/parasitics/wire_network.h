@@ -11,6 +11,7 @@
 
 #include "parasitics/wire_values.h"
 #include "tree/named_tree_reader.h"
+#include "tree/node_index.h"
 
 /// One net's wire as resistors between nodes, as the SPEF writes it and the
 /// report times it: the tree's nodes first (by their index in the tree), then,
@@ -30,7 +31,7 @@ struct WireNetwork {
     double total = 0;                    ///< the wire's capacitance, fF
 
     // Working arrays.
-    std::vector<std::pair<std::int32_t, std::size_t>> byNumber;
+    NodeIndex byNumber;
     std::vector<std::array<std::size_t, 2>> wireNodes;  // a tree node's, horizontal and vertical
     std::vector<std::uint32_t> start;
     std::vector<std::uint32_t> fill;

@@ -1,5 +1,7 @@
 #include "tree/tree_figures.h"
 
+#include "tree/node_index.h"
+
 #include "support/number_text.h"
 
 #include <algorithm>
@@ -37,15 +39,11 @@ std::optional<TreeFault> measureTree(const std::vector<TreeNode>& nodes,
     const std::size_t n = nodes.size();
 
     // Parents by number: the nodes sorted once, each parent found by search.
-    std::vector<std::pair<std::int32_t, std::size_t>> byNumber(n);
-    for (std::size_t i = 0; i < n; ++i) byNumber[i] = {nodes[i].number, i};
-    std::sort(byNumber.begin(), byNumber.end());
-    for (std::size_t k = 1; k < n; ++k) {
-        if (byNumber[k].first == byNumber[k - 1].first) {
-            const std::size_t later = std::max(byNumber[k].second, byNumber[k - 1].second);
-            return TreeFault{nodes[later].line, "pin number " + std::to_string(byNumber[k].first) +
-                                                    " is given twice in this tree"};
-        }
+    NodeIndex byNumber;
+    byNumber.build(nodes);
+    if (const std::size_t later = byNumber.repeated(); later != NodeIndex::kAbsent) {
+        return TreeFault{nodes[later].line, "pin number " + std::to_string(nodes[later].number) +
+                                                " is given twice in this tree"};
     }
     std::vector<std::size_t> parent(n, kRoot);
     std::vector<std::size_t> childCount(n + 1, 0);
@@ -53,14 +51,13 @@ std::optional<TreeFault> measureTree(const std::vector<TreeNode>& nodes,
         const TreeNode& node = nodes[i];
         if (node.parent == 0) continue;
         if (node.parent == node.number) return TreeFault{node.line, "a pin is its own parent"};
-        const auto found = std::lower_bound(byNumber.begin(), byNumber.end(),
-                                            std::make_pair(node.parent, std::size_t{0}));
-        if (found == byNumber.end() || found->first != node.parent) {
+        const std::size_t found = byNumber.find(node.parent);
+        if (found == NodeIndex::kAbsent) {
             parent[i] = kOutside;
             ++figures.parentsElsewhere;
             continue;
         }
-        parent[i] = found->second;
+        parent[i] = found;
         ++childCount[parent[i]];
         figures.wirelength += edgeLength(node, nodes[parent[i]]);
     }
