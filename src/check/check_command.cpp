@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "check/net_checker.h"
+#include "commands/net_file_opening.h"
 #include "net/line_reader.h"
 #include "support/circuit_files.h"
 #include "support/directory_lock.h"
@@ -13,7 +14,7 @@
 #include "support/standard_output.h"
 
 CheckStatus checkCircuit(const std::string& circuitName, const std::string& input) {
-    DirectoryLock lock;
+    DirectoryLock lock(notesOnStandardError());
     if (input.empty()) {
         if (auto failure = lock.lock(circuitFolderOf(circuitName), DirectoryLock::Mode::shared,
                                      /*missingIsFine=*/true)) {

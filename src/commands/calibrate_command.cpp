@@ -67,7 +67,7 @@ class Calibration {
             if (auto failure = fitExtraction()) return failure;
         }
         if (auto failure = effectiveValues()) return failure;
-        DirectoryLock lock;
+        DirectoryLock lock(notesOnStandardError());
         if (auto failure =
                 lock.lock(circuitFolderOf(request_.circuitName), DirectoryLock::Mode::shared,
                           /*missingIsFine=*/true)) {
@@ -75,6 +75,7 @@ class Calibration {
         }
         if (auto failure = viaScale()) return failure;
         ReplacementFile file(request_.output);
+        tellStaleRemoved(file, notesOnStandardError());
         if (file.fd() < 0) return file.failure();
         OutputBuffer text(file.fd());
         text.append(layerFileText());

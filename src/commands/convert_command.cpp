@@ -7,6 +7,7 @@
 #include <string_view>
 #include <thread>
 
+#include "commands/net_file_opening.h"
 #include "spef/spef_file.h"
 #include "support/circuit_files.h"
 #include "support/directory_lock.h"
@@ -24,6 +25,7 @@ std::optional<Failure> writeTreeFile(int netFd, const std::string& netPath,
                                      unsigned jobs, const Topology& topology,
                                      NetFileContent& content, const SpefRequest* spef) {
     ReplacementFile treeFile(treePath);
+    tellStaleRemoved(treeFile, notesOnStandardError());
     if (treeFile.fd() < 0) return treeFile.failure();
     PinCounterScope scope;
     const auto failure = convertNetFile(netFd, pathLabel(netPath), treeFile.fd(), treePath,
@@ -32,10 +34,10 @@ std::optional<Failure> writeTreeFile(int netFd, const std::string& netPath,
     if (spef == nullptr) return commitAll({&treeFile});
     // The parasitics of the finished tree, before either file is put in place.
     std::optional<ReplacementFile> spefFile;
-    if (auto spefFailure = writeSpefFile(*spef, spefFile, netPath, pathLabel(netPath),
-                                         treeFile.temporaryPath(), treePath, circuitName, jobs)) {
-        return spefFailure;
-    }
+    const auto spefFailure = writeSpefFile(*spef, spefFile, netPath, pathLabel(netPath),
+                                           treeFile.temporaryPath(), treePath, circuitName, jobs);
+    if (spefFile) tellStaleRemoved(*spefFile, notesOnStandardError());
+    if (spefFailure) return spefFailure;
     return commitAll({&treeFile, spefFile ? &*spefFile : nullptr});
 }
 
@@ -58,7 +60,7 @@ ConversionStatus convertCircuit(const std::string& circuitName, const std::strin
     const std::string treePath = output.empty() ? treePathOf(circuitName) : output;
 
     // A run that writes into the circuit's folder has it to itself.
-    DirectoryLock lock;
+    DirectoryLock lock(notesOnStandardError());
     if (output.empty()) {
         if (auto failure = lock.lock(circuitFolderOf(circuitName), DirectoryLock::Mode::exclusive,
                                      /*missingIsFine=*/true)) {

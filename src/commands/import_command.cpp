@@ -84,11 +84,13 @@ class Import {
         MadeDirectory circuit;
         if (auto failure = data.make("./DATA")) return failure;
         if (auto failure = circuit.make(folder)) return failure;
-        DirectoryLock lock;
+        DirectoryLock lock(notesOnStandardError());
         if (auto failure = lock.lock(folder, DirectoryLock::Mode::exclusive)) return failure;
         ReplacementFile netFile(netPath);
+        tellStaleRemoved(netFile, notesOnStandardError());
         if (netFile.fd() < 0) return netFile.failure();
         ReplacementFile treeFile(treePath);
+        tellStaleRemoved(treeFile, notesOnStandardError());
         if (treeFile.fd() < 0) return treeFile.failure();
 
         // A FIFO or device in place of the net file is written in place: the
@@ -99,13 +101,12 @@ class Import {
         std::optional<ReplacementFile> spefFile;
         if (spef) {
             // Its faults name the design: the net file is not in place yet.
-            if (auto failure =
-                    writeSpefFile(*spef, spefFile, netFile.temporaryPath(), request_.design,
-                                  treeFile.temporaryPath(), treePath,
-                                  counts_.design.empty() ? request_.circuitName : counts_.design,
-                                  request_.jobs, {&directions_, &layers_, &netlist_.spelling()})) {
-                return failure;
-            }
+            const auto failure = writeSpefFile(
+                *spef, spefFile, netFile.temporaryPath(), request_.design, treeFile.temporaryPath(),
+                treePath, counts_.design.empty() ? request_.circuitName : counts_.design,
+                request_.jobs, {&directions_, &layers_, &netlist_.spelling()});
+            if (spefFile) tellStaleRemoved(*spefFile, notesOnStandardError());
+            if (failure) return failure;
         }
         std::optional<ReplacementFile> verilogFile;
         if (!request_.verilog.empty()) {
@@ -135,6 +136,7 @@ class Import {
         const bool standardOutput = request_.verilog == "-";
         if (!standardOutput) {
             file.emplace(request_.verilog);
+            tellStaleRemoved(*file, notesOnStandardError());
             if (file->fd() < 0) return file->failure();
         }
         OutputBuffer out(standardOutput ? STDOUT_FILENO : file->fd());

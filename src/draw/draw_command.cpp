@@ -177,7 +177,7 @@ DrawStatus drawCircuit(const std::string& circuitName, const std::vector<std::st
                        const std::string& input,
                        const std::optional<std::array<std::int64_t, 4>>& window) {
     // The tree file is read twice: as one run left it, both times.
-    DirectoryLock lock;
+    DirectoryLock lock(notesOnStandardError());
     if (input.empty()) {
         if (auto failure = lock.lock(circuitFolderOf(circuitName), DirectoryLock::Mode::shared,
                                      /*missingIsFine=*/true)) {

@@ -235,7 +235,7 @@ ReportStatus reportCircuit(const ReportRequest& request) {
         for (const std::string& note : notes) reportNote("--wire-layers", note);
     }
     // The pair in the circuit's folder is read as one run left it.
-    DirectoryLock lock;
+    DirectoryLock lock(notesOnStandardError());
     if (request.input.empty() || request.perSink || request.layered) {
         if (auto failure = lock.lock(circuitFolderOf(request.circuitName),
                                      DirectoryLock::Mode::shared, /*missingIsFine=*/true)) {

@@ -1,13 +1,5 @@
 #include "support/circuit_files.h"
 
-#include <cerrno>
-#include <cstdio>
-
-#include "net/net_file.h"
-#include "support/directory_lock.h"
-#include "support/failure.h"
-#include "support/standard_output.h"
-
 std::string circuitFolderOf(const std::string& circuitName) {
     return "./DATA/" + circuitName;
 }
@@ -23,19 +15,4 @@ std::string treePathOf(const std::string& circuitName) {
 std::string pathLabel(const std::string& path, bool output) {
     if (path != "-") return path;
     return output ? "standard output" : "standard input";
-}
-
-int openNetFileOrSay(const std::string& netPath, bool treeOnStandardOutput) {
-    const int fd = openNetFile(netPath);
-    if (fd >= 0) return fd;
-    const int error = errno;
-    // Standard output that carries the tree carries nothing else.
-    if (treeOnStandardOutput) {
-        std::fputs(("no file : " + netPath + "\n").c_str(), stderr);
-    } else {
-        writeStandardOutput("no file : " + netPath + "\n");
-    }
-    // "no file" says all when there is no such file; any other reason is news.
-    if (error != ENOENT) reportFailure(openFailure(netPath, error));
-    return -1;
 }

@@ -69,10 +69,12 @@ std::optional<Failure> DirectoryLock::lock(const std::string& path, Mode mode, b
     const int operation = mode == Mode::exclusive ? LOCK_EX : LOCK_SH;
     int result = ::flock(fd, operation | LOCK_NB);
     if (result != 0 && errno == EWOULDBLOCK) {
-        reportNote(path, mode == Mode::exclusive
+        if (notes_) {
+            notes_(path, mode == Mode::exclusive
                              ? "another velmora run is writing here: waiting for it to finish"
                              : "another velmora run is writing here: waiting for it to finish "
                                "before reading");
+        }
         while ((result = ::flock(fd, operation)) != 0 && errno == EINTR) {
         }
     }
@@ -84,12 +86,7 @@ std::optional<Failure> DirectoryLock::lock(const std::string& path, Mode mode, b
     fd_ = fd;
     if (mode == Mode::exclusive) {
         const StaleTemporaries removed = removeStaleTemporaries(path);
-        if (removed.files != 0) {
-            reportNote(path, "removed " + std::to_string(removed.files) +
-                                 (removed.files == 1 ? " temporary file" : " temporary files") +
-                                 " that runs which did not finish left behind (" +
-                                 std::to_string(removed.bytes) + " bytes freed)");
-        }
+        if (removed.files != 0 && notes_) notes_(path, removedText(removed));
     }
     return std::nullopt;
 }

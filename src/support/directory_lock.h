@@ -23,19 +23,21 @@ class DirectoryLock {
   public:
     enum class Mode { shared, exclusive };
 
-    DirectoryLock() = default;
+    /// `notes` tells of a wait and of a clean-up as they happen.
+    explicit DirectoryLock(Notes notes) : notes_(std::move(notes)) {}
     ~DirectoryLock();
     DirectoryLock(const DirectoryLock&) = delete;
     DirectoryLock& operator=(const DirectoryLock&) = delete;
 
     /// Locks the folder `path`; when another run holds it the other way,
-    /// says so on standard error and waits. Fails when the folder cannot be
+    /// says so to the notes and waits. Fails when the folder cannot be
     /// locked; a file where the folder should be is named as such
     /// (`missingIsFine`: a folder that does not exist, or a file in its
     /// place, is no failure here, and nothing is locked).
     std::optional<Failure> lock(const std::string& path, Mode mode, bool missingIsFine = false);
 
   private:
+    Notes notes_;
     int fd_ = -1;
 };
 

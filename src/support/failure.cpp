@@ -67,3 +67,7 @@ void reportFailure(const Failure& failure) {
 void reportNote(const std::string& file, std::uint64_t line, const std::string& text) {
     reportFailure({file, line, text});  // the same line, for a different reason
 }
+
+Notes notesOnStandardError() {
+    return [](const std::string& file, const std::string& text) { reportNote(file, text); };
+}

@@ -2,6 +2,7 @@
 #define VELMORA_SUPPORT_FAILURE_H_
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -12,6 +13,13 @@ struct Failure {
     std::uint64_t line = 0;
     std::string reason;
 };
+
+/// Where a unit below the commands tells what is no failure (a wait, a
+/// clean-up) as it happens: the command's way of saying it.
+using Notes = std::function<void(const std::string& file, const std::string& text)>;
+
+/// Notes that go to standard error as reportNote writes them.
+Notes notesOnStandardError();
 
 /// Writes "velmora: FILE[:LINE]: REASON" and a line feed to standard error,
 /// control characters escaped.

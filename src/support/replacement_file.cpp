@@ -154,13 +154,7 @@ void ReplacementFile::createTemporary(const struct stat* existing) {
     const mode_t permissions = permissionsFor(target_);
     // What runs killed while writing this file left beside it: no other
     // run's lock guards it, so the next run that writes it cleans it.
-    const StaleTemporaries removed = removeStaleTemporariesOf(target_);
-    if (removed.files != 0) {
-        reportNote(target_, "removed " + std::to_string(removed.files) +
-                                (removed.files == 1 ? " temporary file" : " temporary files") +
-                                " of it that runs which did not finish left behind (" +
-                                std::to_string(removed.bytes) + " bytes freed)");
-    }
+    staleRemoved_ = removeStaleTemporariesOf(target_);
     temporary_ = target_ + kTemporaryInfix + "XXXXXX";
     SignalBlock block;
     fd_ = ::mkostemp(temporary_.data(), O_CLOEXEC);
@@ -329,4 +323,9 @@ void ReplacementFile::discard() {
         temporary_.clear();
     }
     releaseLock();
+}
+
+void tellStaleRemoved(const ReplacementFile& file, const Notes& notes) {
+    if (file.staleRemoved().files != 0)
+        notes(file.path(), removedText(file.staleRemoved(), "of it"));
 }

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "support/failure.h"
+#include "support/stale_temporaries.h"
 
 /// A new version of a file, written to a temporary file beside it and renamed
 /// over it only by `commit`, so that readers see the old file or the whole new
@@ -64,6 +65,12 @@ class ReplacementFile {
     /// What failed: the path concerned and why.
     Failure failure() const;
 
+    /// The temporaries of this file that runs killed while writing it left
+    /// beside it, removed before this one was made (the command tells).
+    const StaleTemporaries& staleRemoved() const { return staleRemoved_; }
+    /// The path as given, for messages.
+    const std::string& path() const { return path_; }
+
   private:
     friend std::optional<Failure> commitAll(std::initializer_list<ReplacementFile*>);
 
@@ -81,12 +88,16 @@ class ReplacementFile {
     std::string failurePath_;  // when not the given path
     std::string reason_;       // when errno does not say it
     bool inPlace_ = false;
+    StaleTemporaries staleRemoved_;
     bool closed_ = false;
     // Holds flock on the temporary file from its creation to its rename or
     // removal, after `close` too: a run cleaning up after killed runs
     // leaves a locked one alone.
     int lockFd_ = -1;
 };
+
+/// Tells `notes` of the temporaries that `file` removed, if any.
+void tellStaleRemoved(const ReplacementFile& file, const Notes& notes);
 
 /// Replaces files together: closes and checks all first, then renames all
 /// with the cleanup signals held back, so that a failure or a signal before

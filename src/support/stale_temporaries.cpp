@@ -24,6 +24,14 @@ bool isLetterOrDigit(char c) {
 
 }  // namespace
 
+std::string removedText(const StaleTemporaries& removed, std::string_view of) {
+    std::string text = "removed " + std::to_string(removed.files) +
+                       (removed.files == 1 ? " temporary file" : " temporary files");
+    if (!of.empty()) text.append(" ").append(of);
+    return text + " that runs which did not finish left behind (" + std::to_string(removed.bytes) +
+           " bytes freed)";
+}
+
 bool isTemporaryName(std::string_view name) {
     const std::string_view infix = kTemporaryInfix;
     if (name.size() < kSuffix + infix.size() + 1) return false;

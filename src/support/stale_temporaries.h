@@ -11,6 +11,10 @@ struct StaleTemporaries {
     std::uint64_t bytes = 0;
 };
 
+/// What a clean-up says: "removed N temporary files[ OF] that runs which did
+/// not finish left behind (B bytes freed)".
+std::string removedText(const StaleTemporaries& removed, std::string_view of = "");
+
 /// Whether `name` is of the form velmora gives its temporary files in a
 /// circuit's folder: a net, tree or SPEF file's name, ".velmora-" and six
 /// letters or digits ("c.tre.velmora-Ab3xZ9").
