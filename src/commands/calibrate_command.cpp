@@ -15,7 +15,6 @@
 #include <optional>
 #include <unordered_map>
 
-#include "commands/compare_command.h"
 #include "design/cell_library.h"
 #include "design/design_error.h"
 #include "design/lef_reader.h"
@@ -25,6 +24,7 @@
 #include "parasitics/least_squares.h"
 #include "parasitics/wire_model.h"
 #include "parasitics/wire_network.h"
+#include "spef/spef_comparison.h"
 #include "spef/spef_file.h"
 #include "spef/spef_names.h"
 #include "spef/spef_reader.h"
@@ -561,10 +561,19 @@ class Calibration {
             if (reference < 0) {
                 failure = openFailure(request_.extracted, errno);
             } else {
-                const OpenComparison files{
-                    fd,        "the estimate", reference, request_.extracted, request_.sinkLoad,
-                    !compared_};
-                failure = compareSpefFigures(files, figures);
+                // The extraction's warnings once; the estimate's design is NAME.
+                ComparedFiles files;
+                files.estimateFd = fd;
+                files.estimate = "the estimate";
+                files.referenceFd = reference;
+                files.reference = request_.extracted;
+                files.sinkLoad = request_.sinkLoad;
+                if (!compared_) files.notes = notesOnStandardError();
+                files.warnOfDesigns = false;
+                const std::vector<std::string> every;
+                NetComparison comparison(every);
+                failure = compareSpefFiles(files, comparison, {});
+                if (!failure) figures = comparison.figures();
                 compared_ = true;
                 ::close(reference);
             }

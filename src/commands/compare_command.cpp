@@ -2,25 +2,17 @@
 
 #include "support/number_text.h"
 
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <limits>
-#include <optional>
-#include <unordered_map>
-#include <unordered_set>
-#include <utility>
 
 #include "draw/comparison_picture.h"
 #include "parasitics/ratio_statistics.h"
-#include "spef/spef_reader.h"
-#include "support/directory_lock.h"
+#include "spef/spef_comparison.h"
 #include "support/failure.h"
-#include "support/net_filter.h"
 #include "support/output_buffer.h"
 #include "support/same_file.h"
 #include "support/standard_output.h"
@@ -30,15 +22,6 @@ namespace {
 
 // Nets named in the summary when they are in one file only.
 constexpr std::size_t kNamed = 5;
-
-// What the comparison keeps of an estimated net.
-struct EstimatedNet {
-    std::size_t order = 0;  // in the estimate's file
-    double capacitance = 0;
-    double resistance = 0;
-    std::vector<std::pair<std::string, double>> sinks;  // by name
-    bool seen = false;                                  // in the reference too
-};
 
 std::string numberText(std::optional<double> value) {
     if (!value) return "-";
@@ -61,34 +44,16 @@ std::optional<double> worstOf(const std::vector<std::pair<std::string, double>>&
     return worst;
 }
 
-// Names in one file only: their count, and the first few.
-struct Unmatched {
-    std::uint64_t count = 0;
-    std::vector<std::string> first;
-    void add(const std::string& name) {
-        if (count++ < kNamed) first.push_back(name);
-    }
-    /// A sink, "NET PIN": its name made only for the first few.
-    void add(const std::string& net, const std::string& pin) {
-        if (count++ < kNamed) first.push_back(net + " " + pin);
-    }
-};
-
 class Comparison {
   public:
     explicit Comparison(const CompareRequest& request)
-        : request_(request), filter_(request.nets), out_(STDOUT_FILENO) {}
+        : request_(request), comparison_(request.nets), out_(STDOUT_FILENO) {}
 
     bool run() {
-        if (!quiet_ && sameFile(request_.estimate, request_.reference) &&
-            !regularFile(request_.estimate)) {
+        if (sameFile(request_.estimate, request_.reference) && !regularFile(request_.estimate)) {
             return failed({request_.reference, 0,
                            "is the ESTIMATE too, and not a regular file: it cannot be read twice"});
         }
-        if (!readEstimate()) return false;
-        const int fd = openSpef(request_.reference, referenceFd_);
-        if (fd < 0) return failed(openFailure(request_.reference, errno));
-        SpefReader reference(fd, request_.reference, request_.sinkLoad);
         if (request_.perNet) {
             out_.append(
                 "net\tpins\tc_estimate\tc_reference\tr_estimate\tr_reference\telmore_estimate\t"
@@ -96,32 +61,23 @@ class Comparison {
         } else if (request_.perSink) {
             out_.append("net\tpin\telmore_estimate\telmore_reference\n");
         }
-        SpefNetFigures net;
-        std::optional<Failure> again;
-        while (out_.error() == 0 && reference.next(net)) {
-            ++referenceNets_;
-            if (!referenceNames_.insert(net.name).second) {
-                again = Failure{request_.reference, net.line, "*D_NET " + net.name + " again"};
-                break;
-            }
-            if (filter_.takes(net.name)) compareNet(net);
-            for (const std::string& sink : net.unreached) unreachedReference_.add(net.name, sink);
+        ComparedFiles files;
+        files.estimate = request_.estimate;
+        files.reference = request_.reference;
+        files.sinkLoad = request_.sinkLoad;
+        files.nets = request_.nets;
+        files.notes = notesOnStandardError();
+        const PairObserver observer{
+            [this](const MeasuredNet& reference, const EstimatedNet& estimate) {
+                pairedNet(reference, estimate);
+            },
+            [this](const MeasuredNet& reference, const PairedSink& sink) {
+                pairedSink(reference, sink);
+            }};
+        if (auto failure = compareSpefFiles(files, comparison_, observer)) {
+            // What the tables hold so far is no answer.
+            return failed(*failure);
         }
-        if (fd != referenceFd_) ::close(fd);
-        if (again) return failed(*again);
-        if (reference.failure()) return failed(*reference.failure());
-        if (auto missing = filter_.firstUnseen()) {
-            return failed({request_.reference, 0,
-                           "no net named '" + *missing + "' in it or in " + request_.estimate});
-        }
-        warnings(reference);
-        if (!estimateDesign_.empty() && !reference.design().empty() &&
-            estimateDesign_ != reference.design() && !quiet_) {
-            reportNote(request_.reference, "warning: its *DESIGN is \"" + reference.design() +
-                                               "\" where " + request_.estimate + " has \"" +
-                                               estimateDesign_ + "\": are they of one design?");
-        }
-        if (quiet_) return true;
         if (request_.draw) {
             picture();
         } else if (!request_.perNet && !request_.perSink) {
@@ -134,117 +90,36 @@ class Comparison {
         return true;
     }
 
-    /// Compares two open files (read from where they stand) without output:
-    /// the figures only, and a failure kept instead of told.
-    void quietly(int estimateFd, int referenceFd) {
-        quiet_ = true;
-        estimateFd_ = estimateFd;
-        referenceFd_ = referenceFd;
-    }
-    const std::optional<Failure>& failure() const { return failure_; }
-    ComparisonFigures figures() const { return {capacitance_, resistance_, elmore_}; }
-
   private:
-    bool failed(const Failure& failure) {
-        if (quiet_) {
-            failure_ = failure;
-        } else {
-            reportFailure(failure);
-        }
+    static bool failed(const Failure& failure) {
+        reportFailure(failure);
         return false;
     }
 
-    static int openSpef(const std::string& path, int given) {
-        return given >= 0 ? given : ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    }
-
-    // What a file holds that the figures do not show, once a run.
-    void warnings(const SpefReader& reader) const {
-        if (!request_.warnings) return;
-        if (reader.reducedNets() != 0) {
-            reportNote(reader.path(),
-                       "warning: " + std::to_string(reader.reducedNets()) +
-                           (reader.reducedNets() == 1 ? " reduced net" : " reduced nets") +
-                           " (*R_NET) skipped: only *D_NET nets are compared");
-        }
-        if (reader.wrongTotals() != 0) {
-            reportNote(reader.path(),
-                       "warning: " + std::to_string(reader.wrongTotals()) +
-                           (reader.wrongTotals() == 1 ? " net's" : " nets'") +
-                           " *D_NET total differs from the sum of its *CAP values by more than "
-                           "1% (the first: " +
-                           reader.firstWrongTotal() + "); the comparison takes the *CAP values");
-        }
-    }
-
-    bool readEstimate() {
-        const int fd = openSpef(request_.estimate, estimateFd_);
-        if (fd < 0) return failed(openFailure(request_.estimate, errno));
-        SpefReader reader(fd, request_.estimate, request_.sinkLoad);
-        SpefNetFigures net;
-        std::size_t order = 0;
-        while (reader.next(net)) {
-            ++estimateNets_;
-            for (const std::string& sink : net.unreached) unreachedEstimate_.add(net.name, sink);
-            if (!filter_.takes(net.name)) continue;
-            EstimatedNet kept;
-            kept.order = order++;
-            kept.capacitance = net.capacitance;
-            kept.resistance = net.resistance;
-            kept.sinks = std::move(net.sinks);
-            std::sort(kept.sinks.begin(), kept.sinks.end());
-            if (!estimate_.emplace(net.name, std::move(kept)).second) {
-                if (fd != estimateFd_) ::close(fd);
-                return failed({request_.estimate, net.line, "*D_NET " + net.name + " again"});
-            }
-            net.sinks.clear();
-        }
-        if (fd != estimateFd_) ::close(fd);
-        if (reader.failure()) return failed(*reader.failure());
-        warnings(reader);
-        estimateDesign_ = reader.design();
-        return true;
-    }
-
-    void compareNet(const SpefNetFigures& net) {
-        const auto found = estimate_.find(net.name);
-        if (found == estimate_.end()) {
-            onlyReference_.add(net.name);
-            return;
-        }
-        EstimatedNet& estimated = found->second;
-        estimated.seen = true;
-        ++commonNets_;
-        capacitance_.add(estimated.capacitance, net.capacitance);
-        resistance_.add(estimated.resistance, net.resistance);
+    void pairedNet(const MeasuredNet& net, const EstimatedNet& estimated) {
         const auto pins = static_cast<std::uint32_t>(net.pins);
         point(plots_[0], net.capacitance, estimated.capacitance, pins);
         point(plots_[1], net.resistance, estimated.resistance, pins);
-        for (const auto& [pin, delay] : net.sinks) {
-            const auto at = std::lower_bound(estimated.sinks.begin(), estimated.sinks.end(),
-                                             std::make_pair(pin, -HUGE_VAL));
-            if (at == estimated.sinks.end() || at->first != pin) continue;
-            elmore_.add(at->second, delay);
-            point(plots_[2], delay, at->second, pins);
-            if (request_.perSink) {
-                out_.append(fieldText(net.name));
-                field(fieldText(pin));
-                field(numberText(at->second));
-                field(numberText(delay));
-                out_.append("\n");
-            }
-        }
-        if (request_.perNet) {
-            out_.append(fieldText(net.name));
-            field(std::to_string(net.pins));
-            field(numberText(estimated.capacitance));
-            field(numberText(net.capacitance));
-            field(numberText(estimated.resistance));
-            field(numberText(net.resistance));
-            field(numberText(worstOf(estimated.sinks)));
-            field(numberText(worstOf(net.sinks)));
-            out_.append("\n");
-        }
+        if (!request_.perNet) return;
+        out_.append(fieldText(net.name));
+        field(std::to_string(net.pins));
+        field(numberText(estimated.capacitance));
+        field(numberText(net.capacitance));
+        field(numberText(estimated.resistance));
+        field(numberText(net.resistance));
+        field(numberText(worstOf(estimated.sinks)));
+        field(numberText(worstOf(net.sinks)));
+        out_.append("\n");
+    }
+
+    void pairedSink(const MeasuredNet& net, const PairedSink& sink) {
+        point(plots_[2], sink.reference, sink.estimate, static_cast<std::uint32_t>(net.pins));
+        if (!request_.perSink) return;
+        out_.append(fieldText(net.name));
+        field(fieldText(sink.pin));
+        field(numberText(sink.estimate));
+        field(numberText(sink.reference));
+        out_.append("\n");
     }
 
     // A point of a plot, where both sides have a ratio that a picture can
@@ -262,7 +137,9 @@ class Comparison {
     }
 
     void picture() {
-        const RatioStatistics* statistics[] = {&capacitance_, &resistance_, &elmore_};
+        const ComparisonFigures& figures = comparison_.figures();
+        const RatioStatistics* statistics[] = {&figures.capacitance, &figures.resistance,
+                                               &figures.elmore};
         for (std::size_t k = 0; k < plots_.size(); ++k) {
             plots_[k].median = shortText(statistics[k]->percentile(0.5));
             plots_[k].rmsLog = shortText(statistics[k]->rmsLog());
@@ -273,7 +150,7 @@ class Comparison {
         writeComparisonPicture(out_, plots_,
                                base(request_.estimate) + " (estimate) against " +
                                    base(request_.reference) + " (reference), " +
-                                   std::to_string(commonNets_) + " common nets");
+                                   std::to_string(comparison_.commonNets()) + " common nets");
     }
 
     void field(const std::string& text) {
@@ -306,63 +183,27 @@ class Comparison {
     }
 
     void summary() {
-        Unmatched onlyEstimate;
-        std::vector<std::pair<std::size_t, const std::string*>> unseen;
-        for (const auto& [name, net] : estimate_) {
-            if (!net.seen) unseen.emplace_back(net.order, &name);
-        }
-        std::sort(unseen.begin(), unseen.end());
-        for (const auto& [order, name] : unseen) onlyEstimate.add(*name);
-        line("nets_estimate", std::to_string(estimateNets_));
-        line("nets_reference", std::to_string(referenceNets_));
-        line("nets_common", std::to_string(commonNets_));
-        names("nets_only_in_estimate", onlyEstimate);
-        names("nets_only_in_reference", onlyReference_);
-        names("sinks_unreached_estimate", unreachedEstimate_);
-        names("sinks_unreached_reference", unreachedReference_);
-        figures("c", capacitance_, true);
-        figures("r", resistance_, false);
-        figures("elmore", elmore_, false);
+        line("nets_estimate", std::to_string(comparison_.estimateNets()));
+        line("nets_reference", std::to_string(comparison_.referenceNets()));
+        line("nets_common", std::to_string(comparison_.commonNets()));
+        names("nets_only_in_estimate", comparison_.onlyInEstimate());
+        names("nets_only_in_reference", comparison_.onlyInReference());
+        names("sinks_unreached_estimate", comparison_.unreachedEstimate());
+        names("sinks_unreached_reference", comparison_.unreachedReference());
+        figures("c", comparison_.figures().capacitance, true);
+        figures("r", comparison_.figures().resistance, false);
+        figures("elmore", comparison_.figures().elmore, false);
     }
 
     const CompareRequest& request_;
-    bool quiet_ = false;
-    int estimateFd_ = -1;
-    int referenceFd_ = -1;
-    std::optional<Failure> failure_;
-    NetFilter filter_;
+    NetComparison comparison_;
     OutputBuffer out_;
-    std::unordered_map<std::string, EstimatedNet> estimate_;
-    std::unordered_set<std::string> referenceNames_;  // each net once
-    std::string estimateDesign_;
-    std::uint64_t estimateNets_ = 0;
-    std::uint64_t referenceNets_ = 0;
-    std::uint64_t commonNets_ = 0;
-    Unmatched onlyReference_;
-    Unmatched unreachedEstimate_;
-    Unmatched unreachedReference_;
-    RatioStatistics capacitance_;
-    RatioStatistics resistance_;
-    RatioStatistics elmore_;
     std::vector<ComparisonPlot> plots_ = {{"net capacitance", "fF", "nets", {}, "", ""},
                                           {"net resistance", "ohm", "nets", {}, "", ""},
                                           {"sink Elmore delay", "ps", "sinks", {}, "", ""}};
 };
 
 }  // namespace
-
-std::optional<Failure> compareSpefFigures(const OpenComparison& files, ComparisonFigures& figures) {
-    CompareRequest request;
-    request.estimate = files.estimate;
-    request.reference = files.reference;
-    request.sinkLoad = files.sinkLoad;
-    request.warnings = files.warnings;
-    Comparison comparison(request);
-    comparison.quietly(files.estimateFd, files.referenceFd);
-    if (!comparison.run()) return comparison.failure();
-    figures = comparison.figures();
-    return std::nullopt;
-}
 
 CompareStatus compareSpef(const CompareRequest& request) {
     Comparison comparison(request);

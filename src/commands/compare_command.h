@@ -5,7 +5,6 @@
 #include <string>
 #include <vector>
 
-#include "parasitics/ratio_statistics.h"
 #include "support/failure.h"
 
 /// What `--compare-spef` asks for.
@@ -17,7 +16,6 @@ struct CompareRequest {
     bool draw = false;              ///< --draw: an SVG of the three scatter plots
     std::vector<std::string> nets;  ///< only these nets, when not empty
     double sinkLoad = 0;            ///< fF on every sink pin, for the delays
-    bool warnings = true;           ///< what the files hold that the figures do not show
 };
 
 enum class CompareStatus { compared, failed };
@@ -28,28 +26,5 @@ enum class CompareStatus { compared, failed };
 /// KEY<TAB>VALUE lines (see velmora(5)), the TSV of --nets or --sinks, or
 /// with --draw a picture of it (its points held too, 12 bytes each).
 CompareStatus compareSpef(const CompareRequest& request);
-
-/// The ratios of a comparison: each common net's C and R, each common sink's
-/// Elmore delay, estimate / reference.
-struct ComparisonFigures {
-    RatioStatistics capacitance;
-    RatioStatistics resistance;
-    RatioStatistics elmore;
-};
-
-/// Two SPEF files already open, each read from where it stands and named
-/// by its label.
-struct OpenComparison {
-    int estimateFd = -1;
-    std::string estimate;
-    int referenceFd = -1;
-    std::string reference;
-    double sinkLoad = 0;
-    bool warnings = true;  ///< false: a comparison made again, whose warnings were given
-};
-
-/// The figures of comparing `files`, as --compare-spef gives them, with
-/// nothing written but the files' warnings; or what failed.
-std::optional<Failure> compareSpefFigures(const OpenComparison& files, ComparisonFigures& figures);
 
 #endif  // VELMORA_COMMANDS_COMPARE_COMMAND_H_

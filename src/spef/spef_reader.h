@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "parasitics/net_comparison.h"
 #include "support/block_lines.h"
 #include "support/failure.h"
 #include "support/input_stream.h"
@@ -17,24 +18,10 @@
 /// Names are as the analyser reads them: the *NAME_MAP's names in place of
 /// their indexes, backslash escapes dropped but those of brackets (`a\.b`
 /// is `a.b`; `a\[1\]`, a name, stays apart from `a[1]`, a bus bit), an
-/// instance's pin written INST:PIN whatever the file's *DELIMITER.
-struct SpefNetFigures {
-    std::string name;
-    std::uint64_t line = 0;  ///< of its *D_NET
-    std::size_t pins = 0;    ///< its *CONN entries
-    /// Every capacitance of its *CAP section, a coupling one counted in full
-    /// (grounded at factor 1), in fF.
-    double capacitance = 0;
-    double resistance = 0;  ///< the sum of its *RES values, in ohm
-    double total = 0;       ///< the total capacitance its *D_NET line states, in fF
-    std::string driver;     ///< the first *CONN entry that drives; empty: none
-    /// Each sink that a resistor path reaches from the driver, with its
-    /// Elmore delay in ps, in *CONN order.
-    std::vector<std::pair<std::string, double>> sinks;
-    /// The sinks without a delay: no resistor path reaches them from the
-    /// driver, or the net has no driver.
-    std::vector<std::string> unreached;
-};
+/// instance's pin written INST:PIN whatever the file's *DELIMITER. Its C is
+/// every capacitance of its *CAP section, a coupling one counted in full;
+/// its sinks in *CONN order.
+using SpefNetFigures = MeasuredNet;
 
 /// Reads a SPEF file (IEEE 1481-1998, 1999 or 2009, plain or gzip) one *D_NET
 /// at a time, in memory bounded by the largest net (and the *NAME_MAP, which
