@@ -551,8 +551,8 @@ class Calibration {
         const std::string netPath = netPathOf(request_.circuitName);
         const std::string treePath = treePathOf(request_.circuitName);
         auto failure =
-            writeSpef(netPath, netPath, treePath, treePath, fd, "the estimate",
-                      request_.circuitName, wire, request_.jobs, {&directions_, &layers_});
+            writeSpef({netPath, netPath, treePath, treePath, request_.circuitName}, fd,
+                      "the estimate", wire, {request_.jobs, &directions_, &layers_, nullptr});
         if (!failure && ::lseek(fd, 0, SEEK_SET) != 0) {
             failure = Failure{"the estimate", 0, std::strerror(errno)};
         }

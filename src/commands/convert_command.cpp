@@ -34,8 +34,11 @@ std::optional<Failure> writeTreeFile(int netFd, const std::string& netPath,
     if (spef == nullptr) return commitAll({&treeFile});
     // The parasitics of the finished tree, before either file is put in place.
     std::optional<ReplacementFile> spefFile;
-    const auto spefFailure = writeSpefFile(*spef, spefFile, netPath, pathLabel(netPath),
-                                           treeFile.temporaryPath(), treePath, circuitName, jobs);
+    const SpefSource source{netPath, pathLabel(netPath), treeFile.temporaryPath(), treePath,
+                            std::string(circuitName)};
+    SpefOptions options;
+    options.jobs = jobs;
+    const auto spefFailure = writeSpefFile(*spef, spefFile, source, options);
     if (spefFile) tellStaleRemoved(*spefFile, notesOnStandardError());
     if (spefFailure) return spefFailure;
     return commitAll({&treeFile, spefFile ? &*spefFile : nullptr});

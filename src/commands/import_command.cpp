@@ -101,10 +101,11 @@ class Import {
         std::optional<ReplacementFile> spefFile;
         if (spef) {
             // Its faults name the design: the net file is not in place yet.
-            const auto failure = writeSpefFile(
-                *spef, spefFile, netFile.temporaryPath(), request_.design, treeFile.temporaryPath(),
-                treePath, counts_.design.empty() ? request_.circuitName : counts_.design,
-                request_.jobs, {&directions_, &layers_, &netlist_.spelling()});
+            const SpefSource source{netFile.temporaryPath(), request_.design,
+                                    treeFile.temporaryPath(), treePath,
+                                    counts_.design.empty() ? request_.circuitName : counts_.design};
+            const SpefOptions options{request_.jobs, &directions_, &layers_, &netlist_.spelling()};
+            const auto failure = writeSpefFile(*spef, spefFile, source, options);
             if (spefFile) tellStaleRemoved(*spefFile, notesOnStandardError());
             if (failure) return failure;
         }

@@ -54,6 +54,8 @@ struct SpefBatch {
     std::size_t count = 0;
     OutputBuffer text{OutputBuffer::kInMemory};
     std::optional<std::string> fault;
+    // A batch is written by one thread at a time: its writer's arrays are its own.
+    std::optional<SpefNetWriter> writer;
 
     bool next(NamedTreeReader& reader, std::uint64_t& pinsBefore) {
         if (count == nets.size()) nets.emplace_back(), firstPins.emplace_back();
@@ -68,60 +70,37 @@ struct SpefBatch {
 
 }  // namespace
 
-std::optional<Failure> writeSpef(const std::string& netPath, const std::string& netLabel,
-                                 const std::string& treePath, const std::string& treeLabel,
-                                 int spefFd, const std::string& spefLabel, std::string_view circuit,
-                                 const WireValues& wire, unsigned jobs,
-                                 const SpefDesignFacts& facts) {
-    const PinDirections* directions = facts.directions;
-    const PinLayers* layers = facts.layers;
-    const NameSpelling* names = facts.names;
-    if (netPath.empty()) {
-        return Failure{netLabel, 0,
-                       "--spef reads the net file back: it cannot be a FIFO or device"};
-    }
-    // Read a second time: a FIFO would wait for a writer that never comes.
-    struct stat status {};
-    if (::stat(netPath.c_str(), &status) == 0 && !S_ISREG(status.st_mode)) {
-        return Failure{netLabel, 0,
-                       "--spef reads the net file a second time: it must be a regular "
-                       "file"};
-    }
-    const ReadFile net(netPath);
-    if (net.fd() < 0) return Failure{netLabel, 0, std::strerror(errno)};
-    if (treePath.empty()) {
-        return Failure{treeLabel, 0, "--spef reads the tree back: it cannot be a FIFO or device"};
-    }
-    const ReadFile tree(treePath);
-    if (tree.fd() < 0) return Failure{treeLabel, 0, std::strerror(errno)};
-    NamedTreeReader reader(net.fd(), netLabel, tree.fd(), treeLabel);
-    std::string name;
-    if (auto failure = reader.readHeader(name)) return failure;
-    OutputBuffer out(spefFd);
-    writeSpefHeader(out, circuit, spefDate(), facts.names);
+namespace {
 
-    // Nets are read here, in batches, and written as SPEF text on `jobs`
-    // threads, the batches' text going out in file order.
+// Writes the batch's nets, with the import's directions and layers (one a
+// pin of the net file).
+void writeBatch(SpefBatch& batch, const WireValues& wire, const SpefOptions& options) {
+    for (std::size_t i = 0; i < batch.count && !batch.fault; ++i) {
+        const std::uint64_t end = batch.firstPins[i] + batch.nets[i].pinNames.size();
+        if ((options.directions != nullptr && end > options.directions->size()) ||
+            (options.layers != nullptr && end > options.layers->size())) {
+            batch.fault = "the design's pins end before net " + batch.nets[i].name +
+                          "'s: they are not the net file's";
+            break;
+        }
+        const PinDirection* known = options.directions != nullptr
+                                        ? options.directions->data() + batch.firstPins[i]
+                                        : nullptr;
+        const std::int16_t* on =
+            options.layers != nullptr ? options.layers->data() + batch.firstPins[i] : nullptr;
+        if (!batch.writer) batch.writer.emplace(wire, options.names);
+        batch.fault = batch.writer->write(batch.text, batch.nets[i], known, on);
+    }
+}
+
+// Nets are read here, in batches, and written as SPEF text on `jobs`
+// threads, the batches' text going out in file order.
+std::optional<Failure> writeNets(NamedTreeReader& reader, OutputBuffer& out,
+                                 const std::string& netLabel, const WireValues& wire,
+                                 const SpefOptions& options) {
     OrderedPipeline<SpefBatch> pipeline(
-        jobs > 1 ? jobs - 1 : 0,
-        [&wire, directions, layers, names](SpefBatch& batch) {
-            for (std::size_t i = 0; i < batch.count && !batch.fault; ++i) {
-                // The import's directions and layers, one a pin of the net file.
-                const std::uint64_t end = batch.firstPins[i] + batch.nets[i].pinNames.size();
-                if ((directions != nullptr && end > directions->size()) ||
-                    (layers != nullptr && end > layers->size())) {
-                    batch.fault = "the design's pins end before net " + batch.nets[i].name +
-                                  "'s: they are not the net file's";
-                    break;
-                }
-                const PinDirection* known =
-                    directions != nullptr ? directions->data() + batch.firstPins[i] : nullptr;
-                const std::int16_t* on =
-                    layers != nullptr ? layers->data() + batch.firstPins[i] : nullptr;
-                batch.fault = writeSpefNet(batch.text, batch.nets[i], wire, known, on, names);
-            }
-        },
-        true);
+        options.jobs > 1 ? options.jobs - 1 : 0,
+        [&wire, &options](SpefBatch& batch) { writeBatch(batch, wire, options); }, true);
     std::vector<std::unique_ptr<SpefBatch>> spare;
     std::optional<Failure> failure;
     const auto retire = [&] {
@@ -148,27 +127,60 @@ std::optional<Failure> writeSpef(const std::string& netPath, const std::string& 
             nodes += batch->last().nodes.size();
         if (batch->count == 0) break;
         pipeline.submit(std::move(batch));
-        if (pipeline.inFlight() > std::size_t{jobs} + 2) retire();
+        if (pipeline.inFlight() > std::size_t{options.jobs} + 2) retire();
     }
     while (pipeline.inFlight() > 0) retire();
     if (!failure && reader.failure()) failure = reader.failure();
-    if (failure) return failure;
+    return failure;
+}
+
+// Why the net file or the tree file cannot be read back, if either cannot.
+std::optional<Failure> unreadable(const SpefSource& source) {
+    if (source.netPath.empty()) {
+        return Failure{source.netLabel, 0,
+                       "--spef reads the net file back: it cannot be a FIFO or device"};
+    }
+    // Read a second time: a FIFO would wait for a writer that never comes.
+    struct stat status {};
+    if (::stat(source.netPath.c_str(), &status) == 0 && !S_ISREG(status.st_mode)) {
+        return Failure{source.netLabel, 0,
+                       "--spef reads the net file a second time: it must be a regular "
+                       "file"};
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<Failure> writeSpef(const SpefSource& source, int spefFd, const std::string& spefLabel,
+                                 const WireValues& wire, const SpefOptions& options) {
+    if (auto failure = unreadable(source)) return failure;
+    const ReadFile net(source.netPath);
+    if (net.fd() < 0) return Failure{source.netLabel, 0, std::strerror(errno)};
+    if (source.treePath.empty()) {
+        return Failure{source.treeLabel, 0,
+                       "--spef reads the tree back: it cannot be a FIFO or device"};
+    }
+    const ReadFile tree(source.treePath);
+    if (tree.fd() < 0) return Failure{source.treeLabel, 0, std::strerror(errno)};
+    NamedTreeReader reader(net.fd(), source.netLabel, tree.fd(), source.treeLabel);
+    std::string name;
+    if (auto failure = reader.readHeader(name)) return failure;
+    OutputBuffer out(spefFd);
+    writeSpefHeader(out, source.circuit, spefDate(), options.names);
+    if (auto failure = writeNets(reader, out, source.netLabel, wire, options)) return failure;
     if (!out.flush()) return Failure{spefLabel, 0, std::strerror(out.error())};
     return std::nullopt;
 }
 
 std::optional<Failure> writeSpefFile(const SpefRequest& request,
-                                     std::optional<ReplacementFile>& file,
-                                     const std::string& netPath, const std::string& netLabel,
-                                     const std::string& treePath, const std::string& treeLabel,
-                                     std::string_view circuit, unsigned jobs,
-                                     const SpefDesignFacts& facts) {
+                                     std::optional<ReplacementFile>& file, const SpefSource& source,
+                                     const SpefOptions& options) {
     const bool standardOutput = request.path == "-";
     if (!standardOutput) {
         file.emplace(request.path);
         if (file->fd() < 0) return file->failure();
     }
-    return writeSpef(
-        netPath, netLabel, treePath, treeLabel, standardOutput ? STDOUT_FILENO : file->fd(),
-        standardOutput ? "standard output" : request.path, circuit, request.wire, jobs, facts);
+    return writeSpef(source, standardOutput ? STDOUT_FILENO : file->fd(),
+                     standardOutput ? "standard output" : request.path, request.wire, options);
 }

@@ -10,10 +10,25 @@
 #include "support/failure.h"
 #include "support/replacement_file.h"
 
-/// What an import knows of its design beyond the net file, each in the net
-/// file's order of pins: the pins' directions and layers, and its names'
-/// spelling (shared with its netlist).
-struct SpefDesignFacts {
+/// The trees a SPEF is written from: the net file at `netPath` and the tree
+/// file converted from it, read back from `treePath` (the finished temporary
+/// file), side by side; the labels name them in messages (an empty path, a
+/// FIFO or device written in place, cannot be read back); `circuit` names
+/// the design.
+struct SpefSource {
+    std::string netPath;
+    std::string netLabel;
+    std::string treePath;
+    std::string treeLabel;
+    std::string circuit;
+};
+
+/// How the nets are written: on `jobs` threads, with what an import knows of
+/// its design beyond the net file, each in the net file's order of pins (the
+/// pins' directions and layers), and its names' spelling (shared with its
+/// netlist).
+struct SpefOptions {
+    unsigned jobs = 1;
     const PinDirections* directions = nullptr;
     const PinLayers* layers = nullptr;
     const NameSpelling* names = nullptr;
@@ -25,28 +40,18 @@ struct SpefRequest {
     WireValues wire;
 };
 
-/// Writes the wire parasitics of a circuit's trees as SPEF to `spefFd`: the
-/// net file at `netPath` and the tree file converted from it, read back from
-/// `treePath` (the finished temporary file), side by side, one net at a time.
-/// `netLabel`, `treeLabel` and `spefLabel` name the files in messages. An
-/// empty path (a FIFO or device written in place) cannot be read back. The
-/// date comes from SOURCE_DATE_EPOCH when it is set (for reproducible files),
-/// else from the clock. `jobs` threads write the nets' text, with an
-/// import's `facts`.
-std::optional<Failure> writeSpef(const std::string& netPath, const std::string& netLabel,
-                                 const std::string& treePath, const std::string& treeLabel,
-                                 int spefFd, const std::string& spefLabel, std::string_view circuit,
-                                 const WireValues& wire, unsigned jobs,
-                                 const SpefDesignFacts& facts = {});
+/// Writes the wire parasitics of `source`'s trees as SPEF to `spefFd`
+/// (`spefLabel` in messages), one net at a time. The date comes from
+/// SOURCE_DATE_EPOCH when it is set (for reproducible files), else from the
+/// clock.
+std::optional<Failure> writeSpef(const SpefSource& source, int spefFd, const std::string& spefLabel,
+                                 const WireValues& wire, const SpefOptions& options);
 
 /// What --spef does beside a finished tree: opens `file` as the replacement
 /// of the request's path (unless it is "-", standard output) and writes the
 /// SPEF there, as writeSpef does. The caller commits `file` with the tree.
 std::optional<Failure> writeSpefFile(const SpefRequest& request,
-                                     std::optional<ReplacementFile>& file,
-                                     const std::string& netPath, const std::string& netLabel,
-                                     const std::string& treePath, const std::string& treeLabel,
-                                     std::string_view circuit, unsigned jobs,
-                                     const SpefDesignFacts& facts = {});
+                                     std::optional<ReplacementFile>& file, const SpefSource& source,
+                                     const SpefOptions& options);
 
 #endif  // VELMORA_SPEF_SPEF_FILE_H_

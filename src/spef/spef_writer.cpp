@@ -92,14 +92,6 @@ void appendCount(OutputBuffer& out, std::size_t value) {
     out.commit(std::to_chars(start, start + 24, value).ptr);
 }
 
-// What writeSpefNet needs for one net, kept by each thread from net to net.
-struct Scratch {
-    std::vector<SpefPin> pins;
-    std::vector<std::size_t> branchNumber;
-    std::vector<std::string_view> sorted;
-    WireNetwork network;
-};
-
 }  // namespace
 
 void writeSpefHeader(OutputBuffer& out, std::string_view circuit, std::string_view date,
@@ -126,89 +118,108 @@ void writeSpefHeader(OutputBuffer& out, std::string_view circuit, std::string_vi
     out.append("\n");
 }
 
-std::optional<std::string> writeSpefNet(OutputBuffer& out, const NamedTree& net,
-                                        const WireValues& wire, const PinDirection* directions,
-                                        const std::int16_t* layers, const NameSpelling* names) {
-    if (net.pinNames.size() < 2) return std::nullopt;
-    const std::size_t n = net.nodes.size();
-    // Each thread keeps its arrays from net to net.
-    thread_local Scratch scratch;
-    const std::string_view name = names != nullptr ? names->net(net.name) : net.name;
-    const bool bit = names == nullptr || names->vectorBit(name, names->portsOwnNet(net.name));
-    const auto escapedNet = spelled(name, bit, names);
-    if (!escapedNet) return unreadable(net, name);
-    const std::string& netName = *escapedNet;
-
-    // Node names: pins by their names, branch points NET:1, NET:2, ...
-    scratch.pins.resize(net.pinNames.size());
+// Names the net and its pins; what keeps them from SPEF, else nothing.
+std::optional<std::string> SpefNetWriter::nameNodes(const NamedTree& net) {
+    const std::string_view name = names_ != nullptr ? names_->net(net.name) : net.name;
+    const bool bit = names_ == nullptr || names_->vectorBit(name, names_->portsOwnNet(net.name));
+    const auto escaped = spelled(name, bit, names_);
+    if (!escaped) return unreadable(net, name);
+    netName_ = *escaped;
+    // Pins by their names, branch points NET:1, NET:2, ...
+    pins_.resize(net.pinNames.size());
     for (std::size_t k = 0; k < net.pinNames.size(); ++k) {
-        scratch.pins[k] = spefPinOf(net.pinNames[k], names);
-        if (scratch.pins[k].node.empty()) return unreadable(net, net.pinNames[k]);
+        const SpefPin pin = spefPinOf(net.pinNames[k], names_);
+        if (pin.node.empty()) return unreadable(net, net.pinNames[k]);
+        pins_[k] = {pin.port, pin.node};
     }
     // Two pins of one name would be one node: refused.
-    scratch.sorted.clear();
-    for (const SpefPin& pin : scratch.pins) scratch.sorted.push_back(pin.node);
-    std::sort(scratch.sorted.begin(), scratch.sorted.end());
-    const auto twice = std::adjacent_find(scratch.sorted.begin(), scratch.sorted.end());
-    if (twice != scratch.sorted.end()) {
+    sorted_.clear();
+    for (const Pin& pin : pins_) sorted_.push_back(pin.node);
+    std::sort(sorted_.begin(), sorted_.end());
+    const auto twice = std::adjacent_find(sorted_.begin(), sorted_.end());
+    if (twice != sorted_.end()) {
         return "net " + net.name + " names the pin " + std::string(*twice) +
                " twice: a SPEF net names each pin once";
     }
-    WireNetwork& network = scratch.network;
-    if (auto fault = buildWireNetwork(net, wire, layers, network)) return fault;
-    scratch.branchNumber.assign(n, 0);
-    std::size_t internal = 0;
-    for (std::size_t i = 0; i < n; ++i) {
-        if (network.pinOfNode[i] == WireNetwork::kNoPin) scratch.branchNumber[i] = ++internal;
-    }
-    const bool vias = wire.vias.active;
-    // Tree nodes first; with vias, wire nodes after them (and branch points
-    // have only those).
-    const auto writeNode = [&](std::size_t i) {
-        if (i < n && network.pinOfNode[i] != WireNetwork::kNoPin) {
-            out.append(scratch.pins[network.pinOfNode[i]].node);
-        } else {
-            out.append(netName);
-            out.append(":");
-            appendCount(out, i < n ? scratch.branchNumber[i] : i - n + 1);
-        }
-    };
+    return std::nullopt;
+}
 
+// A node by its SPEF name: tree nodes first; with vias, wire nodes after
+// them (and branch points have only those).
+void SpefNetWriter::writeNode(OutputBuffer& out, std::size_t i, std::size_t treeNodes) const {
+    if (i < treeNodes && network_.pinOfNode[i] != WireNetwork::kNoPin) {
+        out.append(pins_[network_.pinOfNode[i]].node);
+    } else {
+        out.append(netName_);
+        out.append(":");
+        appendCount(out, i < treeNodes ? branchNumber_[i] : i - treeNodes + 1);
+    }
+}
+
+void SpefNetWriter::writeConnections(OutputBuffer& out, const NamedTree& net,
+                                     const PinDirection* directions) const {
     out.append("*D_NET ");
-    out.append(netName);
+    out.append(netName_);
     out.append(" ");
-    appendNumber(out, network.total);
+    appendNumber(out, network_.total);
     out.append("\n\n*CONN\n");
-    for (std::size_t k = 0; k < scratch.pins.size(); ++k) {
+    for (std::size_t k = 0; k < pins_.size(); ++k) {
         const bool source = net.nodes[net.pinNodes[k]].type == TreeNode::Type::source;
-        const SpefPin& pin = scratch.pins[k];
+        const Pin& pin = pins_[k];
         out.append(pin.port ? "*P " : "*I ");
         out.append(pin.node);
         out.append(connDirection(directions != nullptr ? directions[k] : PinDirection::unknown,
                                  pin.port, source));
     }
+}
+
+void SpefNetWriter::writeParasitics(OutputBuffer& out, std::size_t treeNodes) const {
     out.append("\n*CAP\n");
     std::size_t written = 0;
-    for (std::size_t i = 0; i < network.capacitance.size(); ++i) {
-        if (vias && i < n && network.pinOfNode[i] == WireNetwork::kNoPin) continue;
+    for (std::size_t i = 0; i < network_.capacitance.size(); ++i) {
+        if (wire_.vias.active && i < treeNodes && network_.pinOfNode[i] == WireNetwork::kNoPin)
+            continue;
         appendCount(out, ++written);
         out.append(" ");
-        writeNode(i);
+        writeNode(out, i, treeNodes);
         out.append(" ");
-        appendNumber(out, network.capacitance[i]);
+        appendNumber(out, network_.capacitance[i]);
         out.append("\n");
     }
     out.append("\n*RES\n");
-    for (std::size_t e = 0; e < network.resistors.size(); ++e) {
+    for (std::size_t e = 0; e < network_.resistors.size(); ++e) {
         appendCount(out, e + 1);
         out.append(" ");
-        writeNode(network.resistors[e].from);
+        writeNode(out, network_.resistors[e].from, treeNodes);
         out.append(" ");
-        writeNode(network.resistors[e].to);
+        writeNode(out, network_.resistors[e].to, treeNodes);
         out.append(" ");
-        appendNumber(out, network.resistors[e].ohms);
+        appendNumber(out, network_.resistors[e].ohms);
         out.append("\n");
     }
     out.append("*END\n\n");
+}
+
+std::optional<std::string> SpefNetWriter::write(OutputBuffer& out, const NamedTree& net,
+                                                const PinDirection* directions,
+                                                const std::int16_t* layers) {
+    if (net.pinNames.size() < 2) return std::nullopt;
+    if (auto fault = nameNodes(net)) return fault;
+    if (auto fault = buildWireNetwork(net, wire_, layers, network_)) return fault;
+    const std::size_t n = net.nodes.size();
+    branchNumber_.assign(n, 0);
+    std::size_t internal = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        if (network_.pinOfNode[i] == WireNetwork::kNoPin) branchNumber_[i] = ++internal;
+    }
+    writeConnections(out, net, directions);
+    writeParasitics(out, n);
     return std::nullopt;
+}
+
+std::optional<std::string> writeSpefNet(OutputBuffer& out, const NamedTree& net,
+                                        const WireValues& wire, const PinDirection* directions,
+                                        const std::int16_t* layers) {
+    SpefNetWriter writer(wire, nullptr);
+    return writer.write(out, net, directions, layers);
 }

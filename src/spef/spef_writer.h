@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "design/pin_facts.h"
+#include "parasitics/wire_network.h"
 #include "parasitics/wire_values.h"
 #include "support/output_buffer.h"
 #include "tree/named_tree_reader.h"
@@ -38,12 +39,39 @@ void writeSpefHeader(OutputBuffer& out, std::string_view circuit, std::string_vi
 /// is on that layer or its layer is unknown), and a branch point's two wire
 /// nodes are joined by the bend's vias. Wire nodes are NET:1, NET:2, ...
 ///
-/// With `names`, an imported design's names are spelt as its netlist spells
-/// them (NameSpelling); without, a name that ends in a bus bit is one.
+/// SpefNetWriter with the names of an imported design spells them as its
+/// netlist does (NameSpelling); without, a name that ends in a bus bit is one.
+/// Writes one net after another (see writeSpefNet), its arrays kept from
+/// net to net with their room: one a thread.
+class SpefNetWriter {
+  public:
+    SpefNetWriter(const WireValues& wire, const NameSpelling* names) : wire_(wire), names_(names) {}
+    std::optional<std::string> write(OutputBuffer& out, const NamedTree& net,
+                                     const PinDirection* directions, const std::int16_t* layers);
+
+  private:
+    struct Pin {
+        bool port = false;
+        std::string node;  ///< "P" or "INST:PIN", escaped
+    };
+    std::optional<std::string> nameNodes(const NamedTree& net);
+    void writeNode(OutputBuffer& out, std::size_t i, std::size_t treeNodes) const;
+    void writeConnections(OutputBuffer& out, const NamedTree& net,
+                          const PinDirection* directions) const;
+    void writeParasitics(OutputBuffer& out, std::size_t treeNodes) const;
+
+    const WireValues& wire_;
+    const NameSpelling* names_;
+    std::string netName_;
+    std::vector<Pin> pins_;
+    std::vector<std::size_t> branchNumber_;
+    std::vector<std::string_view> sorted_;
+    WireNetwork network_;
+};
+
 std::optional<std::string> writeSpefNet(OutputBuffer& out, const NamedTree& net,
                                         const WireValues& wire,
                                         const PinDirection* directions = nullptr,
-                                        const std::int16_t* layers = nullptr,
-                                        const NameSpelling* names = nullptr);
+                                        const std::int16_t* layers = nullptr);
 
 #endif  // VELMORA_SPEF_SPEF_WRITER_H_
