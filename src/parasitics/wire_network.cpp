@@ -163,10 +163,8 @@ std::optional<std::string> buildWireNetwork(const NamedTree& net, const WireValu
     return withinRange(net, network);
 }
 
-void elmoreDelays(const NamedTree& net, WireNetwork& network, double sinkLoad,
-                  std::vector<double>& delay) {
-    const std::size_t n = network.capacitance.size();
-    delay.assign(n, std::numeric_limits<double>::quiet_NaN());
+std::optional<std::string> wireDelays(const NamedTree& net, WireNetwork& network, double sinkLoad,
+                                      std::vector<double>& delay) {
     std::size_t root = WireNetwork::kNoNode;
     for (const std::size_t i : net.pinNodes) {
         if (net.nodes[i].type == TreeNode::Type::source) {
@@ -174,45 +172,13 @@ void elmoreDelays(const NamedTree& net, WireNetwork& network, double sinkLoad,
             break;
         }
     }
-    if (root == WireNetwork::kNoNode) return;
-    // Adjacency, then the nodes in the order a walk from the Source meets them.
-    network.start.assign(n + 1, 0);
-    for (const auto& r : network.resistors) ++network.start[r.from + 1], ++network.start[r.to + 1];
-    for (std::size_t i = 0; i < n; ++i) network.start[i + 1] += network.start[i];
-    network.adjacent.resize(network.start[n]);
-    network.fill.assign(network.start.begin(), network.start.end() - 1);
-    for (const auto& r : network.resistors) {
-        network.adjacent[network.fill[r.from]++] = {r.to, r.ohms};
-        network.adjacent[network.fill[r.to]++] = {r.from, r.ohms};
+    // Every pin but the Source carries a sink's load.
+    network.load.assign(net.nodes.size(), 0);
+    for (std::size_t i = 0; i < net.nodes.size(); ++i) {
+        if (i != root && network.pinOfNode[i] != WireNetwork::kNoPin) network.load[i] = sinkLoad;
     }
-    network.parent.assign(n, WireNetwork::kNoNode);
-    network.below.assign(n, 0);
-    std::vector<double>& edge = network.edge;
-    edge.assign(n, 0);
-    network.order.clear();
-    network.order.push_back(root);
-    network.parent[root] = root;
-    for (std::size_t k = 0; k < network.order.size(); ++k) {
-        const std::size_t v = network.order[k];
-        for (std::uint32_t a = network.start[v]; a < network.start[v + 1]; ++a) {
-            const auto [u, ohms] = network.adjacent[a];
-            if (network.parent[u] != WireNetwork::kNoNode) continue;
-            network.parent[u] = v;
-            edge[u] = ohms;
-            network.order.push_back(u);
-        }
+    if (auto fault = elmoreDelays(network, root, network.load, network.elmore, delay)) {
+        return "net " + net.name + ": " + *fault;
     }
-    for (const std::size_t v : network.order) {
-        network.below[v] = network.capacitance[v];
-        if (v < net.nodes.size() && v != root && network.pinOfNode[v] != WireNetwork::kNoPin)
-            network.below[v] += sinkLoad;
-    }
-    for (std::size_t k = network.order.size(); k-- > 1;)
-        network.below[network.parent[network.order[k]]] += network.below[network.order[k]];
-    delay[root] = 0;
-    for (std::size_t k = 1; k < network.order.size(); ++k) {
-        const std::size_t v = network.order[k];
-        delay[v] =
-            delay[network.parent[v]] + edge[v] * network.below[v] * kPicosecondsPerOhmFemtofarad;
-    }
+    return std::nullopt;
 }

@@ -9,37 +9,27 @@
 #include <utility>
 #include <vector>
 
+#include "parasitics/rc_network.h"
 #include "parasitics/wire_values.h"
 #include "tree/named_tree_reader.h"
 #include "tree/node_index.h"
 
 /// One net's wire as resistors between nodes, as the SPEF writes it and the
 /// report times it: the tree's nodes first (by their index in the tree), then,
-/// with vias, the wire nodes on each layer. Each thread keeps one from net to
-/// net, so that its arrays are reused.
-struct WireNetwork {
+/// with vias, the wire nodes on each layer. Kept from net to net, so that its
+/// arrays are reused.
+struct WireNetwork : RcNetwork {
     static constexpr std::size_t kNoPin = SIZE_MAX;
     static constexpr std::size_t kNoNode = SIZE_MAX;
 
-    struct Resistor {
-        std::size_t from, to;
-        double ohms;
-    };
-    std::vector<Resistor> resistors;
-    std::vector<double> capacitance;     ///< fF at each node
     std::vector<std::size_t> pinOfNode;  ///< a tree node's pin (kNoPin: a branch point)
     double total = 0;                    ///< the wire's capacitance, fF
 
     // Working arrays.
     NodeIndex byNumber;
     std::vector<std::array<std::size_t, 2>> wireNodes;  // a tree node's, horizontal and vertical
-    std::vector<std::uint32_t> start;
-    std::vector<std::uint32_t> fill;
-    std::vector<std::pair<std::size_t, double>> adjacent;
-    std::vector<std::size_t> order;
-    std::vector<std::size_t> parent;
-    std::vector<double> below;
-    std::vector<double> edge;  // the resistor from a node's parent
+    std::vector<double> load;
+    ElmoreWork elmore;
 };
 
 /// The layer-file lines that give the cuts "A, B" their values:
@@ -58,11 +48,11 @@ std::string layerFileCutLines(const std::string& cuts);
 std::optional<std::string> buildWireNetwork(const NamedTree& net, const WireValues& wire,
                                             const std::int16_t* layers, WireNetwork& network);
 
-/// The Elmore delay (ps) at each node of `network`, driven at the net's
-/// Source, each other pin carrying `sinkLoad` fF: over the path from the
-/// Source, each resistor times all capacitance beyond it. NaN at a node the
-/// Source does not reach.
-void elmoreDelays(const NamedTree& net, WireNetwork& network, double sinkLoad,
-                  std::vector<double>& delay);
+/// The Elmore delay (ps) at each node of `network` (see elmoreDelays),
+/// driven at the net's Source, each other pin carrying `sinkLoad` fF. NaN at
+/// a node the Source does not reach; a delay that overflows is a failure
+/// that names the net.
+std::optional<std::string> wireDelays(const NamedTree& net, WireNetwork& network, double sinkLoad,
+                                      std::vector<double>& delay);
 
 #endif  // VELMORA_PARASITICS_WIRE_NETWORK_H_

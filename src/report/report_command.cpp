@@ -134,7 +134,9 @@ std::optional<Failure> layeredDelays(const ReportRequest& request, const NamedTr
         return Failure{layers ? std::string("--wire-layers") : treePathOf(request.circuitName), 0,
                        *fault};
     }
-    elmoreDelays(net, network, request.sinkLoad, delay);
+    if (auto fault = wireDelays(net, network, request.sinkLoad, delay)) {
+        return Failure{"--wire-layers", 0, *fault};
+    }
     figures.elmore = 0;
     perNode.delay.assign(net.nodes.size(), 0);
     for (const std::size_t i : net.pinNodes) {

@@ -8,9 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <functional>
 #include <limits>
-#include <queue>
 
 namespace {
 
@@ -201,7 +199,7 @@ bool SpefReader::node(std::string_view word, std::uint32_t& index) {
     const auto [at, added] =
         nodes_.try_emplace(scratch_, static_cast<std::uint32_t>(nodes_.size()));
     if (added) {
-        capacitance_.push_back(0);
+        network_.capacitance.push_back(0);
         attached_.push_back(false);
     }
     index = at->second;
@@ -315,9 +313,9 @@ bool SpefReader::readNet(SpefNetFigures& net) {
     net.capacitance = 0;
     net.resistance = 0;
     nodes_.clear();
-    capacitance_.clear();
+    network_.capacitance.clear();
     attached_.clear();
-    resistors_.clear();
+    network_.resistors.clear();
     couplings_.clear();
     connections_.clear();
     const std::string what = "*D_NET " + net.name;
@@ -326,8 +324,7 @@ bool SpefReader::readNet(SpefNetFigures& net) {
         const std::string_view keyword = words_[0];
         if (keyword == "*END") {
             noteTotal(net);
-            measure(net);
-            return true;
+            return measure(net);
         }
         if (keyword == "*CONN") {
             section = Section::conn;
@@ -409,7 +406,7 @@ bool SpefReader::capacitor(SpefNetFigures& net) {
     if (femtofarads < 0) return fail(quoted(words_.back(), "is a negative capacitance"));
     if (!node(words_[1], a)) return false;
     if (words_.size() == 3) {
-        capacitance_[a] += femtofarads;
+        network_.capacitance[a] += femtofarads;
     } else {
         if (!node(words_[2], b)) return false;
         couplings_.push_back({a, b, femtofarads});
@@ -429,15 +426,15 @@ bool SpefReader::resistor(SpefNetFigures& net) {
     if (!node(words_[1], a) || !node(words_[2], b)) return false;
     attached_[a] = true;
     attached_[b] = true;
-    resistors_.push_back({a, b, ohms});
+    network_.resistors.push_back({a, b, ohms});
     net.resistance += ohms;
     return true;
 }
 
-void SpefReader::measure(SpefNetFigures& net) {
+bool SpefReader::measure(SpefNetFigures& net) {
     // A coupling capacitance counts on the node that is this net's.
     for (const Coupling& c : couplings_) {
-        capacitance_[attached_[c.a] || !attached_[c.b] ? c.a : c.b] += c.femtofarads;
+        network_.capacitance[attached_[c.a] || !attached_[c.b] ? c.a : c.b] += c.femtofarads;
     }
     net.pins = connections_.size();
     net.sinks.clear();
@@ -452,70 +449,25 @@ void SpefReader::measure(SpefNetFigures& net) {
     }
     if (driver == connections_.size()) {
         for (const Connection& c : connections_) net.unreached.push_back(c.name);
-        return;
+        return true;
     }
     net.driver = connections_[driver].name;
-    const std::size_t n = nodes_.size();
-    std::vector<double> load(capacitance_);
+    load_.assign(network_.capacitance.size(), 0);
     for (std::size_t k = 0; k < connections_.size(); ++k) {
-        if (k != driver) load[connections_[k].node] += sinkLoad_;
+        if (k != driver) load_[connections_[k].node] += sinkLoad_;
     }
-    // Adjacency, then the least-resistance tree from the driver.
-    std::vector<std::uint32_t> start(n + 1, 0);
-    for (const Resistor& r : resistors_) ++start[r.a + 1], ++start[r.b + 1];
-    for (std::size_t i = 0; i < n; ++i) start[i + 1] += start[i];
-    std::vector<std::pair<std::uint32_t, double>> adjacent(start[n]);
-    {
-        std::vector<std::uint32_t> fill(start.begin(), start.end() - 1);
-        for (const Resistor& r : resistors_) {
-            adjacent[fill[r.a]++] = {r.b, r.ohms};
-            adjacent[fill[r.b]++] = {r.a, r.ohms};
-        }
-    }
-    constexpr double kFar = std::numeric_limits<double>::infinity();
-    std::vector<double> distance(n, kFar);
-    std::vector<std::uint32_t> parent(n, UINT32_MAX);
-    std::vector<double> edge(n, 0);
-    std::vector<bool> settled(n, false);
-    std::vector<std::uint32_t> order;
-    using Entry = std::pair<double, std::uint32_t>;  // ties: the node seen first
-    std::priority_queue<Entry, std::vector<Entry>, std::greater<Entry>> queue;
-    const std::uint32_t root = connections_[driver].node;
-    distance[root] = 0;
-    queue.push({0, root});
-    while (!queue.empty()) {
-        const auto [d, v] = queue.top();
-        queue.pop();
-        if (settled[v]) continue;
-        settled[v] = true;
-        order.push_back(v);
-        for (std::uint32_t k = start[v]; k < start[v + 1]; ++k) {
-            const auto [u, ohms] = adjacent[k];
-            if (!settled[u] && d + ohms < distance[u]) {
-                distance[u] = d + ohms;
-                parent[u] = v;
-                edge[u] = ohms;
-                queue.push({distance[u], u});
-            }
-        }
-    }
-    // Capacitance below each node, then delays from the root down (ohm fF
-    // is 1e-3 ps).
-    std::vector<double> below(n, 0);
-    for (const std::uint32_t v : order) below[v] = load[v];
-    for (std::size_t k = order.size(); k-- > 1;) below[parent[order[k]]] += below[order[k]];
-    std::vector<double> delay(n, 0);
-    for (std::size_t k = 1; k < order.size(); ++k) {
-        const std::uint32_t v = order[k];
-        delay[v] = delay[parent[v]] + edge[v] * below[v] * 1e-3;
+    if (auto fault = elmoreDelays(network_, connections_[driver].node, load_, elmore_, delay_)) {
+        line_ = net.line;
+        return fail("*D_NET " + net.name + ": " + *fault);
     }
     for (std::size_t k = 0; k < connections_.size(); ++k) {
         if (k == driver) continue;
         const Connection& c = connections_[k];
-        if (settled[c.node]) {
-            net.sinks.emplace_back(c.name, delay[c.node]);
+        if (!std::isnan(delay_[c.node])) {
+            net.sinks.emplace_back(c.name, delay_[c.node]);
         } else {
             net.unreached.push_back(c.name);
         }
     }
+    return true;
 }

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "parasitics/net_comparison.h"
+#include "parasitics/rc_network.h"
 #include "support/block_lines.h"
 #include "support/failure.h"
 #include "support/input_stream.h"
@@ -78,7 +79,7 @@ class SpefReader {
     bool capacitor(SpefNetFigures& net);
     bool resistor(SpefNetFigures& net);
     enum class Section { head, conn, cap, res, skipped };
-    void measure(SpefNetFigures& net);
+    bool measure(SpefNetFigures& net);
 
     BlockLines lines_;
     std::string path_;
@@ -100,10 +101,6 @@ class SpefReader {
     Words words_;  // of the line read last, into block_
 
     // The net being read, kept from net to net with their room.
-    struct Resistor {
-        std::uint32_t a, b;
-        double ohms;
-    };
     struct Coupling {
         std::uint32_t a, b;
         double femtofarads;
@@ -114,9 +111,11 @@ class SpefReader {
         std::string name;
     };
     std::unordered_map<std::string, std::uint32_t> nodes_;
-    std::vector<double> capacitance_;
+    RcNetwork network_;           // the net's nodes' capacitance and its resistors
     std::vector<bool> attached_;  // named in *CONN or *RES: the net's own node
-    std::vector<Resistor> resistors_;
+    std::vector<double> load_;
+    ElmoreWork elmore_;
+    std::vector<double> delay_;
     std::vector<Coupling> couplings_;
     std::vector<Connection> connections_;
     std::string scratch_;
