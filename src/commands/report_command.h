@@ -1,5 +1,5 @@
-#ifndef VELMORA_REPORT_REPORT_COMMAND_H_
-#define VELMORA_REPORT_REPORT_COMMAND_H_
+#ifndef VELMORA_COMMANDS_REPORT_COMMAND_H_
+#define VELMORA_COMMANDS_REPORT_COMMAND_H_
 
 #include <optional>
 #include <string>
@@ -33,4 +33,4 @@ enum class ReportStatus { reported, failed };
 /// `perNet` a TSV table of one line a tree.
 ReportStatus reportCircuit(const ReportRequest& request);
 
-#endif  // VELMORA_REPORT_REPORT_COMMAND_H_
+#endif  // VELMORA_COMMANDS_REPORT_COMMAND_H_

@@ -1,4 +1,4 @@
-#include "report/report_command.h"
+#include "commands/report_command.h"
 
 #include <fcntl.h>
 #include <unistd.h>

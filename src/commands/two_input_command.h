@@ -1,5 +1,5 @@
-#ifndef VELMORA_TWO_INPUT_COMMAND_H_
-#define VELMORA_TWO_INPUT_COMMAND_H_
+#ifndef VELMORA_COMMANDS_TWO_INPUT_COMMAND_H_
+#define VELMORA_COMMANDS_TWO_INPUT_COMMAND_H_
 
 #include <string>
 
@@ -15,4 +15,4 @@ enum class TwoInputStatus {
 /// `verify`, first proves the result equivalent and says so on standard error.
 TwoInputStatus rewriteNetlistFile(const std::string& file, bool verify);
 
-#endif  // VELMORA_TWO_INPUT_COMMAND_H_
+#endif  // VELMORA_COMMANDS_TWO_INPUT_COMMAND_H_

@@ -1,4 +1,4 @@
-#include "netlist/two_input_command.h"
+#include "commands/two_input_command.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

@@ -1,5 +1,5 @@
-#ifndef VELMORA_DRAW_DRAW_COMMAND_H_
-#define VELMORA_DRAW_DRAW_COMMAND_H_
+#ifndef VELMORA_COMMANDS_DRAW_COMMAND_H_
+#define VELMORA_COMMANDS_DRAW_COMMAND_H_
 
 #include <array>
 #include <cstddef>
@@ -32,4 +32,4 @@ DrawStatus drawCircuit(const std::string& circuitName, const std::vector<std::st
                        const std::string& input = "",
                        const std::optional<std::array<std::int64_t, 4>>& window = std::nullopt);
 
-#endif  // VELMORA_DRAW_DRAW_COMMAND_H_
+#endif  // VELMORA_COMMANDS_DRAW_COMMAND_H_

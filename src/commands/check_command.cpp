@@ -1,4 +1,4 @@
-#include "check/check_command.h"
+#include "commands/check_command.h"
 
 #include <unistd.h>
 

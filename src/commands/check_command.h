@@ -1,5 +1,5 @@
-#ifndef VELMORA_CHECK_COMMAND_H_
-#define VELMORA_CHECK_COMMAND_H_
+#ifndef VELMORA_COMMANDS_CHECK_COMMAND_H_
+#define VELMORA_COMMANDS_CHECK_COMMAND_H_
 
 #include <string>
 
@@ -16,4 +16,4 @@ enum class CheckStatus {
 /// With `input`, reads that file instead ("-": standard input).
 CheckStatus checkCircuit(const std::string& circuitName, const std::string& input = "");
 
-#endif  // VELMORA_CHECK_COMMAND_H_
+#endif  // VELMORA_COMMANDS_CHECK_COMMAND_H_

@@ -1,4 +1,4 @@
-#include "draw/draw_command.h"
+#include "commands/draw_command.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
