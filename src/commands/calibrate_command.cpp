@@ -20,6 +20,7 @@
 #include "design/lef_reader.h"
 #include "design/routed_wires.h"
 #include "parasitics/layer_file.h"
+#include "parasitics/layer_stack.h"
 #include "parasitics/layered_wire.h"
 #include "parasitics/least_squares.h"
 #include "parasitics/wire_model.h"
@@ -121,17 +122,13 @@ class Calibration {
     bool routed(std::size_t n) const {
         const float* length = routes_.lengthOf(n);
         const float* vias = routes_.viasOf(n);
-        for (std::size_t k = 0; k < stack_.size(); ++k) {
+        for (std::size_t k = 0; k < stack_->size(); ++k) {
             if (length[k] > 0 || vias[k] > 0) return true;
         }
         return false;
     }
-    bool routing(std::size_t k) const {
-        return stack_[k] != nullptr && stack_[k]->type == LayerValues::Type::routing;
-    }
-    bool cut(std::size_t k) const {
-        return stack_[k] != nullptr && stack_[k]->type == LayerValues::Type::cut;
-    }
+    bool routing(std::size_t k) const { return stack_->routing(k); }
+    bool cut(std::size_t k) const { return stack_->cut(k); }
     const LayerFile* file() const { return request_.layerFile.empty() ? nullptr : &file_; }
 
     std::optional<Failure> readDesign() {
@@ -148,14 +145,7 @@ class Calibration {
             return failure;
         }
         const std::size_t m = library_.layers.size();
-        stack_.assign(m, nullptr);
-        names_.assign(m, "");
-        for (const auto& [name, layer] : library_.layers) {
-            if (layer.order < m) {
-                stack_[layer.order] = &layer;
-                names_[layer.order] = name;
-            }
-        }
+        stack_.emplace(library_);
         length_.assign(m, 0);
         vias_.assign(m, 0);
         for (std::size_t n = 0; n < routes_.nets(); ++n) {
@@ -185,15 +175,15 @@ class Calibration {
         vertical_ = request_.vertical;
         if (!horizontal_.empty()) return std::nullopt;
         double most[2] = {0, 0};
-        for (std::size_t k = 0; k < stack_.size(); ++k) {
+        for (std::size_t k = 0; k < stack_->size(); ++k) {
             if (!routing(k)) continue;
-            const auto direction = stack_[k]->direction;
+            const auto direction = stack_->layer(k)->direction;
             const int side = direction == LayerValues::Direction::horizontal ? 0
                              : direction == LayerValues::Direction::vertical ? 1
                                                                              : -1;
             if (side < 0 || length_[k] <= most[side]) continue;
             most[side] = length_[k];
-            (side == 0 ? horizontal_ : vertical_) = names_[k];
+            (side == 0 ? horizontal_ : vertical_) = stack_->name(k);
         }
         if (horizontal_.empty() || vertical_.empty()) {
             return Failure{request_.design, 0,
@@ -207,7 +197,7 @@ class Calibration {
     // The LEF's values (with the layer file's), where it has them; a layer
     // that carries routed wire must have them unless the extraction fits them.
     std::optional<Failure> priors() {
-        const std::size_t m = stack_.size();
+        const std::size_t m = stack_->size();
         priorR_.assign(m, 0);
         priorC_.assign(m, 0);
         known_.assign(m, false);
@@ -217,10 +207,10 @@ class Calibration {
         for (std::size_t k = 0; k < m; ++k) {
             std::optional<std::string> missing;
             if (routing(k)) {
-                missing =
-                    layerWireValues(library_, names_[k], file(), priorR_[k], priorC_[k], notes);
+                missing = layerWireValues(library_, stack_->name(k), file(), priorR_[k], priorC_[k],
+                                          notes);
             } else if (cut(k)) {
-                const auto ohms = cutResistance(library_, names_[k], file());
+                const auto ohms = cutResistance(library_, stack_->name(k), file());
                 if (ohms) priorR_[k] = *ohms;
                 if (!ohms) missing = "the CUT layer has no RESISTANCE";
             } else {
@@ -229,10 +219,10 @@ class Calibration {
             known_[k] = !missing;
             const bool used = length_[k] > 0 || vias_[k] > 0;
             if (missing && used && request_.extracted.empty()) {
-                lacking += (lacking.empty() ? "" : "; ") + names_[k] + ": " + *missing;
+                lacking += (lacking.empty() ? "" : "; ") + stack_->name(k) + ": " + *missing;
                 lines += std::string(lines.empty() ? "'" : ", '") +
-                         (routing(k) ? "routing " + names_[k] + " R_OHM_PER_UM C_FF_PER_UM'"
-                                     : "cut " + names_[k] + " R_OHM_PER_CUT'");
+                         (routing(k) ? "routing " + stack_->name(k) + " R_OHM_PER_UM C_FF_PER_UM'"
+                                     : "cut " + stack_->name(k) + " R_OHM_PER_CUT'");
             }
         }
         if (!lacking.empty()) {
@@ -261,7 +251,7 @@ class Calibration {
         const int fd = ::open(request_.extracted.c_str(), O_RDONLY | O_CLOEXEC);
         if (fd < 0) return openFailure(request_.extracted, errno);
         SpefReader reader(fd, request_.extracted, 0);
-        const std::size_t m = stack_.size();
+        const std::size_t m = stack_->size();
         // The nets in both, by their place among the routes; their rows are
         // made from the routes when the fit asks.
         std::vector<std::size_t> nets;
@@ -329,8 +319,8 @@ class Calibration {
                                                       LayerValues::Direction::vertical};
         for (int side = 0; side < 2; ++side) {
             double length = 0, r = 0, c = 0;
-            for (std::size_t k = 0; k < stack_.size(); ++k) {
-                if (!routing(k) || stack_[k]->direction != directions[side]) continue;
+            for (std::size_t k = 0; k < stack_->size(); ++k) {
+                if (!routing(k) || stack_->layer(k)->direction != directions[side]) continue;
                 length += length_[k];
                 r += fitR_[k] * length_[k];
                 c += fitC_[k] * length_[k];
@@ -347,9 +337,9 @@ class Calibration {
                                                       asWritten(fitC_[std::size_t(own)])};
             }
         }
-        for (std::size_t k = 0; k < stack_.size(); ++k) {
+        for (std::size_t k = 0; k < stack_->size(); ++k) {
             if (cut(k) && (known_[k] || vias_[k] > 0))
-                calibrated_.cut[names_[k]] = asWritten(fitR_[k]);
+                calibrated_.cut[stack_->name(k)] = asWritten(fitR_[k]);
         }
         return std::nullopt;
     }
@@ -418,7 +408,7 @@ class Calibration {
         if (failure) return failure;
         double routed = 0;
         for (std::size_t n = 0; n < routes_.nets(); ++n) {
-            for (std::size_t k = 0; k < stack_.size(); ++k) {
+            for (std::size_t k = 0; k < stack_->size(); ++k) {
                 if (cut(k)) routed += fitR_[k] * routes_.seriesOf(n)[k];
             }
         }
@@ -436,9 +426,9 @@ class Calibration {
                 " (vertical): each carries the values of all the routed wire of its "
                 "direction.\n# Each routing layer's own fit: LAYER SHARE_OF_LENGTH "
                 "R_OHM_PER_UM C_FF_PER_UM\n";
-        for (std::size_t k = 0; k < stack_.size(); ++k) {
+        for (std::size_t k = 0; k < stack_->size(); ++k) {
             if (!routing(k) || length_[k] == 0) continue;
-            text += "#   " + names_[k] + " " + figureText(length_[k] / routedLength_) + " " +
+            text += "#   " + stack_->name(k) + " " + figureText(length_[k] / routedLength_) + " " +
                     figureText(fitR_[k]) + " " + figureText(fitC_[k]) + "\n";
         }
         for (const std::string* layer : {&horizontal_, &vertical_}) {
@@ -446,10 +436,10 @@ class Calibration {
             text += "routing " + *layer + " " + figureText(wire.resistance) + " " +
                     figureText(wire.capacitance) + "\n";
         }
-        for (std::size_t k = 0; k < stack_.size(); ++k) {
-            const auto found = calibrated_.cut.find(names_[k]);
+        for (std::size_t k = 0; k < stack_->size(); ++k) {
+            const auto found = calibrated_.cut.find(stack_->name(k));
             if (cut(k) && found != calibrated_.cut.end())
-                text += "cut " + names_[k] + " " + figureText(found->second) + "\n";
+                text += "cut " + stack_->name(k) + " " + figureText(found->second) + "\n";
         }
         text += "# the routed vias' ohms over those the estimate's via model gives\n";
         text += "via-scale " + figureText(*calibrated_.viaScale) + "\n";
@@ -462,7 +452,7 @@ class Calibration {
 
     void writeFigures() {
         double vias = 0;
-        for (std::size_t k = 0; k < stack_.size(); ++k) vias += cut(k) ? vias_[k] : 0;
+        for (std::size_t k = 0; k < stack_->size(); ++k) vias += cut(k) ? vias_[k] : 0;
         line("nets_routed", std::to_string(routes_.nets()));
         line("pins", std::to_string(pins_));
         line("routed_length", figureText(routedLength_));
@@ -470,23 +460,23 @@ class Calibration {
         line("vias_per_pin", figureText(pins_ > 0 ? vias / double(pins_) : 0));
         line("horizontal", horizontal_);
         line("vertical", vertical_);
-        for (std::size_t k = 0; k < stack_.size(); ++k) {
+        for (std::size_t k = 0; k < stack_->size(); ++k) {
             const bool used = length_[k] > 0 || vias_[k] > 0;
             if (!used) continue;
             if (routing(k)) {
-                line("layer_" + names_[k] + "_share", figureText(length_[k] / routedLength_));
-                line("layer_" + names_[k] + "_r", figureText(fitR_[k]));
-                line("layer_" + names_[k] + "_c", figureText(fitC_[k]));
+                line("layer_" + stack_->name(k) + "_share", figureText(length_[k] / routedLength_));
+                line("layer_" + stack_->name(k) + "_r", figureText(fitR_[k]));
+                line("layer_" + stack_->name(k) + "_c", figureText(fitC_[k]));
                 if (!partialR_.empty()) {
-                    line("layer_" + names_[k] + "_r_r_squared", figureText(partialR_[k]));
-                    line("layer_" + names_[k] + "_c_r_squared", figureText(partialC_[k]));
+                    line("layer_" + stack_->name(k) + "_r_r_squared", figureText(partialR_[k]));
+                    line("layer_" + stack_->name(k) + "_c_r_squared", figureText(partialC_[k]));
                 }
             } else if (cut(k)) {
-                line("cut_" + names_[k] + "_vias_per_pin",
+                line("cut_" + stack_->name(k) + "_vias_per_pin",
                      figureText(pins_ > 0 ? vias_[k] / double(pins_) : 0));
-                line("cut_" + names_[k] + "_r", figureText(fitR_[k]));
+                line("cut_" + stack_->name(k) + "_r", figureText(fitR_[k]));
                 if (!partialR_.empty())
-                    line("cut_" + names_[k] + "_r_r_squared", figureText(partialR_[k]));
+                    line("cut_" + stack_->name(k) + "_r_r_squared", figureText(partialR_[k]));
             }
         }
         if (!request_.extracted.empty()) {
@@ -590,10 +580,9 @@ class Calibration {
     PinDirections directions_;  // NAME's pins', in its net file's order
     PinLayers layers_;
     RoutedWires routes_;
-    std::vector<const LayerValues*> stack_;  // by place in the stack
-    std::vector<std::string> names_;
-    std::vector<double> length_;  // routed, by layer
-    double routedLength_ = 0;     // on all routing layers
+    std::optional<LayerStack> stack_;  // once the LEF files are read
+    std::vector<double> length_;       // routed, by layer
+    double routedLength_ = 0;          // on all routing layers
     std::vector<double> vias_;
     std::uint64_t pins_ = 0;
     std::string horizontal_;

@@ -2,6 +2,7 @@
 
 #include "support/number_text.h"
 
+#include "parasitics/layer_stack.h"
 #include "parasitics/wire_network.h"
 
 #include <algorithm>
@@ -14,15 +15,11 @@ const char* directionWord(LayerValues::Direction direction) {
     return direction == LayerValues::Direction::horizontal ? "HORIZONTAL" : "VERTICAL";
 }
 
-// The layers by their place in the stack.
-std::vector<std::pair<const std::string*, const LayerValues*>> stackOf(const CellLibrary& library) {
-    std::vector<std::pair<const std::string*, const LayerValues*>> stack(library.layers.size(),
-                                                                         {nullptr, nullptr});
-    for (const auto& [name, layer] : library.layers) {
-        if (layer.order < stack.size()) stack[layer.order] = {&name, &layer};
-    }
-    return stack;
-}
+// The two layers of the wire.
+struct LayerPair {
+    const LayerValues& horizontal;
+    const LayerValues& vertical;
+};
 
 // A cut's resistance: the layer file's, else the LEF's CUT layer's, else
 // that of the first VIA on it that gives one.
@@ -37,14 +34,14 @@ std::optional<double> cutResistanceOf(const std::string& name, const LayerValues
 
 // The vias between the layers at places `a` and `b` of the stack: their sum,
 // or NaN and every cut without a value, named in `missing` ("via1, via2").
-double viasBetween(const std::vector<std::pair<const std::string*, const LayerValues*>>& stack,
-                   std::size_t a, std::size_t b, const LayerFile* file, std::string& missing) {
+double viasBetween(const LayerStack& stack, std::size_t a, std::size_t b, const LayerFile* file,
+                   std::string& missing) {
     double ohms = 0;
     for (std::size_t k = std::min(a, b) + 1; k < std::max(a, b); ++k) {
-        if (stack[k].second == nullptr || stack[k].second->type != LayerValues::Type::cut) continue;
-        const auto value = cutResistanceOf(*stack[k].first, *stack[k].second, file);
+        if (!stack.cut(k)) continue;
+        const auto value = cutResistanceOf(stack.name(k), *stack.layer(k), file);
         if (!value) {
-            missing += (missing.empty() ? "" : ", ") + *stack[k].first;
+            missing += (missing.empty() ? "" : ", ") + stack.name(k);
             ohms = std::nan("");
         } else {
             ohms += *value;
@@ -55,8 +52,7 @@ double viasBetween(const std::vector<std::pair<const std::string*, const LayerVa
 
 // The routing layer that most macro pins are on: where the vias of the
 // note start (the lowest routing layer may be one no pin uses).
-std::size_t pinsLayer(const CellLibrary& library,
-                      const std::vector<std::pair<const std::string*, const LayerValues*>>& stack) {
+std::size_t pinsLayer(const CellLibrary& library, const LayerStack& stack) {
     std::vector<std::uint64_t> pins(stack.size(), 0);
     for (const Macro& macro : library.macros) {
         for (const MacroPin& pin : macro.pins) {
@@ -66,8 +62,7 @@ std::size_t pinsLayer(const CellLibrary& library,
     }
     std::size_t most = stack.size();
     for (std::size_t k = 0; k < stack.size(); ++k) {
-        if (stack[k].second == nullptr || stack[k].second->type != LayerValues::Type::routing)
-            continue;
+        if (!stack.routing(k)) continue;
         if (most == stack.size() || pins[k] > pins[most]) most = k;
     }
     return most;
@@ -78,13 +73,14 @@ std::string ohmsText(double ohms, const std::string& missing) {
                             : figureText(ohms) + " ohm";
 }
 
-std::optional<Failure> viasOfLayers(const CellLibrary& library, const WireLayerRequest& request,
-                                    const LayerValues& horizontal, const LayerValues& vertical,
-                                    WireValues::Vias& vias, std::vector<std::string>& notes) {
-    const auto stack = stackOf(library);
+void viasOfLayers(const CellLibrary& library, const LayerStack& stack,
+                  const WireLayerRequest& request, const LayerPair& pair, WireValues& wire,
+                  std::vector<std::string>& notes) {
+    const LayerValues& horizontal = pair.horizontal;
+    const LayerValues& vertical = pair.vertical;
+    WireValues::Vias& vias = wire.vias;
     std::string missing;
     vias.bend = viasBetween(stack, horizontal.order, vertical.order, request.file, missing);
-    (void)notes;
     vias.active = true;
     vias.toHorizontal.assign(stack.size(), 0);
     vias.toVertical.assign(stack.size(), 0);
@@ -94,8 +90,7 @@ std::optional<Failure> viasOfLayers(const CellLibrary& library, const WireLayerR
         request.file != nullptr && request.file->viaScale ? *request.file->viaScale : 1;
     vias.bend *= scale;
     for (std::size_t k = 0; k < stack.size(); ++k) {
-        if (stack[k].second == nullptr || stack[k].second->type != LayerValues::Type::routing)
-            continue;
+        if (!stack.routing(k)) continue;
         vias.toHorizontal[k] = scale * viasBetween(stack, k, horizontal.order, request.file,
                                                    vias.missingToHorizontal[k]);
         vias.toVertical[k] =
@@ -105,23 +100,23 @@ std::optional<Failure> viasOfLayers(const CellLibrary& library, const WireLayerR
     const std::string lowest =
         from == stack.size()
             ? std::string("no routing layer")
-            : *stack[from].first + " to " + request.horizontal + " " +
+            : stack.name(from) + " to " + request.horizontal + " " +
                   ohmsText(vias.toHorizontal[from], vias.missingToHorizontal[from]) + ", to " +
                   request.vertical + " " +
                   ohmsText(vias.toVertical[from], vias.missingToVertical[from]);
     notes.push_back(
         "vias: from " + lowest + "; at a bend " + figureText(vias.bend) + " ohm" +
         (scale != 1 ? " (via-scale " + figureText(scale) + " applied)" : std::string()));
-    return std::nullopt;
 }
 
 // Every value the two layers and the cuts between them lack, in one
 // failure with the layer-file lines that give them; the cuts below them
 // that pins' vias would pass too.
-std::optional<Failure> missingValues(const CellLibrary& library, const WireLayerRequest& request,
+std::optional<Failure> missingValues(const LayerStack& stack, const WireLayerRequest& request,
                                      const std::vector<std::string>& layerFaults,
-                                     const LayerValues& horizontal, const LayerValues& vertical) {
-    const auto stack = stackOf(library);
+                                     const LayerPair& pair) {
+    const LayerValues& horizontal = pair.horizontal;
+    const LayerValues& vertical = pair.vertical;
     std::string between;
     (void)viasBetween(stack, horizontal.order, vertical.order, request.file, between);
     if (layerFaults.empty() && between.empty()) return std::nullopt;
@@ -281,13 +276,14 @@ std::optional<Failure> wireValuesOfLayers(const CellLibrary& library,
         said += std::string(k == 0 ? " horizontal " : "; vertical ") + name + " R " +
                 figureText(resistance[k]) + " ohm, C " + figureText(capacitance[k]) + " fF";
     }
-    if (auto failure = missingValues(library, request, layerFaults, *layers[0], *layers[1])) {
-        return failure;
-    }
+    const LayerStack stack(library);
+    const LayerPair pair{*layers[0], *layers[1]};
+    if (auto failure = missingValues(stack, request, layerFaults, pair)) return failure;
     notes.push_back(said);
     wire.horizontalResistance = resistance[0];
     wire.horizontalCapacitance = capacitance[0];
     wire.verticalResistance = resistance[1];
     wire.verticalCapacitance = capacitance[1];
-    return viasOfLayers(library, request, *layers[0], *layers[1], wire.vias, notes);
+    viasOfLayers(library, stack, request, pair, wire, notes);
+    return std::nullopt;
 }
