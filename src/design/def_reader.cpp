@@ -445,26 +445,14 @@ class DefReader {
                     builder.layer(layer);
                     builder.shape();
                 } else if (keywordIs(keyword, "LAYERS")) {
-                    const std::string bottom(in_.expect(what));
-                    const std::string cut(in_.expect(what));
-                    builder.layers(bottom, cut, in_.expect(what));
+                    builder.readLayers(in_, what);
                 } else if (keywordIs(keyword, "ROWCOL")) {
-                    const std::uint32_t rows = cutCount(in_.expect(what));
-                    builder.rowsAndColumns(rows, cutCount(in_.expect(what)));
+                    builder.readRowsAndColumns(in_, what);
                 }
                 word = in_.expect(what);
             }
             defVias_.emplace(name, builder.finish());
         });
-    }
-
-    // A via's rows or columns of cuts: a whole number from 1 to 10000.
-    std::uint32_t cutCount(std::string_view word) {
-        const auto count = parseWhole(word);
-        if (!count || *count < 1 || *count > 10000) {
-            in_.fail("ROWCOL takes two whole numbers from 1 to 10000, not " + quoted(word));
-        }
-        return static_cast<std::uint32_t>(*count);
     }
 
     // A coordinate of a route, exact as every DEF point (10^-6 database

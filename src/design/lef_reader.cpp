@@ -170,12 +170,9 @@ class LefReader {
             } else if (keywordIs(word, "RECT") || keywordIs(word, "POLYGON")) {
                 builder.shape();
             } else if (keywordIs(word, "LAYERS")) {
-                const std::string bottom(in_.expect(what));
-                const std::string cut(in_.expect(what));
-                builder.layers(bottom, cut, in_.expect(what));
+                builder.readLayers(in_, what);
             } else if (keywordIs(word, "ROWCOL")) {
-                const std::uint32_t rows = cutCount(in_.expect(what));
-                builder.rowsAndColumns(rows, cutCount(in_.expect(what)));
+                builder.readRowsAndColumns(in_, what);
             }
         }
         const ViaShape shape = builder.finish();
@@ -189,16 +186,6 @@ class LefReader {
                 found->second.viaResistance = resistance;
             }
         }
-    }
-
-    // A generated via's rows or columns of cuts: a whole number from 1 to 10000.
-    std::uint32_t cutCount(std::string_view word) {
-        const auto count = parseWhole(word);
-        if (!count || *count < 1 || *count > 10000) {
-            in_.fail("ROWCOL takes two whole numbers from 1 to 10000, not '" + std::string(word) +
-                     "'");
-        }
-        return static_cast<std::uint32_t>(*count);
     }
 
     // A real number (LEF writes some with an exponent, 7.7161e-05); nothing

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <string>
 
+#include "design/design_number.h"
+
 void ViaShapeBuilder::layer(std::string_view name) {
     if (std::find(shape_.layers.begin(), shape_.layers.end(), name) == shape_.layers.end()) {
         shape_.layers.emplace_back(name);
@@ -15,13 +17,26 @@ void ViaShapeBuilder::shape() {
     if (onCut_) ++shape_.cuts;
 }
 
-void ViaShapeBuilder::layers(std::string_view bottom, std::string_view cut, std::string_view top) {
-    for (const std::string_view name : {bottom, cut, top}) shape_.layers.emplace_back(name);
+void ViaShapeBuilder::readLayers(TokenReader& in, const std::string& what) {
+    for (int k = 0; k < 3; ++k) shape_.layers.emplace_back(in.expect(what));
 }
 
-void ViaShapeBuilder::rowsAndColumns(std::uint32_t rows, std::uint32_t columns) {
-    rows_ = rows;
-    columns_ = columns;
+namespace {
+
+std::uint32_t cutCount(TokenReader& in, const std::string& what) {
+    const std::string_view word = in.expect(what);
+    const auto count = parseWhole(word);
+    if (!count || *count < 1 || *count > 10000) {
+        in.fail("ROWCOL takes two whole numbers from 1 to 10000, not '" + std::string(word) + "'");
+    }
+    return static_cast<std::uint32_t>(*count);
+}
+
+}  // namespace
+
+void ViaShapeBuilder::readRowsAndColumns(TokenReader& in, const std::string& what) {
+    rows_ = cutCount(in, what);
+    columns_ = cutCount(in, what);
 }
 
 ViaShape ViaShapeBuilder::finish() const {

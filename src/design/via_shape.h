@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "design/cell_library.h"
+#include "design/token_reader.h"
 
 /// Makes a via's shape as the LEF's VIA and the DEF's VIAS define it, in
 /// either form: shapes on layers (LEF's "LAYER L ; RECT ..." statements,
@@ -19,10 +20,11 @@ class ViaShapeBuilder {
     void layer(std::string_view name);
     /// One shape (RECT, POLYGON) on the layer named last.
     void shape();
-    /// A generated via's layers.
-    void layers(std::string_view bottom, std::string_view cut, std::string_view top);
-    /// A generated via's cuts: rows by columns.
-    void rowsAndColumns(std::uint32_t rows, std::uint32_t columns);
+    /// A generated via's layers, "BOTTOM CUT TOP", read from `in`.
+    void readLayers(TokenReader& in, const std::string& what);
+    /// A generated via's cuts, "ROWS COLUMNS" (each a whole number from 1
+    /// to 10000), read from `in`.
+    void readRowsAndColumns(TokenReader& in, const std::string& what);
 
     ViaShape finish() const;
 
