@@ -54,12 +54,15 @@ std::optional<std::string> wireNode(const NamedTree& net, const WireValues& wire
         } else {
             nodes[layer] = newNode(network);
             network.resistors.push_back({i, nodes[layer], ohms});
+            network.viaOhms += ohms;
         }
     } else {
         nodes[layer] = newNode(network);
         const std::size_t other = nodes[1 - layer];
-        if (other != WireNetwork::kNoNode)
+        if (other != WireNetwork::kNoNode) {
             network.resistors.push_back({other, nodes[layer], wire.vias.bend});
+            network.viaOhms += wire.vias.bend;
+        }
     }
     node = nodes[layer];
     return std::nullopt;
@@ -85,6 +88,7 @@ std::optional<std::string> wireEdge(const NamedTree& net, const WireValues& wire
         part(from, bendH, wire.horizontalResistance * dx, wire.horizontalCapacitance * dx);
         const std::size_t bendV = newNode(network);
         network.resistors.push_back({bendH, bendV, wire.vias.bend});
+        network.viaOhms += wire.vias.bend;
         if (auto fault = wireNode(net, wire, layers, child, kVertical, network, to)) return fault;
         part(bendV, to, wire.verticalResistance * dy, wire.verticalCapacitance * dy);
         return std::nullopt;
@@ -135,6 +139,7 @@ std::optional<std::string> buildWireNetwork(const NamedTree& net, const WireValu
     network.resistors.clear();
     network.capacitance.assign(n, 0.0);
     network.total = 0;
+    network.viaOhms = 0;
     const bool vias = wire.vias.active;
     if (vias) network.wireNodes.assign(n, {WireNetwork::kNoNode, WireNetwork::kNoNode});
     for (std::size_t i = 0; i < n; ++i) {

@@ -24,6 +24,7 @@ struct WireNetwork : RcNetwork {
 
     std::vector<std::size_t> pinOfNode;  ///< a tree node's pin (kNoPin: a branch point)
     double total = 0;                    ///< the wire's capacitance, fF
+    double viaOhms = 0;                  ///< the resistance of its vias, in sum
 
     // Working arrays.
     NodeIndex byNumber;
