@@ -378,26 +378,10 @@ void DesignNetlist::writeInstance(OutputBuffer& out, const Component& component,
     out.append(");\n");
 }
 
-std::string DesignNetlist::unconnectedWire(const Component& component, const std::string& pin) {
-    return component.name + "$" + pin + "$unconnected";
-}
-
-void DesignNetlist::write(OutputBuffer& out, const std::string& design) const {
-    writeDeclarations(out, design);
-    // The instances' connections, by instance.
-    std::vector<std::uint32_t> start(components_.size() + 1, 0);
-    for (const Connection& c : connections_) {
-        if ((c.owner & kPort) == 0) ++start[c.owner + 1];
-    }
-    for (std::size_t i = 0; i < components_.size(); ++i) start[i + 1] += start[i];
-    std::vector<const Connection*> byComponent(start.back());
-    {
-        std::vector<std::uint32_t> fill(start.begin(), start.end() - 1);
-        for (const Connection& c : connections_) {
-            if ((c.owner & kPort) == 0) byComponent[fill[c.owner]++] = &c;
-        }
-    }
-    // The wires of bus pins' bits that the DEF leaves unconnected.
+// The wires of bus pins' bits that the DEF leaves unconnected.
+void DesignNetlist::writeUnconnectedWires(OutputBuffer& out,
+                                          const std::vector<const Connection*>& byComponent,
+                                          const std::vector<std::uint32_t>& start) const {
     for (std::size_t i = 0; i < components_.size(); ++i) {
         const Component& component = components_[i];
         if (component.cell == nullptr) continue;
@@ -423,6 +407,28 @@ void DesignNetlist::write(OutputBuffer& out, const std::string& design) const {
             }
         }
     }
+}
+
+std::string DesignNetlist::unconnectedWire(const Component& component, const std::string& pin) {
+    return component.name + "$" + pin + "$unconnected";
+}
+
+void DesignNetlist::write(OutputBuffer& out, const std::string& design) const {
+    writeDeclarations(out, design);
+    // The instances' connections, by instance.
+    std::vector<std::uint32_t> start(components_.size() + 1, 0);
+    for (const Connection& c : connections_) {
+        if ((c.owner & kPort) == 0) ++start[c.owner + 1];
+    }
+    for (std::size_t i = 0; i < components_.size(); ++i) start[i + 1] += start[i];
+    std::vector<const Connection*> byComponent(start.back());
+    {
+        std::vector<std::uint32_t> fill(start.begin(), start.end() - 1);
+        for (const Connection& c : connections_) {
+            if ((c.owner & kPort) == 0) byComponent[fill[c.owner]++] = &c;
+        }
+    }
+    writeUnconnectedWires(out, byComponent, start);
     // A port on a net of another name is that net, by an assign.
     for (const Connection& c : connections_) {
         if ((c.owner & kPort) == 0) continue;

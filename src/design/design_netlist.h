@@ -68,6 +68,8 @@ class DesignNetlist {
     void writeInstance(OutputBuffer& out, const Component& component,
                        const Connection* const* connections, std::size_t count) const;
     static std::string unconnectedWire(const Component& component, const std::string& pin);
+    void writeUnconnectedWires(OutputBuffer& out, const std::vector<const Connection*>& byComponent,
+                               const std::vector<std::uint32_t>& start) const;
 
     std::vector<Port> ports_;
     std::unordered_map<std::string, std::uint32_t> portNumbers_;

@@ -72,6 +72,14 @@ std::string NameSpelling::freeName(std::string_view name,
 }
 
 void NameSpelling::finish() {
+    decideVectors();
+    renameLookAlikes();
+    mapStarredNames();
+    netNames_.clear();
+    netNames_.shrink_to_fit();
+}
+
+void NameSpelling::decideVectors() {
     // Vectors of ports: every bit of a base, one direction, no scalar of it.
     std::unordered_map<std::string, bool> portBases;  // base to "mixed"
     std::unordered_set<std::string> scalarPorts;
@@ -107,7 +115,10 @@ void NameSpelling::finish() {
             netVectors_.insert(base);
         }
     }
-    // One object a name: the ports first, then the nets in the DEF's order.
+}
+
+// One object a name: the ports first, then the nets in the DEF's order.
+void NameSpelling::renameLookAlikes() {
     std::unordered_set<std::string> taken;
     for (const Port& port : ports_) taken.insert(keyOf(port.name, vectorBit(port.name, true)));
     std::unordered_set<std::string> seen;
@@ -116,7 +127,10 @@ void NameSpelling::finish() {
         if (taken.insert(keyOf(net, vectorBit(net, false))).second) continue;
         nets_.emplace(net, freeName(net, taken));
     }
-    // Names SPEF reads as *NAME_MAP indexes: through the map.
+}
+
+// Names SPEF reads as *NAME_MAP indexes: through the map.
+void NameSpelling::mapStarredNames() {
     for (const Port& port : ports_) {
         if (starred(port.name)) starred_.push_back(port.name);
     }
@@ -129,6 +143,4 @@ void NameSpelling::finish() {
         mapIndexes_.emplace(name, nameMap_.size());
     }
     starred_.clear();
-    netNames_.clear();
-    netNames_.shrink_to_fit();
 }

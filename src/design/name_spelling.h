@@ -63,6 +63,9 @@ class NameSpelling {
         return found == map.end() ? name : std::string_view(found->second);
     }
     std::string freeName(std::string_view name, std::unordered_set<std::string>& taken) const;
+    void decideVectors();
+    void renameLookAlikes();
+    void mapStarredNames();
 
     std::vector<Port> ports_;
     std::unordered_map<std::string, std::size_t> portNumbers_;

@@ -59,6 +59,77 @@ double largestOf(const std::string& keyword) {
 
 }  // namespace
 
+namespace {
+
+// A line's values: its keyword's count of words, each value a finite number
+// of at least 0 and within its keyword's largest; what is wrong, or nothing.
+std::optional<std::string> valuesOf(const std::vector<std::string>& words, double (&values)[2]) {
+    const std::string& keyword = words[0];
+    const std::size_t wanted =
+        keyword == "routing"                                                           ? 4
+        : keyword == "cut"                                                             ? 3
+        : keyword == "coupling" || keyword == "permittivity" || keyword == "via-scale" ? 2
+                                                                                       : 0;
+    if (wanted == 0) {
+        return "unknown keyword '" + keyword +
+               "' (a layer file has routing, cut, coupling, permittivity and via-scale lines)";
+    }
+    if (words.size() != wanted) {
+        return keyword == "routing" ? "must read 'routing LAYER R_OHM_PER_UM C_FF_PER_UM'"
+               : keyword == "cut"   ? "must read 'cut LAYER R_OHM_PER_CUT'"
+                                    : "must read '" + keyword + " VALUE'";
+    }
+    for (std::size_t k = wanted == 2 ? 1 : 2; k < wanted; ++k) {
+        double& value = values[k - (wanted == 2 ? 1 : 2)];
+        if (!valueOf(words[k], value)) {
+            return "'" + words[k] + "' is not a finite number of at least 0";
+        }
+        if (value > largestOf(keyword)) {
+            return "'" + words[k] + "' is beyond the largest " + keyword + " value, " +
+                   figureText(largestOf(keyword));
+        }
+    }
+    return std::nullopt;
+}
+
+// One line's fact into `file`; what is wrong, or nothing.
+std::optional<std::string> takeLine(const std::vector<std::string>& words,
+                                    const CellLibrary& library, LayerFile& file) {
+    double values[2] = {0, 0};
+    if (auto fault = valuesOf(words, values)) return fault;
+    const std::string& keyword = words[0];
+    if (keyword == "coupling") {
+        file.coupling = values[0];
+        return std::nullopt;
+    }
+    if (keyword == "via-scale") {
+        file.viaScale = values[0];
+        return std::nullopt;
+    }
+    if (keyword == "permittivity") {
+        if (!(values[0] > 0)) return std::string("a permittivity is above 0");
+        file.permittivity = values[0];
+        return std::nullopt;
+    }
+    const std::string& layer = words[1];
+    const auto found = library.layers.find(layer);
+    if (found == library.layers.end()) return "no LAYER " + layer + " in the LEF files";
+    const bool routing = keyword == "routing";
+    const auto type = found->second.type;
+    if (routing && type != LayerValues::Type::routing) {
+        return "LAYER " + layer + " is not a ROUTING layer";
+    }
+    if (!routing && type != LayerValues::Type::cut) return "LAYER " + layer + " is not a CUT layer";
+    if (routing) {
+        file.routing[layer] = {values[0], values[1]};
+    } else {
+        file.cut[layer] = values[0];
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
 std::optional<Failure> readLayerFile(const std::string& path, const CellLibrary& library,
                                      LayerFile& file) {
     std::string text;
@@ -67,69 +138,13 @@ std::optional<Failure> readLayerFile(const std::string& path, const CellLibrary&
     std::uint64_t number = 0;
     for (std::string line; std::getline(lines, line);) {
         ++number;
-        const auto fail = [&](const std::string& reason) { return Failure{path, number, reason}; };
         const auto hash = line.find('#');
         if (hash != std::string::npos) line.erase(hash);
         std::istringstream split(line);
         std::vector<std::string> words;
         for (std::string word; split >> word;) words.push_back(word);
         if (words.empty()) continue;
-        const std::string& keyword = words[0];
-        const std::size_t wanted =
-            keyword == "routing"                                                           ? 4
-            : keyword == "cut"                                                             ? 3
-            : keyword == "coupling" || keyword == "permittivity" || keyword == "via-scale" ? 2
-                                                                                           : 0;
-        if (wanted == 0) {
-            return fail(
-                "unknown keyword '" + keyword +
-                "' (a layer file has routing, cut, coupling, permittivity and via-scale lines)");
-        }
-        if (words.size() != wanted) {
-            return fail(keyword == "routing" ? "must read 'routing LAYER R_OHM_PER_UM C_FF_PER_UM'"
-                        : keyword == "cut"   ? "must read 'cut LAYER R_OHM_PER_CUT'"
-                                             : "must read '" + keyword + " VALUE'");
-        }
-        double values[2] = {0, 0};
-        for (std::size_t k = wanted == 2 ? 1 : 2; k < wanted; ++k) {
-            double& value = values[k - (wanted == 2 ? 1 : 2)];
-            if (!valueOf(words[k], value)) {
-                return fail("'" + words[k] + "' is not a finite number of at least 0");
-            }
-            if (value > largestOf(keyword)) {
-                return fail("'" + words[k] + "' is beyond the largest " + keyword + " value, " +
-                            figureText(largestOf(keyword)));
-            }
-        }
-        if (keyword == "coupling") {
-            file.coupling = values[0];
-            continue;
-        }
-        if (keyword == "via-scale") {
-            file.viaScale = values[0];
-            continue;
-        }
-        if (keyword == "permittivity") {
-            if (!(values[0] > 0)) return fail("a permittivity is above 0");
-            file.permittivity = values[0];
-            continue;
-        }
-        const std::string& layer = words[1];
-        const auto found = library.layers.find(layer);
-        if (found == library.layers.end()) return fail("no LAYER " + layer + " in the LEF files");
-        const bool routing = keyword == "routing";
-        const auto type = found->second.type;
-        if (routing && type != LayerValues::Type::routing) {
-            return fail("LAYER " + layer + " is not a ROUTING layer");
-        }
-        if (!routing && type != LayerValues::Type::cut) {
-            return fail("LAYER " + layer + " is not a CUT layer");
-        }
-        if (routing) {
-            file.routing[layer] = {values[0], values[1]};
-        } else {
-            file.cut[layer] = values[0];
-        }
+        if (auto fault = takeLine(words, library, file)) return Failure{path, number, *fault};
     }
     return std::nullopt;
 }
