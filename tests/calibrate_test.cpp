@@ -56,6 +56,62 @@ TEST(LeastSquares, RecoversExactCoefficientsAndKeepsThemAtLeastZero) {
     EXPECT_GE(clamped.coefficients[1], 0);
 }
 
+// Columns the samples hardly tell apart: the fit is the exact minimum (near
+// y's own coefficients, 3 and 1), which an iteration from the prior (1, 1)
+// stops short of; and where the minimum of a column is below 0, that column
+// is 0 and the others the minimum without it.
+TEST(LeastSquares, ReachesTheExactMinimumOnCorrelatedColumns) {
+    std::vector<double> x;
+    std::vector<double> y;
+    for (const double e : {0.04, 0.05, 0.06, 0.045, 0.055}) {
+        x.insert(x.end(), {1, 1 + e});
+        y.push_back(3 * 1 + 1 * (1 + e));
+    }
+    const Samples samples{2, y, [&x](std::size_t i, double* row) {
+                              std::copy_n(x.begin() + std::ptrdiff_t(2 * i), 2, row);
+                          }};
+    const LinearFit fit = fitRelative(samples, {1, 1});
+    // The closed form: the weighted normal equations, each diagonal pulled
+    // by 10^-6 of itself towards the prior.
+    double a[2][2] = {{0, 0}, {0, 0}};
+    double b[2] = {0, 0};
+    for (std::size_t i = 0; i < y.size(); ++i) {
+        const double w = 1 / (y[i] * y[i]);
+        for (int j = 0; j < 2; ++j) {
+            b[j] += w * x[2 * i + j] * y[i];
+            for (int k = 0; k < 2; ++k) a[j][k] += w * x[2 * i + j] * x[2 * i + k];
+        }
+    }
+    for (int j = 0; j < 2; ++j) {
+        b[j] += 1e-6 * a[j][j] * 1;
+        a[j][j] += 1e-6 * a[j][j];
+    }
+    const double det = a[0][0] * a[1][1] - a[0][1] * a[1][0];
+    const double first = (b[0] * a[1][1] - a[0][1] * b[1]) / det;
+    const double second = (a[0][0] * b[1] - a[1][0] * b[0]) / det;
+    EXPECT_NEAR(fit.coefficients[0], first, 1e-6 * first);
+    EXPECT_NEAR(fit.coefficients[1], second, 1e-6 * second);
+    // Close to y's own coefficients: the pull moves them a little.
+    EXPECT_NEAR(fit.coefficients[0], 3, 0.1);
+    EXPECT_NEAR(fit.coefficients[1], 1, 0.1);
+    // y = 2 a - b on (a, b) = (1, 1), (2, 1), (1, 2): b at 0, a the weighted
+    // least squares of y on a alone, sum(a y / y^2) / sum(a^2 / y^2).
+    const std::vector<double> x2 = {1, 1, 2, 1, 1, 2};
+    const std::vector<double> y2 = {1, 3, 0.5};
+    const Samples clamped{2, y2, [&x2](std::size_t i, double* row) {
+                              std::copy_n(x2.begin() + std::ptrdiff_t(2 * i), 2, row);
+                          }};
+    double ay = 0;
+    double aa = 0;
+    for (std::size_t i = 0; i < 3; ++i) {
+        ay += x2[2 * i] * y2[i] / (y2[i] * y2[i]);
+        aa += x2[2 * i] * x2[2 * i] / (y2[i] * y2[i]);
+    }
+    const LinearFit fitted = fitRelative(clamped, {0, 0});
+    EXPECT_EQ(fitted.coefficients[1], 0);
+    EXPECT_NEAR(fitted.coefficients[0], ay / aa, 1e-5);
+}
+
 // The routed design's placement imported with Steiner trees.
 fs::path importRouted(const TempDir& dir) {
     const auto result =

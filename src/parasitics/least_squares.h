@@ -21,7 +21,9 @@ struct LinearFit {
     std::size_t samples = 0;
 };
 
-/// Fits non-negative coefficients to the samples (those with y <= 0 left
+/// Fits non-negative coefficients to the samples, exactly (an active-set
+/// solver of the non-negative least squares: the minimum, also on columns
+/// that the samples hardly tell apart), those with y <= 0 left
 /// out), each weighted by 1 / y^2 so that the relative error is what is made
 /// small, as the ratios of an estimate to its reference are what count. Each
 /// coefficient is pulled slightly towards its `prior` (one part in 10^6 of its
