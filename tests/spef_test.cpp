@@ -387,6 +387,39 @@ TEST(SpefCommand, EveryMissingValueIsNamedInOneRun) {
     EXPECT_FALSE(fs::exists(work.root() / "c.spef"));
 }
 
+// A layer whose LEF gives its geometry but no RPERSQ or CPERSQDIST: R from
+// copper's resistivity over its section, C from its width, thickness and
+// height over the substrate, each said as assumed.
+TEST(SpefCommand, TheGeometryGivesWhatTheLefLacks) {
+    DesignWorkspace work;
+    writeFile(work.root() / "tech.lef",
+              "VERSION 5.8 ;\nUNITS\n  DATABASE MICRONS 1000 ;\nEND UNITS\n"
+              "LAYER M1\n  TYPE ROUTING ;\n  DIRECTION HORIZONTAL ;\n  WIDTH 0.1 ;\n"
+              "  THICKNESS 0.2 ;\n  HEIGHT 0.3 ;\nEND M1\n"
+              "LAYER V1\n  TYPE CUT ;\n  RESISTANCE 2 ;\nEND V1\n"
+              "LAYER M2\n  TYPE ROUTING ;\n  DIRECTION VERTICAL ;\n  WIDTH 0.1 ;\n"
+              "  RESISTANCE RPERSQ 0.1 ;\n  CAPACITANCE CPERSQDIST 1e-4 ;\n"
+              "  EDGECAPACITANCE 0 ;\nEND M2\nEND LIBRARY\n");
+    const auto result =
+        runVelmora(work.root(), {"--from-def", "small.def", "--lef", "tech.lef", "--lef",
+                                 "small.lef", "--spef", "c.spef", "--wire-layers", "M1,M2", "c"});
+    ASSERT_EQ(result.status, 0) << result.err;
+    const double r = 0.0225 / (0.1 * 0.2);
+    const double c = 8.854e-3 * 3.9 * (1.15 * 0.1 / 0.3 + 2.80 * std::pow(0.2 / 0.3, 0.222));
+    const auto said = result.err.find("horizontal M1 R ");
+    ASSERT_NE(said, std::string::npos) << result.err;
+    EXPECT_NEAR(std::stod(result.err.substr(said + 16)), r, 1e-8 * r) << result.err;
+    const auto capacitance = result.err.find(" C ", said);
+    EXPECT_NEAR(std::stod(result.err.substr(capacitance + 3)), c, 1e-8 * c) << result.err;
+    EXPECT_NE(result.err.find("LAYER M1 has no RESISTANCE RPERSQ: 0.0225 ohm um (copper)"),
+              std::string::npos)
+        << result.err;
+    EXPECT_NE(result.err.find("LAYER M1 has no CAPACITANCE CPERSQDIST: its WIDTH, THICKNESS and "
+                              "HEIGHT"),
+              std::string::npos)
+        << result.err;
+}
+
 // A pin's via through a cut without a value is the layers' fault: the
 // layered report names --wire-layers, not the tree file.
 TEST(SpefCommand, APinsMissingViaIsNamedAgainstTheLayers) {

@@ -55,6 +55,7 @@ struct LayerValues {
     std::optional<double> pitch;
     std::optional<double> spacing;               ///< a plain SPACING statement
     std::optional<double> thickness;             ///< THICKNESS
+    std::optional<double> height;                ///< HEIGHT: from the substrate to the wire's foot
     std::optional<double> resistancePerSquare;   ///< RESISTANCE RPERSQ
     std::optional<double> capacitancePerSquare;  ///< CAPACITANCE CPERSQDIST
     std::optional<double> edgeCapacitance;       ///< EDGECAPACITANCE

@@ -132,6 +132,8 @@ class LefReader {
                 values.pitch = realValue(what);
             } else if (keywordIs(word, "THICKNESS")) {
                 values.thickness = realValue(what);
+            } else if (keywordIs(word, "HEIGHT")) {
+                values.height = realValue(what);
             } else if (keywordIs(word, "SPACING")) {
                 // A plain "SPACING d ;" (rules such as RANGE follow the value).
                 if (!values.spacing) values.spacing = realValue(what);

@@ -181,26 +181,50 @@ std::optional<std::string> layerWireValues(const CellLibrary& library, const std
     const auto found = library.layers.find(name);
     if (found == library.layers.end()) return "no such LAYER in the LEF files";
     const LayerValues& layer = found->second;
+    const double permittivity =
+        file && file->permittivity ? *file->permittivity : kDefaultPermittivity;
+    // What the LEF lacks, the geometry may give: R from copper's resistivity
+    // over the wire's section, C to the substrate from its width, thickness
+    // and height (Sakurai and Tamaru's formula for a line over a plane).
+    const bool derivedR = !layer.resistancePerSquare && layer.width && layer.thickness;
+    const bool derivedC =
+        !layer.capacitancePerSquare && layer.width && layer.thickness && layer.height;
     std::vector<std::string> lacks;
     if (!layer.width || *layer.width <= 0) lacks.push_back("WIDTH");
-    if (!layer.resistancePerSquare) lacks.push_back("RESISTANCE RPERSQ");
-    if (!layer.capacitancePerSquare) lacks.push_back("CAPACITANCE CPERSQDIST");
+    if (!layer.resistancePerSquare && !derivedR) lacks.push_back("RESISTANCE RPERSQ");
+    if (!layer.capacitancePerSquare && !derivedC) lacks.push_back("CAPACITANCE CPERSQDIST");
     if (!lacks.empty()) {
         std::string text = "the LAYER has no " + lacks[0];
         for (std::size_t k = 1; k < lacks.size(); ++k)
             text += (k + 1 == lacks.size() ? " and " : ", ") + lacks[k];
         return text;
     }
-    const double permittivity =
-        file && file->permittivity ? *file->permittivity : kDefaultPermittivity;
     const double coupling = file && file->coupling ? *file->coupling : kDefaultCoupling;
-    if (!layer.edgeCapacitance) {
-        notes.push_back("LAYER " + name + " has no EDGECAPACITANCE: counted as 0");
-    }
     const double width = *layer.width;
-    resistance = *layer.resistancePerSquare / width;
-    capacitance =
-        (*layer.capacitancePerSquare * width + 2 * layer.edgeCapacitance.value_or(0)) * 1000;
+    if (derivedR) {
+        resistance = kCopperResistivity / (width * *layer.thickness);
+        notes.push_back(
+            "LAYER " + name + " has no RESISTANCE RPERSQ: " + figureText(kCopperResistivity) +
+            " ohm um (copper) over WIDTH " + figureText(width) + " and THICKNESS " +
+            figureText(*layer.thickness) + " assumed, " + figureText(resistance) + " ohm a micron");
+    } else {
+        resistance = *layer.resistancePerSquare / width;
+    }
+    if (derivedC) {
+        const double h = *layer.height;
+        capacitance = kVacuumPermittivity * permittivity *
+                      (1.15 * width / h + 2.80 * std::pow(*layer.thickness / h, 0.222));
+        notes.push_back("LAYER " + name +
+                        " has no CAPACITANCE CPERSQDIST: its WIDTH, THICKNESS and HEIGHT over "
+                        "the substrate give " +
+                        figureText(capacitance) + " fF a micron (assumed)");
+    } else {
+        if (!layer.edgeCapacitance) {
+            notes.push_back("LAYER " + name + " has no EDGECAPACITANCE: counted as 0");
+        }
+        capacitance =
+            (*layer.capacitancePerSquare * width + 2 * layer.edgeCapacitance.value_or(0)) * 1000;
+    }
     // The gap to a neighbour on the next track; 0: unknown.
     const double spacing = layer.spacing                     ? *layer.spacing
                            : layer.pitch.value_or(0) > width ? *layer.pitch - width

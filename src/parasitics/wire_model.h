@@ -20,6 +20,10 @@ inline constexpr double kDefaultCoupling = 0.3;
 /// The vacuum's permittivity in femtofarads per micron.
 inline constexpr double kVacuumPermittivity = 8.854e-3;
 
+/// The resistivity of a copper wire of today's widths (ohm micron), for a
+/// layer whose LEF gives WIDTH and THICKNESS but no RESISTANCE RPERSQ.
+inline constexpr double kCopperResistivity = 0.0225;
+
 /// What --wire-layers HLAYER,VLAYER asks of the LEF layers.
 struct WireLayerRequest {
     std::string horizontal;
