@@ -498,7 +498,9 @@ class Parser {
         if (given("--wire-layers") && !given("--spef") && !layered) {
             return fail("--wire-layers goes with --spef (the LEF has the wire's layers)");
         }
-        if (given("--spef") && !given("--rc") && !given("--wire-layers")) {
+        // An import from a DEF picks the wire's layers itself.
+        if (given("--spef") && !given("--rc") && !given("--wire-layers") &&
+            command != Command::fromDef) {
             return fail(
                 "--spef needs the wire's values: --rc R,C (ohms and femtofarads per unit "
                 "of wire) or, with --from-def, --wire-layers HLAYER,VLAYER");

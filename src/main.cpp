@@ -114,6 +114,8 @@ int runImport(const Arguments& arguments) {
     request.verticalLayer = arguments.verticalLayer;
     request.layerFile = arguments.layerFile;
     request.verilog = arguments.verilog;
+    request.chooseLayers = request.spef && !arguments.rc && arguments.horizontalLayer.empty() &&
+                           request.format == ImportRequest::Format::def;
     PinCounterScope scope;
     const ImportStatus status = importDesign(request, scope.counters());
     return status == ImportStatus::imported ? kExitSuccess : kExitFailure;

@@ -68,7 +68,9 @@ repeated option keeps its last value; -- ends them.
                       needs --rc R,C (ohms and femtofarads per net-file
                       unit of wire: a micron for imports) or, with
                       --from-def, --wire-layers HLAYER,VLAYER (the LEF
-                      layers' RPERSQ, CPERSQDIST, EDGECAPACITANCE, WIDTH)
+                      layers' RPERSQ, CPERSQDIST, EDGECAPACITANCE, WIDTH;
+                      else their geometry); --from-def without either
+                      takes the lowest layers above the pins'
   --rc R,C[,CSINK[,RDRIVER]]  the wire's ohms and femtofarads per net-file
                       unit (a micron for imports; kilohms or picofarads are
                       warned of), for --spef (R,C) and --report (a sink's

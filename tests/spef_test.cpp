@@ -420,6 +420,42 @@ TEST(SpefCommand, TheGeometryGivesWhatTheLefLacks) {
         << result.err;
 }
 
+// --spef with --from-def and no wire values: the lowest horizontal and
+// vertical routing layers above the pins' layer carry the wire, said; a LEF
+// without such a pair names the options that give the values.
+TEST(SpefCommand, AnImportWithoutWireValuesTakesTheLowestLayersAboveThePins) {
+    DesignWorkspace work;
+    const std::string wire =
+        "  WIDTH 0.1 ;\n  RESISTANCE RPERSQ 0.1 ;\n  CAPACITANCE CPERSQDIST 1e-4 ;\n"
+        "  EDGECAPACITANCE 0 ;\n";
+    const std::string lower =
+        "VERSION 5.8 ;\nUNITS\n  DATABASE MICRONS 1000 ;\nEND UNITS\n"
+        "LAYER M1\n  TYPE ROUTING ;\n  DIRECTION HORIZONTAL ;\n" +
+        wire + "END M1\nLAYER V1\n  TYPE CUT ;\n  RESISTANCE 2 ;\nEND V1\n";
+    writeFile(work.root() / "tech.lef",
+              lower + "LAYER M2\n  TYPE ROUTING ;\n  DIRECTION VERTICAL ;\n" + wire +
+                  "END M2\nLAYER V2\n  TYPE CUT ;\n  RESISTANCE 2 ;\nEND V2\n"
+                  "LAYER M3\n  TYPE ROUTING ;\n  DIRECTION HORIZONTAL ;\n" +
+                  wire + "END M3\nEND LIBRARY\n");
+    const std::vector<std::string> import = {"--from-def", "small.def", "--lef",
+                                             "tech.lef",   "--lef",     "small.lef",
+                                             "--spef",     "c.spef",    "c"};
+    auto result = runVelmora(work.root(), import);
+    ASSERT_EQ(result.status, 0) << result.err;
+    EXPECT_NE(result.err.find("velmora: --wire-layers: none given: the lowest routing layers "
+                              "above the pins', M3 (horizontal) and M2 (vertical), carry the wire"),
+              std::string::npos)
+        << result.err;
+    EXPECT_NE(readFile(work.root() / "c.spef").find("*D_NET "), std::string::npos);
+    writeFile(work.root() / "tech.lef", lower + "END LIBRARY\n");
+    result = runVelmora(work.root(), import);
+    EXPECT_EQ(result.status, 2);
+    EXPECT_NE(result.err.find("velmora: --spef: the LEF has no HORIZONTAL and VERTICAL routing "
+                              "layers above the pins' layer"),
+              std::string::npos)
+        << result.err;
+}
+
 // A pin's via through a cut without a value is the layers' fault: the
 // layered report names --wire-layers, not the tree file.
 TEST(SpefCommand, APinsMissingViaIsNamedAgainstTheLayers) {

@@ -22,6 +22,7 @@
 #include "design/design_error.h"
 #include "design/lef_reader.h"
 #include "parasitics/layered_wire.h"
+#include "parasitics/wire_model.h"
 #include "support/circuit_files.h"
 #include "support/cleanup_signals.h"
 #include "support/directory_lock.h"
@@ -68,11 +69,18 @@ class Import {
         for (const std::string& lef : request_.lefs) readLef(lef, library_);
         library_.resolvePinLayers();
         std::optional<SpefRequest> spef = request_.spef;
-        if (spef && !request_.horizontalLayer.empty()) {
+        std::string horizontal = request_.horizontalLayer;
+        std::string vertical = request_.verticalLayer;
+        if (spef && request_.chooseLayers) {
+            if (auto failure = lowestWireLayers(library_, horizontal, vertical)) return failure;
+            reportNote("--wire-layers", "none given: the lowest routing layers above the pins', " +
+                                            horizontal + " (horizontal) and " + vertical +
+                                            " (vertical), carry the wire");
+        }
+        if (spef && !horizontal.empty()) {
             std::vector<std::string> notes;
-            const auto failure = wireOfLayers(
-                library_, {request_.horizontalLayer, request_.verticalLayer, request_.layerFile},
-                spef->wire, notes);
+            const auto failure = wireOfLayers(library_, {horizontal, vertical, request_.layerFile},
+                                              spef->wire, notes);
             if (failure) return failure;
             for (const std::string& note : notes) reportNote("--wire-layers", note);
         }

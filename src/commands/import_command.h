@@ -22,7 +22,10 @@ struct ImportRequest {
     std::string horizontalLayer;      ///< with --wire-layers: the LEF layers of the wire
     std::string verticalLayer;
     std::string layerFile;  ///< --layer-rc FILE, with --wire-layers
-    std::string verilog;    ///< --verilog FILE ("-": standard output), for a DEF
+    /// --spef without --rc or --wire-layers: the lowest horizontal and
+    /// vertical routing layers above the pins' layer carry the wire.
+    bool chooseLayers = false;
+    std::string verilog;  ///< --verilog FILE ("-": standard output), for a DEF
 };
 
 enum class ImportStatus { imported, failed };

@@ -247,6 +247,29 @@ std::optional<double> cutResistance(const CellLibrary& library, const std::strin
     return cutResistanceOf(name, found->second, file);
 }
 
+std::optional<Failure> lowestWireLayers(const CellLibrary& library, std::string& horizontal,
+                                        std::string& vertical) {
+    const LayerStack stack(library);
+    const std::size_t pins = pinsLayer(library, stack);
+    horizontal.clear();
+    vertical.clear();
+    for (std::size_t k = pins == stack.size() ? 0 : pins + 1; k < stack.size(); ++k) {
+        if (!stack.routing(k)) continue;
+        const auto direction = stack.layer(k)->direction;
+        if (direction == LayerValues::Direction::horizontal && horizontal.empty()) {
+            horizontal = stack.name(k);
+        } else if (direction == LayerValues::Direction::vertical && vertical.empty()) {
+            vertical = stack.name(k);
+        }
+    }
+    if (horizontal.empty() || vertical.empty()) {
+        return Failure{"--spef", 0,
+                       "the LEF has no HORIZONTAL and VERTICAL routing layers above the pins' "
+                       "layer: name the wire's with --wire-layers HLAYER,VLAYER, or give --rc R,C"};
+    }
+    return std::nullopt;
+}
+
 std::optional<Failure> wireValuesOfLayers(const CellLibrary& library,
                                           const WireLayerRequest& request, WireValues& wire,
                                           std::vector<std::string>& notes) {

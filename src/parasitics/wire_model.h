@@ -53,6 +53,12 @@ std::optional<std::string> layerWireValues(const CellLibrary& library, const std
 std::optional<double> cutResistance(const CellLibrary& library, const std::string& name,
                                     const LayerFile* file);
 
+/// The lowest HORIZONTAL and VERTICAL routing layers above the layer most
+/// of the library's pins are on (the wire's layers when none are named); a
+/// failure when the LEF has no such pair.
+std::optional<Failure> lowestWireLayers(const CellLibrary& library, std::string& horizontal,
+                                        std::string& vertical);
+
 std::optional<Failure> wireValuesOfLayers(const CellLibrary& library,
                                           const WireLayerRequest& request, WireValues& wire,
                                           std::vector<std::string>& notes);
