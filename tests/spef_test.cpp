@@ -456,6 +456,42 @@ TEST(SpefCommand, AnImportWithoutWireValuesTakesTheLowestLayersAboveThePins) {
         << result.err;
 }
 
+// A wire reaches a pin anywhere on its shapes: an edge whose jog in x is
+// within its pins' reach (BUF's Y spans 0.6 um, A 1 um) runs straight on the
+// vertical layer, without the bend and its vias, its length the same.
+TEST(SpefCommand, AnEdgeMeetsItsPinsWhereTheirShapesAre) {
+    DesignWorkspace work;
+    const std::string wire = "  WIDTH 0.1 ;\n  RESISTANCE RPERSQ 0.1 ;\n  EDGECAPACITANCE 0 ;\n";
+    writeFile(
+        work.root() / "tech.lef",
+        "VERSION 5.8 ;\nUNITS\n  DATABASE MICRONS 1000 ;\nEND UNITS\n"
+        "LAYER M1\n  TYPE ROUTING ;\n  DIRECTION HORIZONTAL ;\n" +
+            wire +
+            "  CAPACITANCE CPERSQDIST 1e-4 ;\nEND M1\nLAYER V1\n  TYPE CUT ;\n"
+            "  RESISTANCE 2 ;\nEND V1\nLAYER M2\n  TYPE ROUTING ;\n  DIRECTION VERTICAL ;\n" +
+            wire +
+            "  CAPACITANCE CPERSQDIST 1e-4 ;\nEND M2\nLAYER V2\n  TYPE CUT ;\n"
+            "  RESISTANCE 3 ;\nEND V2\nLAYER M3\n  TYPE ROUTING ;\n  DIRECTION HORIZONTAL ;\n" +
+            wire + "  CAPACITANCE CPERSQDIST 3e-4 ;\nEND M3\nEND LIBRARY\n");
+    // u1's Y at (3.3, 0.5), u2's A at (3.8, 21): 0.5 across, 20.5 up.
+    writeFile(work.root() / "two.def",
+              "VERSION 5.8 ;\nDESIGN two ;\nUNITS DISTANCE MICRONS 1000 ;\nCOMPONENTS 2 ;\n"
+              "- u1 BUF + PLACED ( 0 0 ) N ;\n- u2 BUF + PLACED ( 2800 20000 ) N ;\n"
+              "END COMPONENTS\nNETS 1 ;\n- n ( u1 Y ) ( u2 A ) ;\nEND NETS\nEND DESIGN\n");
+    const auto result =
+        runVelmora(work.root(), {"--from-def", "two.def", "--lef", "tech.lef", "--lef", "small.lef",
+                                 "--spef", "two.spef", "--wire-layers", "M3,M2", "t"});
+    ASSERT_EQ(result.status, 0) << result.err;
+    const std::string spef = readFile(work.root() / "two.spef");
+    // All 21 um on M2 at 0.01 fF a micron; the L would have put 0.5 on M3.
+    const auto total = spef.find("*D_NET n ");
+    ASSERT_NE(total, std::string::npos) << spef;
+    EXPECT_NEAR(std::stod(spef.substr(total + 9)), 21 * 0.01, 1e-9) << spef;
+    // One via of V1 at each pin, none of V2: resistors of 2 ohm, none of 3.
+    EXPECT_EQ(spef.find(" 3\n"), std::string::npos) << spef;
+    EXPECT_NE(spef.find(" 2\n"), std::string::npos) << spef;
+}
+
 // A pin's via through a cut without a value is the layers' fault: the
 // layered report names --wire-layers, not the tree file.
 TEST(SpefCommand, APinsMissingViaIsNamedAgainstTheLayers) {

@@ -215,14 +215,17 @@ class Calibration {
         PinLayerCursor cursor(designPins_, request_.design, request_.circuitName);
         directions_.clear();
         layers_.clear();
+        reaches_.clear();
         while (!failure && reader.next(net)) {
             const std::int16_t* pinLayers = cursor.next(net, failure);
             if (failure) break;
             directions_.insert(directions_.end(), cursor.directions(),
                                cursor.directions() + net.pinNames.size());
             layers_.insert(layers_.end(), pinLayers, pinLayers + net.pinNames.size());
+            reaches_.insert(reaches_.end(), cursor.reaches(),
+                            cursor.reaches() + net.pinNames.size());
             if (net.pinNames.size() < 2) continue;
-            if (auto fault = buildWireNetwork(net, wire, pinLayers, network)) {
+            if (auto fault = buildWireNetwork(net, wire, {pinLayers, cursor.reaches()}, network)) {
                 return Failure{treePath, 0, *fault};
             }
             viaOhms += network.viaOhms;
@@ -317,9 +320,9 @@ class Calibration {
         }
         const std::string netPath = netPathOf(request_.circuitName);
         const std::string treePath = treePathOf(request_.circuitName);
-        auto failure =
-            writeSpef({netPath, netPath, treePath, treePath, request_.circuitName}, fd,
-                      "the estimate", wire, {request_.jobs, &directions_, &layers_, nullptr});
+        auto failure = writeSpef({netPath, netPath, treePath, treePath, request_.circuitName}, fd,
+                                 "the estimate", wire,
+                                 {request_.jobs, &directions_, &layers_, nullptr, &reaches_});
         if (!failure && ::lseek(fd, 0, SEEK_SET) != 0) {
             failure = Failure{"the estimate", 0, std::strerror(errno)};
         }
@@ -356,6 +359,7 @@ class Calibration {
     DesignPins designPins_;
     PinDirections directions_;  // NAME's pins', in its net file's order
     PinLayers layers_;
+    PinReaches reaches_;
     RoutedWires routes_;
     std::optional<LayerCalibration> calibration_;
     double treeLength_ = 0;

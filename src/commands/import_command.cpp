@@ -112,7 +112,8 @@ class Import {
             const SpefSource source{netFile.temporaryPath(), request_.design,
                                     treeFile.temporaryPath(), treePath,
                                     counts_.design.empty() ? request_.circuitName : counts_.design};
-            const SpefOptions options{request_.jobs, &directions_, &layers_, &netlist_.spelling()};
+            const SpefOptions options{request_.jobs, &directions_, &layers_, &netlist_.spelling(),
+                                      &reaches_};
             const auto failure = writeSpefFile(*spef, spefFile, source, options);
             if (spefFile) tellStaleRemoved(*spefFile, notesOnStandardError());
             if (failure) return failure;
@@ -237,7 +238,7 @@ class Import {
         NetFileWriter writer(text, [&text] {
             if (text.mirrorError() != 0) throw ConversionStopped{};
         });
-        if (request_.spef) writer.keepPinFactsIn(directions_, layers_);
+        if (request_.spef) writer.keepPinFactsIn(directions_, layers_, &reaches_);
         if (request_.format == ImportRequest::Format::def) {
             text.append(kMicronsLine);
             // The netlist spells the names of the SPEF too.
@@ -256,6 +257,7 @@ class Import {
     ImportCounts counts_;
     PinDirections directions_;  // for the SPEF's *CONN
     PinLayers layers_;          // for its vias
+    PinReaches reaches_;        // and where its pins' shapes are
     DesignNetlist netlist_;     // for --verilog, and the names of --spef
 };
 

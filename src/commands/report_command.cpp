@@ -124,7 +124,7 @@ struct LayeredNet {
 };
 
 std::optional<Failure> layeredDelays(const ReportRequest& request, const NamedTree& net,
-                                     const std::int16_t* pinLayers, LayeredNet& layered,
+                                     const NetPins& pinLayers, LayeredNet& layered,
                                      TreeFigures& figures, NodeFigures& perNode) {
     WireNetwork& network = layered.network;
     std::vector<double>& delay = layered.delay;
@@ -180,7 +180,11 @@ ReportStatus reportNamed(const ReportRequest& request, const std::string& treePa
         layeredNet.emplace(LayeredNet{*layeredWire, {}, {}});
     }
     while (!failure && out.error() == 0 && reader.next(net)) {
-        const std::int16_t* layers = layered ? pinLayers->next(net, failure) : nullptr;
+        NetPins layers;
+        if (layered) {
+            layers.layers = pinLayers->next(net, failure);
+            if (!failure) layers.reaches = pinLayers->reaches();
+        }
         if (failure) break;
         if (!filter.takes(net.name)) continue;
         if (const auto fault = measureTree(net.nodes, elmore, figures, &perNode)) {

@@ -22,6 +22,9 @@ struct MacroPin {
     /// macro's ORIGIN: doubled so that the centre stays a whole number.
     DesignPoint doubledCentre;
     bool hasShape = false;
+    /// The size of the bounding box of its shapes, in 10^-6 micron.
+    std::int64_t boxWidth = 0;
+    std::int64_t boxHeight = 0;
     bool driver = false;  ///< DIRECTION OUTPUT, tristate or not
     PinDirection direction = PinDirection::unknown;
     bool power = false;  ///< USE POWER or GROUND

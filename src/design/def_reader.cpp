@@ -701,7 +701,7 @@ class DefReader {
             if (!pin.placed) failAt(c, "pin " + std::string(pinName) + " is not placed");
             if (netlist_ != nullptr) netlist_->connectPort(pinName);
             addPin(c, "PIN", pinName, pin.doubled.x, pin.doubled.y, pin.driver, pin.direction,
-                   pin.layerOrder);
+                   pin.layerOrder, {});
             return;
         }
         const std::uint32_t number = components_.find(owner, c.hash);
@@ -732,13 +732,22 @@ class DefReader {
             turnInBox(component.orientation, pin->doubledCentre, 2 * macro.width, 2 * macro.height);
         addPin(c, owner, pinName, 2 * __int128{component.place.x} + __int128{turned.x} * *units_,
                2 * __int128{component.place.y} + __int128{turned.y} * *units_, pin->driver,
-               pin->direction, pin->layerOrder);
+               pin->direction, pin->layerOrder, reachOf(*pin, component.orientation));
+    }
+
+    // A cell pin's shapes about its place, turned with the cell.
+    static PinReach reachOf(const MacroPin& pin, Orientation orientation) {
+        const bool turned = orientation == Orientation::E || orientation == Orientation::W ||
+                            orientation == Orientation::FE || orientation == Orientation::FW;
+        const float width = float(double(pin.boxWidth) / 2e6);
+        const float height = float(double(pin.boxHeight) / 2e6);
+        return turned ? PinReach{height, width} : PinReach{width, height};
     }
 
     // Adds a pin at the exact position (x, y) / denominator_ microns.
     void addPin(const PendingConnection& c, std::string_view owner, std::string_view pin,
                 __int128 x, __int128 y, bool driver, PinDirection direction,
-                std::int32_t layerOrder) {
+                std::int32_t layerOrder, PinReach reach) {
         const auto treeX = treeCoordinate(x, denominator_);
         const auto treeY = treeCoordinate(y, denominator_);
         if (!treeX || !treeY) {
@@ -748,7 +757,7 @@ class DefReader {
                     " lies beyond what the tree file can hold (over 214748.3647 microns from the "
                     "origin)");
         }
-        writer_.addPin(owner, pin, *treeX, *treeY, driver, direction, layerOrder);
+        writer_.addPin(owner, pin, *treeX, *treeY, driver, direction, layerOrder, reach);
     }
 
     TokenReader in_;

@@ -26,7 +26,7 @@ std::optional<Failure> readPinFacts(const std::string& design, const CellLibrary
             text.clear();
         };
         NetFileWriter writer(text, afterNet);
-        writer.keepPinFactsIn(pins.directions, pins.layers);
+        writer.keepPinFactsIn(pins.directions, pins.layers, &pins.reaches);
         readDef(design, library, writer, nullptr, routes);
         pins.design = writer.counts().design;
     } catch (const DesignError& error) {

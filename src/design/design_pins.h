@@ -19,6 +19,7 @@
 struct DesignPins {
     PinDirections directions;
     PinLayers layers;
+    PinReaches reaches;
     std::vector<std::string> nets;
     std::vector<std::size_t> firstPin;  ///< a net's first pin in the two above
     std::string design;                 ///< the DEF's DESIGN, if it has one
@@ -48,8 +49,10 @@ class PinLayerCursor {
     /// The layers of `net`'s pins; nullptr, and `failure`, when the DEF has
     /// no such net.
     const std::int16_t* next(const NamedTree& net, std::optional<Failure>& failure);
-    /// The directions of the pins of the net `next` paired last.
+    /// The directions of the pins of the net `next` paired last, and the
+    /// reach of their shapes.
     const PinDirection* directions() const { return pins_.directions.data() + first_; }
+    const PinReach* reaches() const { return pins_.reaches.data() + first_; }
     /// After the last net: a failure when the DEF has nets left.
     std::optional<Failure> finish() const;
 

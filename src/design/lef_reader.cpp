@@ -313,6 +313,8 @@ class LefReader {
         if (!box.empty()) {
             pin.hasShape = true;
             pin.doubledCentre = {box.xlo + box.xhi, box.ylo + box.yhi};
+            pin.boxWidth = box.xhi - box.xlo;
+            pin.boxHeight = box.yhi - box.ylo;
         }
         return pin;
     }

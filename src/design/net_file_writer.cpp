@@ -13,14 +13,15 @@ void NetFileWriter::beginNet(std::string_view name) {
 }
 
 void NetFileWriter::addPin(std::string_view owner, std::string_view pin, std::int32_t x,
-                           std::int32_t y, bool driver, PinDirection direction,
-                           std::int32_t layer) {
+                           std::int32_t y, bool driver, PinDirection direction, std::int32_t layer,
+                           PinReach reach) {
     pinNames_.append(owner);
     if (!pin.empty()) {
         pinNames_.push_back('/');
         pinNames_.append(pin);
     }
-    pins_.push_back({static_cast<std::uint32_t>(pinNames_.size()), x, y, driver, direction, layer});
+    pins_.push_back(
+        {static_cast<std::uint32_t>(pinNames_.size()), x, y, driver, direction, layer, reach});
 }
 
 void NetFileWriter::writePin(Keyword keyword, std::size_t index) {
@@ -38,6 +39,7 @@ void NetFileWriter::writePin(Keyword keyword, std::size_t index) {
     out_.commit(at);
     if (directions_ != nullptr) directions_->push_back(pins_[index].direction);
     if (layers_ != nullptr) layers_->push_back(static_cast<std::int16_t>(pins_[index].layer));
+    if (reaches_ != nullptr) reaches_->push_back(pins_[index].reach);
 }
 
 void NetFileWriter::endNet() {

@@ -38,9 +38,11 @@ class NetFileWriter {
         : out_(out), afterNet_(std::move(afterNet)) {}
 
     /// Also each pin's direction and layer, in the order the pins are written.
-    void keepPinFactsIn(PinDirections& directions, PinLayers& layers) {
+    void keepPinFactsIn(PinDirections& directions, PinLayers& layers,
+                        PinReaches* reaches = nullptr) {
         directions_ = &directions;
         layers_ = &layers;
+        reaches_ = reaches;
     }
 
     void beginNet(std::string_view name);
@@ -48,7 +50,7 @@ class NetFileWriter {
     /// coordinates (x, y).
     void addPin(std::string_view owner, std::string_view pin, std::int32_t x, std::int32_t y,
                 bool driver, PinDirection direction = PinDirection::unknown,
-                std::int32_t layer = -1);
+                std::int32_t layer = -1, PinReach reach = {});
     void endNet();
 
     /// The design's name, as its file gives it.
@@ -67,6 +69,7 @@ class NetFileWriter {
         bool driver;
         PinDirection direction;
         std::int32_t layer;
+        PinReach reach;
     };
 
     void writePin(Keyword keyword, std::size_t index);
@@ -78,6 +81,7 @@ class NetFileWriter {
     std::vector<Pin> pins_;
     ImportCounts counts_;
     PinDirections* directions_ = nullptr;
+    PinReaches* reaches_ = nullptr;
     PinLayers* layers_ = nullptr;
 };
 

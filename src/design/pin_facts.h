@@ -18,4 +18,12 @@ using PinDirections = std::vector<PinDirection>;
 /// place in the LEF's layer stack, or -1 where unknown.
 using PinLayers = std::vector<std::int16_t>;
 
+/// The extent of a pin's shapes about its place, in microns, half in each
+/// direction: a wire reaches the pin anywhere in that box (0, 0 where unknown).
+struct PinReach {
+    float halfWidth = 0;   ///< along x
+    float halfHeight = 0;  ///< along y
+};
+using PinReaches = std::vector<PinReach>;
+
 #endif  // VELMORA_DESIGN_PIN_FACTS_H_

@@ -115,6 +115,29 @@ std::optional<std::string> withinRange(const NamedTree& net, const WireNetwork& 
            "layers' values in ohm and fF per micron?";
 }
 
+// The reach of the pin at tree node `i` (none at a branch point).
+PinReach reachAt(const WireNetwork& network, const PinReach* reaches, std::size_t i) {
+    const std::size_t pin = network.pinOfNode[i];
+    return pin == WireNetwork::kNoPin ? PinReach{} : reaches[pin];
+}
+
+// An L whose smaller leg is within its ends' pins' reach: one straight run.
+void foldJog(const WireNetwork& network, const PinReach* reaches, std::size_t a, std::size_t b,
+             double& dx, double& dy) {
+    if (!(dx > 0 && dy > 0)) return;
+    const PinReach first = reachAt(network, reaches, a);
+    const PinReach second = reachAt(network, reaches, b);
+    const double inX = double(first.halfWidth) + double(second.halfWidth);
+    const double inY = double(first.halfHeight) + double(second.halfHeight);
+    if (dx <= dy && dx <= inX) {
+        dy += dx;
+        dx = 0;
+    } else if (dy < dx && dy <= inY) {
+        dx += dy;
+        dy = 0;
+    }
+}
+
 }  // namespace
 
 std::string layerFileCutLines(const std::string& cuts) {
@@ -130,7 +153,8 @@ std::string layerFileCutLines(const std::string& cuts) {
 }
 
 std::optional<std::string> buildWireNetwork(const NamedTree& net, const WireValues& wire,
-                                            const std::int16_t* layers, WireNetwork& network) {
+                                            const NetPins& pins, WireNetwork& network) {
+    const std::int16_t* layers = pins.layers;
     const std::size_t n = net.nodes.size();
     network.pinOfNode.assign(n, WireNetwork::kNoPin);
     for (std::size_t k = 0; k < net.pinNodes.size(); ++k) network.pinOfNode[net.pinNodes[k]] = k;
@@ -150,10 +174,11 @@ std::optional<std::string> buildWireNetwork(const NamedTree& net, const WireValu
             return "net " + net.name + " has an edge to a parent outside it (see --check)";
         }
         // Lengths from the tree file's exact coordinates, in net-file units.
-        const double dx =
+        double dx =
             double(std::llabs(std::int64_t{node.x} - net.nodes[parent].x)) / kTreeUnitsPerNetUnit;
-        const double dy =
+        double dy =
             double(std::llabs(std::int64_t{node.y} - net.nodes[parent].y)) / kTreeUnitsPerNetUnit;
+        if (pins.reaches != nullptr) foldJog(network, pins.reaches, parent, i, dx, dy);
         const double c = wire.horizontalCapacitance * dx + wire.verticalCapacitance * dy;
         network.total += c;
         if (vias) {

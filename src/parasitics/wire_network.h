@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "design/pin_facts.h"
 #include "parasitics/rc_network.h"
 #include "parasitics/wire_values.h"
 #include "tree/named_tree_reader.h"
@@ -46,8 +47,18 @@ std::string layerFileCutLines(const std::string& cuts);
 /// its layer is unknown), and a bend or a branch point's two wire nodes are
 /// joined by the bend's vias. Fails on an edge to a parent outside the net and
 /// on a pin whose vias pass a cut without a value.
+/// What the design tells of a net's pins, one each in the net's order: its
+/// layer and the reach of its shapes; either may be null (unknown).
+struct NetPins {
+    const std::int16_t* layers = nullptr;
+    const PinReach* reaches = nullptr;
+};
+
+/// An edge whose jog in x or y is within the reach of the pins at its ends
+/// runs straight on the other layer: the wire meets the pin's shape there,
+/// as a router does, its length the same.
 std::optional<std::string> buildWireNetwork(const NamedTree& net, const WireValues& wire,
-                                            const std::int16_t* layers, WireNetwork& network);
+                                            const NetPins& pins, WireNetwork& network);
 
 /// The Elmore delay (ps) at each node of `network` (see elmoreDelays),
 /// driven at the net's Source, each other pin carrying `sinkLoad` fF. NaN at

@@ -86,10 +86,13 @@ void writeBatch(SpefBatch& batch, const WireValues& wire, const SpefOptions& opt
         const PinDirection* known = options.directions != nullptr
                                         ? options.directions->data() + batch.firstPins[i]
                                         : nullptr;
-        const std::int16_t* on =
-            options.layers != nullptr ? options.layers->data() + batch.firstPins[i] : nullptr;
+        NetPins pins;
+        if (options.layers != nullptr) pins.layers = options.layers->data() + batch.firstPins[i];
+        if (options.reaches != nullptr && end <= options.reaches->size()) {
+            pins.reaches = options.reaches->data() + batch.firstPins[i];
+        }
         if (!batch.writer) batch.writer.emplace(wire, options.names);
-        batch.fault = batch.writer->write(batch.text, batch.nets[i], known, on);
+        batch.fault = batch.writer->write(batch.text, batch.nets[i], known, pins);
     }
 }
 

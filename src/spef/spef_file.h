@@ -32,6 +32,7 @@ struct SpefOptions {
     const PinDirections* directions = nullptr;
     const PinLayers* layers = nullptr;
     const NameSpelling* names = nullptr;
+    const PinReaches* reaches = nullptr;  ///< the reach of each pin's shapes
 };
 
 /// Where a SPEF goes and with which wire values: what --spef asks for.

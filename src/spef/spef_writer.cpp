@@ -202,10 +202,10 @@ void SpefNetWriter::writeParasitics(OutputBuffer& out, std::size_t treeNodes) co
 
 std::optional<std::string> SpefNetWriter::write(OutputBuffer& out, const NamedTree& net,
                                                 const PinDirection* directions,
-                                                const std::int16_t* layers) {
+                                                const NetPins& pins) {
     if (net.pinNames.size() < 2) return std::nullopt;
     if (auto fault = nameNodes(net)) return fault;
-    if (auto fault = buildWireNetwork(net, wire_, layers, network_)) return fault;
+    if (auto fault = buildWireNetwork(net, wire_, pins, network_)) return fault;
     const std::size_t n = net.nodes.size();
     branchNumber_.assign(n, 0);
     std::size_t internal = 0;
@@ -221,5 +221,5 @@ std::optional<std::string> writeSpefNet(OutputBuffer& out, const NamedTree& net,
                                         const WireValues& wire, const PinDirection* directions,
                                         const std::int16_t* layers) {
     SpefNetWriter writer(wire, nullptr);
-    return writer.write(out, net, directions, layers);
+    return writer.write(out, net, directions, {layers, nullptr});
 }

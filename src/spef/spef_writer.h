@@ -47,7 +47,7 @@ class SpefNetWriter {
   public:
     SpefNetWriter(const WireValues& wire, const NameSpelling* names) : wire_(wire), names_(names) {}
     std::optional<std::string> write(OutputBuffer& out, const NamedTree& net,
-                                     const PinDirection* directions, const std::int16_t* layers);
+                                     const PinDirection* directions, const NetPins& pins);
 
   private:
     struct Pin {
