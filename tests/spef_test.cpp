@@ -318,9 +318,9 @@ TEST(SpefCommand, ViasFromPinLayersAndAtBends) {
         << report.out;
 }
 
-// A cut between the wire's layers without a RESISTANCE is an error that
-// names it and the layer file's line that gives it; with that line, it works.
-TEST(SpefCommand, ACutWithoutAResistanceIsNamed) {
+// A cut between the wire's layers without a RESISTANCE takes the default,
+// said with the layer file's line that gives it; with that line, its value.
+TEST(SpefCommand, ACutWithoutAResistanceTakesTheDefaultAndSaysSo) {
     DesignWorkspace work;
     writeFile(work.root() / "tech.lef",
               "VERSION 5.8 ;\nUNITS\n  DATABASE MICRONS 1000 ;\nEND UNITS\n"
@@ -333,13 +333,13 @@ TEST(SpefCommand, ACutWithoutAResistanceIsNamed) {
                                           "--lef",         "small.lef", "--spef", "c.spef",
                                           "--wire-layers", "M1,M2",     "c"};
     auto result = runVelmora(work.root(), arguments);
-    EXPECT_EQ(result.status, 2);
-    EXPECT_NE(
-        result.err.find("velmora: --wire-layers M1,M2: the CUT layer V1 between them has no "
-                        "RESISTANCE (give it with --layer-rc FILE: 'cut V1 R_OHM_PER_CUT')\n"),
-        std::string::npos)
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_NE(result.err.find("velmora: --wire-layers: CUT layer V1 has no RESISTANCE: 5 ohm a cut "
+                              "assumed (give its value with --layer-rc FILE: 'cut V1 "
+                              "R_OHM_PER_CUT')\n"),
+              std::string::npos)
         << result.err;
-    EXPECT_FALSE(fs::exists(work.root() / "c.spef"));
+    EXPECT_NE(result.err.find("at a bend 5 ohm"), std::string::npos) << result.err;
     writeFile(work.root() / "cut.rc", "cut V1 2\n");
     arguments.insert(arguments.end() - 1, {"--layer-rc", "cut.rc"});
     result = runVelmora(work.root(), arguments);
@@ -363,7 +363,7 @@ TEST(SpefCommand, ACutWithoutAResistanceIsNamed) {
 }
 
 // A LEF lacking several values names them all in one run, with the layer
-// file's lines that give them, the cuts below the wire that pins pass too.
+// file's lines that give them (a cut without one takes the default).
 TEST(SpefCommand, EveryMissingValueIsNamedInOneRun) {
     DesignWorkspace work;
     writeFile(work.root() / "tech.lef",
@@ -380,10 +380,8 @@ TEST(SpefCommand, EveryMissingValueIsNamedInOneRun) {
     EXPECT_EQ(result.status, 2);
     EXPECT_EQ(result.err,
               "velmora: --wire-layers M1,M2: LAYER M1 has no RESISTANCE RPERSQ and CAPACITANCE "
-              "CPERSQDIST; LAYER M2 has no RESISTANCE RPERSQ; the CUT layer V1 between them has "
-              "no RESISTANCE (give them with --layer-rc FILE: 'routing M1 R_OHM_PER_UM "
-              "C_FF_PER_UM', 'routing M2 R_OHM_PER_UM C_FF_PER_UM', 'cut V1 R_OHM_PER_CUT'; pins "
-              "below them need 'cut V0 R_OHM_PER_CUT' too)\n");
+              "CPERSQDIST; LAYER M2 has no RESISTANCE RPERSQ (give them with --layer-rc FILE: "
+              "'routing M1 R_OHM_PER_UM C_FF_PER_UM', 'routing M2 R_OHM_PER_UM C_FF_PER_UM')\n");
     EXPECT_FALSE(fs::exists(work.root() / "c.spef"));
 }
 
@@ -492,9 +490,9 @@ TEST(SpefCommand, AnEdgeMeetsItsPinsWhereTheirShapesAre) {
     EXPECT_NE(spef.find(" 2\n"), std::string::npos) << spef;
 }
 
-// A pin's via through a cut without a value is the layers' fault: the
-// layered report names --wire-layers, not the tree file.
-TEST(SpefCommand, APinsMissingViaIsNamedAgainstTheLayers) {
+// A pin's via through a cut without a value takes the default too, said
+// once with every such cut, in the layered report as in the SPEF.
+TEST(SpefCommand, APinsViaThroughACutWithoutAValueTakesTheDefault) {
     DesignWorkspace work;
     const std::string wire =
         "  WIDTH 0.1 ;\n  RESISTANCE RPERSQ 0.1 ;\n  CAPACITANCE CPERSQDIST 1e-4 ;\n";
@@ -519,17 +517,16 @@ TEST(SpefCommand, APinsMissingViaIsNamedAgainstTheLayers) {
     report.insert(report.end(), design.begin(), design.end());
     report.insert(report.end(), {"--wire-layers", "M3,M2", "c"});
     const auto result = runVelmora(work.root(), report);
-    EXPECT_EQ(result.status, 2);
-    EXPECT_NE(result.err.find("velmora: --wire-layers: net "), std::string::npos) << result.err;
-    // The vias' note starts at the pins' layer and says which cut has no value.
-    EXPECT_NE(result.err.find("vias: from M1 to M3 no value (V1 without RESISTANCE), to M2 no "
-                              "value (V1 without RESISTANCE); at a bend 2 ohm"),
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_NE(result.err.find("velmora: --wire-layers: CUT layer V1 has no RESISTANCE: 5 ohm a cut "
+                              "assumed"),
               std::string::npos)
         << result.err;
-    EXPECT_NE(result.err.find("pass the CUT layer V1, which has no RESISTANCE (give it with "
-                              "--layer-rc FILE: 'cut V1 R_OHM_PER_CUT')"),
+    // The vias' note starts at the pins' layer: V1 assumed, V2 given.
+    EXPECT_NE(result.err.find("vias: from M1 to M3 7 ohm, to M2 5 ohm; at a bend 2 ohm"),
               std::string::npos)
         << result.err;
+    EXPECT_NE(result.out.find("elmore_max\t"), std::string::npos) << result.out;
 }
 
 // What --wire-layers refuses, naming the fix; the layer file's faults, each

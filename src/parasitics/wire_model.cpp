@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <set>
 
 namespace {
 
@@ -33,21 +34,29 @@ std::optional<double> cutResistanceOf(const std::string& name, const LayerValues
 }
 
 // The vias between the layers at places `a` and `b` of the stack: their sum,
-// or NaN and every cut without a value, named in `missing` ("via1, via2").
+// a cut without a value at kDefaultCutResistance, each such cut named in
+// `assumed`.
 double viasBetween(const LayerStack& stack, std::size_t a, std::size_t b, const LayerFile* file,
-                   std::string& missing) {
+                   std::set<std::string>& assumed) {
     double ohms = 0;
     for (std::size_t k = std::min(a, b) + 1; k < std::max(a, b); ++k) {
         if (!stack.cut(k)) continue;
         const auto value = cutResistanceOf(stack.name(k), *stack.layer(k), file);
-        if (!value) {
-            missing += (missing.empty() ? "" : ", ") + stack.name(k);
-            ohms = std::nan("");
-        } else {
-            ohms += *value;
-        }
+        if (!value) assumed.insert(stack.name(k));
+        ohms += value.value_or(kDefaultCutResistance);
     }
     return ohms;
+}
+
+// "CUT layer V1 has no RESISTANCE: 5 ohm a cut assumed (give ...)".
+std::string assumedCuts(const std::set<std::string>& assumed) {
+    std::string names;
+    for (const std::string& name : assumed) names += (names.empty() ? "" : ", ") + name;
+    const bool one = assumed.size() == 1;
+    return std::string("CUT layer") + (one ? " " : "s ") + names + (one ? " has" : " have") +
+           " no RESISTANCE: " + figureText(kDefaultCutResistance) + " ohm a cut assumed (give " +
+           (one ? "its value" : "their values") +
+           " with --layer-rc FILE: " + layerFileCutLines(names) + ")";
 }
 
 // The routing layer that most macro pins are on: where the vias of the
@@ -68,19 +77,14 @@ std::size_t pinsLayer(const CellLibrary& library, const LayerStack& stack) {
     return most;
 }
 
-std::string ohmsText(double ohms, const std::string& missing) {
-    return std::isnan(ohms) ? "no value (" + missing + " without RESISTANCE)"
-                            : figureText(ohms) + " ohm";
-}
-
 void viasOfLayers(const CellLibrary& library, const LayerStack& stack,
                   const WireLayerRequest& request, const LayerPair& pair, WireValues& wire,
                   std::vector<std::string>& notes) {
     const LayerValues& horizontal = pair.horizontal;
     const LayerValues& vertical = pair.vertical;
     WireValues::Vias& vias = wire.vias;
-    std::string missing;
-    vias.bend = viasBetween(stack, horizontal.order, vertical.order, request.file, missing);
+    std::set<std::string> assumed;
+    vias.bend = viasBetween(stack, horizontal.order, vertical.order, request.file, assumed);
     vias.active = true;
     vias.toHorizontal.assign(stack.size(), 0);
     vias.toVertical.assign(stack.size(), 0);
@@ -91,19 +95,18 @@ void viasOfLayers(const CellLibrary& library, const LayerStack& stack,
     vias.bend *= scale;
     for (std::size_t k = 0; k < stack.size(); ++k) {
         if (!stack.routing(k)) continue;
-        vias.toHorizontal[k] = scale * viasBetween(stack, k, horizontal.order, request.file,
-                                                   vias.missingToHorizontal[k]);
-        vias.toVertical[k] =
-            scale * viasBetween(stack, k, vertical.order, request.file, vias.missingToVertical[k]);
+        vias.toHorizontal[k] =
+            scale * viasBetween(stack, k, horizontal.order, request.file, assumed);
+        vias.toVertical[k] = scale * viasBetween(stack, k, vertical.order, request.file, assumed);
     }
     const std::size_t from = pinsLayer(library, stack);
-    const std::string lowest =
-        from == stack.size()
-            ? std::string("no routing layer")
-            : stack.name(from) + " to " + request.horizontal + " " +
-                  ohmsText(vias.toHorizontal[from], vias.missingToHorizontal[from]) + ", to " +
-                  request.vertical + " " +
-                  ohmsText(vias.toVertical[from], vias.missingToVertical[from]);
+    const std::string lowest = from == stack.size()
+                                   ? std::string("no routing layer")
+                                   : stack.name(from) + " to " + request.horizontal + " " +
+                                         figureText(vias.toHorizontal[from]) + " ohm, to " +
+                                         request.vertical + " " +
+                                         figureText(vias.toVertical[from]) + " ohm";
+    if (!assumed.empty()) notes.push_back(assumedCuts(assumed));
     notes.push_back(
         "vias: from " + lowest + "; at a bend " + figureText(vias.bend) + " ohm" +
         (scale != 1 ? " (via-scale " + figureText(scale) + " applied)" : std::string()));
@@ -115,15 +118,10 @@ void viasOfLayers(const CellLibrary& library, const LayerStack& stack,
 std::optional<Failure> missingValues(const LayerStack& stack, const WireLayerRequest& request,
                                      const std::vector<std::string>& layerFaults,
                                      const LayerPair& pair) {
-    const LayerValues& horizontal = pair.horizontal;
-    const LayerValues& vertical = pair.vertical;
-    std::string between;
-    (void)viasBetween(stack, horizontal.order, vertical.order, request.file, between);
-    if (layerFaults.empty() && between.empty()) return std::nullopt;
-    std::string below;
-    const std::size_t low = std::min(horizontal.order, vertical.order);
-    if (low < stack.size()) (void)viasBetween(stack, 0, low + 1, request.file, below);
-    std::vector<std::string> faults = layerFaults;
+    (void)stack;
+    (void)pair;
+    if (layerFaults.empty()) return std::nullopt;
+    const std::vector<std::string>& faults = layerFaults;
     std::string lines;
     for (const std::string* name : {&request.horizontal, &request.vertical}) {
         for (const std::string& fault : layerFaults) {
@@ -135,14 +133,7 @@ std::optional<Failure> missingValues(const LayerStack& stack, const WireLayerReq
         }
     }
     const std::string option = "--wire-layers " + request.horizontal + "," + request.vertical;
-    if (!between.empty()) {
-        faults.push_back(
-            "the CUT layer" + std::string(between.find(',') == std::string::npos ? " " : "s ") +
-            between + " between them " + (between.find(',') == std::string::npos ? "has" : "have") +
-            " no RESISTANCE");
-        lines += (lines.empty() ? "" : ", ") + layerFileCutLines(between);
-    }
-    if (faults.size() == 1 && layerFaults.size() == 1) {
+    if (faults.size() == 1) {
         // One layer's values: named as that layer's.
         const std::string& fault = layerFaults[0];
         const std::size_t colon = fault.find(": ");
@@ -158,11 +149,7 @@ std::optional<Failure> missingValues(const LayerStack& stack, const WireLayerReq
             fault = "LAYER " + fault.substr(0, colon) + fault.substr(colon + 11);
         text += (text.empty() ? "" : "; ") + fault;
     }
-    text += " (give ";
-    text += faults.size() == 1 && between.find(',') == std::string::npos ? "it" : "them";
-    text += " with --layer-rc FILE: " + lines;
-    if (!below.empty()) text += "; pins below them need " + layerFileCutLines(below) + " too";
-    return Failure{option, 0, text + ")"};
+    return Failure{option, 0, text + " (give them with --layer-rc FILE: " + lines + ")"};
 }
 
 }  // namespace

@@ -20,6 +20,11 @@ inline constexpr double kDefaultCoupling = 0.3;
 /// The vacuum's permittivity in femtofarads per micron.
 inline constexpr double kVacuumPermittivity = 8.854e-3;
 
+/// A cut's resistance (ohm) where neither the LEF nor the layer file gives
+/// one: the order of a single cut's in processes from 180 to 45 nm (4.5 to
+/// 5 ohm for the lower vias), said as assumed.
+inline constexpr double kDefaultCutResistance = 5;
+
 /// The resistivity of a copper wire of today's widths (ohm micron), for a
 /// layer whose LEF gives WIDTH and THICKNESS but no RESISTANCE RPERSQ.
 inline constexpr double kCopperResistivity = 0.0225;
