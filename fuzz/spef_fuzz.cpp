@@ -93,8 +93,6 @@ void checkVias(const std::uint8_t* data, std::size_t size) {
     wire.vias.active = true;
     wire.vias.toHorizontal = {10, 5, 0, 5};
     wire.vias.toVertical = {5, 0, 5, 10};
-    wire.vias.missingToHorizontal.assign(4, "");
-    wire.vias.missingToVertical.assign(4, "");
     wire.vias.bend = 5;
     OutputBuffer out(OutputBuffer::kInMemory);
     if (writeSpefNet(out, net, wire, nullptr, layers.data())) std::abort();

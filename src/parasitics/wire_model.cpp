@@ -88,8 +88,6 @@ void viasOfLayers(const CellLibrary& library, const LayerStack& stack,
     vias.active = true;
     vias.toHorizontal.assign(stack.size(), 0);
     vias.toVertical.assign(stack.size(), 0);
-    vias.missingToHorizontal.assign(stack.size(), "");
-    vias.missingToVertical.assign(stack.size(), "");
     const double scale =
         request.file != nullptr && request.file->viaScale ? *request.file->viaScale : 1;
     vias.bend *= scale;

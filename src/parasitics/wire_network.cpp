@@ -16,39 +16,19 @@ std::size_t newNode(WireNetwork& network) {
     return network.capacitance.size() - 1;
 }
 
-// " pass the CUT layer A, which has no RESISTANCE (give it ...)" for the
-// cuts "A" (or "A, B") without a value.
-std::string missingCuts(const std::string& cuts) {
-    const bool one = cuts.find(", ") == std::string::npos;
-    const std::string lines = layerFileCutLines(cuts);
-    return std::string(" pass the CUT layer") + (one ? " " : "s ") + cuts +
-           (one ? ", which has" : ", which have") + " no RESISTANCE (give " +
-           (one ? "it" : "them") + " with --layer-rc FILE: " + lines + ")";
-}
-
 // Tree node i's wire node on `layer`, made when first asked for: a pin on
 // that layer (or of an unknown layer) is its own; another pin reaches it
 // through the vias from its layer; a branch point's second one is joined to
 // its first by the bend's vias.
-std::optional<std::string> wireNode(const NamedTree& net, const WireValues& wire,
-                                    const std::int16_t* layers, std::size_t i, Layer layer,
-                                    WireNetwork& network, std::size_t& node) {
+std::size_t wireNode(const WireValues& wire, const std::int16_t* layers, std::size_t i, Layer layer,
+                     WireNetwork& network) {
     auto& nodes = network.wireNodes[i];
-    if (nodes[layer] != WireNetwork::kNoNode) {
-        node = nodes[layer];
-        return std::nullopt;
-    }
+    if (nodes[layer] != WireNetwork::kNoNode) return nodes[layer];
     const std::size_t pin = network.pinOfNode[i];
     if (pin != WireNetwork::kNoPin) {
         const std::int16_t at = layers != nullptr ? layers[pin] : -1;
         const auto& to = layer == kHorizontal ? wire.vias.toHorizontal : wire.vias.toVertical;
         const double ohms = at >= 0 && std::size_t(at) < to.size() ? to[std::size_t(at)] : 0;
-        if (std::isnan(ohms)) {
-            const auto& missing =
-                layer == kHorizontal ? wire.vias.missingToHorizontal : wire.vias.missingToVertical;
-            return "net " + net.name + ": the vias of pin " + net.pinNames[pin] +
-                   missingCuts(missing[std::size_t(at)]);
-        }
         if (ohms == 0) {
             nodes[layer] = i;
         } else {
@@ -64,42 +44,36 @@ std::optional<std::string> wireNode(const NamedTree& net, const WireValues& wire
             network.viaOhms += wire.vias.bend;
         }
     }
-    node = nodes[layer];
-    return std::nullopt;
+    return nodes[layer];
 }
 
 // An edge of the tree on its layers: horizontal from the parent, then
 // vertical to the child, the bend's vias between; half of each part's
 // capacitance at each of its ends.
-std::optional<std::string> wireEdge(const NamedTree& net, const WireValues& wire,
-                                    const std::int16_t* layers, std::size_t parent,
-                                    std::size_t child, double dx, double dy, WireNetwork& network) {
-    std::size_t from = 0;
-    std::size_t to = 0;
+void wireEdge(const WireValues& wire, const std::int16_t* layers, std::size_t parent,
+              std::size_t child, double dx, double dy, WireNetwork& network) {
     const auto part = [&](std::size_t a, std::size_t b, double ohms, double farads) {
         network.resistors.push_back({a, b, ohms});
         network.capacitance[a] += farads / 2;
         network.capacitance[b] += farads / 2;
     };
     if (dx > 0 && dy > 0) {
-        if (auto fault = wireNode(net, wire, layers, parent, kHorizontal, network, from))
-            return fault;
+        const std::size_t from = wireNode(wire, layers, parent, kHorizontal, network);
         const std::size_t bendH = newNode(network);
         part(from, bendH, wire.horizontalResistance * dx, wire.horizontalCapacitance * dx);
         const std::size_t bendV = newNode(network);
         network.resistors.push_back({bendH, bendV, wire.vias.bend});
         network.viaOhms += wire.vias.bend;
-        if (auto fault = wireNode(net, wire, layers, child, kVertical, network, to)) return fault;
+        const std::size_t to = wireNode(wire, layers, child, kVertical, network);
         part(bendV, to, wire.verticalResistance * dy, wire.verticalCapacitance * dy);
-        return std::nullopt;
+        return;
     }
     const Layer layer = dy > 0 ? kVertical : kHorizontal;  // pins at one place: horizontal
-    if (auto fault = wireNode(net, wire, layers, parent, layer, network, from)) return fault;
-    if (auto fault = wireNode(net, wire, layers, child, layer, network, to)) return fault;
+    const std::size_t from = wireNode(wire, layers, parent, layer, network);
+    const std::size_t to = wireNode(wire, layers, child, layer, network);
     const bool vertical = layer == kVertical;
     part(from, to, (vertical ? wire.verticalResistance : wire.horizontalResistance) * (dx + dy),
          (vertical ? wire.verticalCapacitance : wire.horizontalCapacitance) * (dx + dy));
-    return std::nullopt;
 }
 
 // Every figure within what a SPEF carries (and an Elmore delay can be
@@ -182,7 +156,7 @@ std::optional<std::string> buildWireNetwork(const NamedTree& net, const WireValu
         const double c = wire.horizontalCapacitance * dx + wire.verticalCapacitance * dy;
         network.total += c;
         if (vias) {
-            if (auto fault = wireEdge(net, wire, layers, parent, i, dx, dy, network)) return fault;
+            wireEdge(wire, layers, parent, i, dx, dy, network);
             continue;
         }
         network.resistors.push_back(

@@ -17,10 +17,8 @@ struct WireValues {
     /// wire's layer, and between those two at a bend.
     struct Vias {
         bool active = false;
-        std::vector<double> toHorizontal;  ///< by layer; NaN: a cut without a value
+        std::vector<double> toHorizontal;  ///< by layer
         std::vector<double> toVertical;
-        std::vector<std::string> missingToHorizontal;  ///< that cut, by layer
-        std::vector<std::string> missingToVertical;
         double bend = 0;
     } vias;
 
