@@ -31,6 +31,17 @@ namespace {
 const fs::path kDesigns = fs::path(VELMORA_EXAMPLES) / "design";
 const fs::path kStaData = fs::path(VELMORA_TEST_DATA) / "sta";
 
+// The LEF text of a technology: its head, ROUTING layers and CUT layers.
+const std::string kLefHead = "VERSION 5.8 ;\nUNITS\n  DATABASE MICRONS 1000 ;\nEND UNITS\n";
+std::string routingLayer(const std::string& name, const char* direction, const std::string& body) {
+    return "LAYER " + name + "\n  TYPE ROUTING ;\n  DIRECTION " + direction + " ;\n" + body +
+           "END " + name + "\n";
+}
+std::string cutLayer(const std::string& name, const std::string& ohms) {
+    return "LAYER " + name + "\n  TYPE CUT ;\n" +
+           (ohms.empty() ? std::string() : "  RESISTANCE " + ohms + " ;\n") + "END " + name + "\n";
+}
+
 TEST(SpefName, KeepsEscapesHierarchyAndBusBitsAndEscapesTheRest) {
     const std::vector<std::tuple<std::string, SpefNameRole, std::optional<std::string>>> cases = {
         {"n1", SpefNameRole::net, "n1"},
@@ -427,14 +438,10 @@ TEST(SpefCommand, AnImportWithoutWireValuesTakesTheLowestLayersAboveThePins) {
         "  WIDTH 0.1 ;\n  RESISTANCE RPERSQ 0.1 ;\n  CAPACITANCE CPERSQDIST 1e-4 ;\n"
         "  EDGECAPACITANCE 0 ;\n";
     const std::string lower =
-        "VERSION 5.8 ;\nUNITS\n  DATABASE MICRONS 1000 ;\nEND UNITS\n"
-        "LAYER M1\n  TYPE ROUTING ;\n  DIRECTION HORIZONTAL ;\n" +
-        wire + "END M1\nLAYER V1\n  TYPE CUT ;\n  RESISTANCE 2 ;\nEND V1\n";
+        kLefHead + routingLayer("M1", "HORIZONTAL", wire) + cutLayer("V1", "2");
     writeFile(work.root() / "tech.lef",
-              lower + "LAYER M2\n  TYPE ROUTING ;\n  DIRECTION VERTICAL ;\n" + wire +
-                  "END M2\nLAYER V2\n  TYPE CUT ;\n  RESISTANCE 2 ;\nEND V2\n"
-                  "LAYER M3\n  TYPE ROUTING ;\n  DIRECTION HORIZONTAL ;\n" +
-                  wire + "END M3\nEND LIBRARY\n");
+              lower + routingLayer("M2", "VERTICAL", wire) + cutLayer("V2", "2") +
+                  routingLayer("M3", "HORIZONTAL", wire) + "END LIBRARY\n");
     const std::vector<std::string> import = {"--from-def", "small.def", "--lef",
                                              "tech.lef",   "--lef",     "small.lef",
                                              "--spef",     "c.spef",    "c"};
@@ -460,17 +467,12 @@ TEST(SpefCommand, AnImportWithoutWireValuesTakesTheLowestLayersAboveThePins) {
 TEST(SpefCommand, AnEdgeMeetsItsPinsWhereTheirShapesAre) {
     DesignWorkspace work;
     const std::string wire = "  WIDTH 0.1 ;\n  RESISTANCE RPERSQ 0.1 ;\n  EDGECAPACITANCE 0 ;\n";
-    writeFile(
-        work.root() / "tech.lef",
-        "VERSION 5.8 ;\nUNITS\n  DATABASE MICRONS 1000 ;\nEND UNITS\n"
-        "LAYER M1\n  TYPE ROUTING ;\n  DIRECTION HORIZONTAL ;\n" +
-            wire +
-            "  CAPACITANCE CPERSQDIST 1e-4 ;\nEND M1\nLAYER V1\n  TYPE CUT ;\n"
-            "  RESISTANCE 2 ;\nEND V1\nLAYER M2\n  TYPE ROUTING ;\n  DIRECTION VERTICAL ;\n" +
-            wire +
-            "  CAPACITANCE CPERSQDIST 1e-4 ;\nEND M2\nLAYER V2\n  TYPE CUT ;\n"
-            "  RESISTANCE 3 ;\nEND V2\nLAYER M3\n  TYPE ROUTING ;\n  DIRECTION HORIZONTAL ;\n" +
-            wire + "  CAPACITANCE CPERSQDIST 3e-4 ;\nEND M3\nEND LIBRARY\n");
+    const std::string c1 = "  CAPACITANCE CPERSQDIST 1e-4 ;\n";
+    writeFile(work.root() / "tech.lef",
+              kLefHead + routingLayer("M1", "HORIZONTAL", wire + c1) + cutLayer("V1", "2") +
+                  routingLayer("M2", "VERTICAL", wire + c1) + cutLayer("V2", "3") +
+                  routingLayer("M3", "HORIZONTAL", wire + "  CAPACITANCE CPERSQDIST 3e-4 ;\n") +
+                  "END LIBRARY\n");
     // u1's Y at (3.3, 0.5), u2's A at (3.8, 21): 0.5 across, 20.5 up.
     writeFile(work.root() / "two.def",
               "VERSION 5.8 ;\nDESIGN two ;\nUNITS DISTANCE MICRONS 1000 ;\nCOMPONENTS 2 ;\n"
@@ -497,17 +499,9 @@ TEST(SpefCommand, APinsViaThroughACutWithoutAValueTakesTheDefault) {
     const std::string wire =
         "  WIDTH 0.1 ;\n  RESISTANCE RPERSQ 0.1 ;\n  CAPACITANCE CPERSQDIST 1e-4 ;\n";
     writeFile(work.root() / "tech.lef",
-              "VERSION 5.8 ;\nUNITS\n  DATABASE MICRONS 1000 ;\nEND UNITS\n"
-              "LAYER M1\n  TYPE ROUTING ;\n  DIRECTION HORIZONTAL ;\n" +
-                  wire +
-                  "END M1\n"
-                  "LAYER V1\n  TYPE CUT ;\nEND V1\n"
-                  "LAYER M2\n  TYPE ROUTING ;\n  DIRECTION VERTICAL ;\n" +
-                  wire +
-                  "END M2\n"
-                  "LAYER V2\n  TYPE CUT ;\n  RESISTANCE 2 ;\nEND V2\n"
-                  "LAYER M3\n  TYPE ROUTING ;\n  DIRECTION HORIZONTAL ;\n" +
-                  wire + "END M3\nEND LIBRARY\n");
+              kLefHead + routingLayer("M1", "HORIZONTAL", wire) + cutLayer("V1", "") +
+                  routingLayer("M2", "VERTICAL", wire) + cutLayer("V2", "2") +
+                  routingLayer("M3", "HORIZONTAL", wire) + "END LIBRARY\n");
     const std::vector<std::string> design = {"--from-def", "small.def", "--lef",
                                              "tech.lef",   "--lef",     "small.lef"};
     std::vector<std::string> import = design;
