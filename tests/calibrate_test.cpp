@@ -7,6 +7,7 @@
 #include <cmath>
 #include <filesystem>
 #include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -435,6 +436,40 @@ TEST(Calibrate, FailuresSayWhyAndWriteNothing) {
         EXPECT_EQ(readFile(tiny.dir.path() / "t.def"), routedDef(c.routed)) << c.name;
         EXPECT_EQ(result.out, "") << c.name;
     }
+}
+
+// The layer file names layers, not cells: calibrated on one routed design, it
+// gives its values to another design of the same metal stack with other
+// cells (the small example's BUF and SHIFTED).
+TEST(Calibrate, TheLayerFileCarriesToAnotherDesignOfTheStack) {
+    Tiny tiny;
+    ASSERT_EQ(runVelmora(tiny.dir.path(), {"--calibrate", "t.rc", "--from-def", "t.def", "--lef",
+                                           "tech.lef", "--extracted", "t.spef", "t"})
+                  .status,
+              0);
+    const fs::path design = fs::path(VELMORA_EXAMPLES) / "design";
+    const auto result = runVelmora(
+        tiny.dir.path(), {"--from-def", (design / "small.def").string(), "--lef", "tech.lef",
+                          "--lef", (design / "small.lef").string(), "--spef", "small.spef",
+                          "--wire-layers", "M1,M2", "--layer-rc", "t.rc", "small"});
+    ASSERT_EQ(result.status, 0) << result.err;
+    // The calibrated values, as the calibration wrote them, are the wire's.
+    const std::string file = readFile(tiny.dir.path() / "t.rc");
+    const auto valuesOf = [&](const std::string& layer) {
+        const auto at = file.find("\nrouting " + layer + " ");
+        std::istringstream line(file.substr(at + 10 + layer.size()));
+        double r = 0;
+        double c = 0;
+        line >> r >> c;
+        return std::make_pair(r, c);
+    };
+    const auto [r1, c1] = valuesOf("M1");
+    const auto said = result.err.find("horizontal M1 R ");
+    ASSERT_NE(said, std::string::npos) << result.err;
+    EXPECT_NEAR(std::stod(result.err.substr(said + 16)), r1, 1e-8 * r1) << result.err;
+    EXPECT_NEAR(std::stod(result.err.substr(result.err.find(" C ", said) + 3)), c1, 1e-8 * c1);
+    EXPECT_NE(result.err.find("(via-scale "), std::string::npos) << result.err;
+    EXPECT_NE(readFile(tiny.dir.path() / "small.spef").find("*D_NET "), std::string::npos);
 }
 
 // A LEF via in the generated form (VIARULE, LAYERS, ROWCOL) counts as the
