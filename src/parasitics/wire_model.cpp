@@ -110,16 +110,11 @@ void viasOfLayers(const CellLibrary& library, const LayerStack& stack,
         (scale != 1 ? " (via-scale " + figureText(scale) + " applied)" : std::string()));
 }
 
-// Every value the two layers and the cuts between them lack, in one
-// failure with the layer-file lines that give them; the cuts below them
-// that pins' vias would pass too.
-std::optional<Failure> missingValues(const LayerStack& stack, const WireLayerRequest& request,
-                                     const std::vector<std::string>& layerFaults,
-                                     const LayerPair& pair) {
-    (void)stack;
-    (void)pair;
+// Every value the two layers lack, in one failure with the layer-file
+// lines that give them (a cut without a value has a default, said apart).
+std::optional<Failure> missingValues(const WireLayerRequest& request,
+                                     const std::vector<std::string>& layerFaults) {
     if (layerFaults.empty()) return std::nullopt;
-    const std::vector<std::string>& faults = layerFaults;
     std::string lines;
     for (const std::string* name : {&request.horizontal, &request.vertical}) {
         for (const std::string& fault : layerFaults) {
@@ -131,7 +126,7 @@ std::optional<Failure> missingValues(const LayerStack& stack, const WireLayerReq
         }
     }
     const std::string option = "--wire-layers " + request.horizontal + "," + request.vertical;
-    if (faults.size() == 1) {
+    if (layerFaults.size() == 1) {
         // One layer's values: named as that layer's.
         const std::string& fault = layerFaults[0];
         const std::size_t colon = fault.find(": ");
@@ -140,7 +135,7 @@ std::optional<Failure> missingValues(const LayerStack& stack, const WireLayerReq
             fault.substr(colon + 2) + " (give its values with --layer-rc FILE: " + lines + ")"};
     }
     std::string text;
-    for (std::string fault : faults) {
+    for (std::string fault : layerFaults) {
         // "M1: the LAYER has no WIDTH" among others: "LAYER M1 has no WIDTH".
         const std::size_t colon = fault.find(": the LAYER ");
         if (colon != std::string::npos)
@@ -308,14 +303,14 @@ std::optional<Failure> wireValuesOfLayers(const CellLibrary& library,
         said += std::string(k == 0 ? " horizontal " : "; vertical ") + name + " R " +
                 figureText(resistance[k]) + " ohm, C " + figureText(capacitance[k]) + " fF";
     }
-    const LayerStack stack(library);
-    const LayerPair pair{*layers[0], *layers[1]};
-    if (auto failure = missingValues(stack, request, layerFaults, pair)) return failure;
+    if (auto failure = missingValues(request, layerFaults)) return failure;
     notes.push_back(said);
     wire.horizontalResistance = resistance[0];
     wire.horizontalCapacitance = capacitance[0];
     wire.verticalResistance = resistance[1];
     wire.verticalCapacitance = capacitance[1];
+    const LayerStack stack(library);
+    const LayerPair pair{*layers[0], *layers[1]};
     viasOfLayers(library, stack, request, pair, wire, notes);
     return std::nullopt;
 }
