@@ -46,7 +46,9 @@ TEST(LeastSquares, RecoversExactCoefficientsAndKeepsThemAtLeastZero) {
     // one that explains nothing more (y needs no c) near 0; an unused one 0.
     const std::vector<double> x4 = {1, 0, 1, 0, 0, 1, 0, 0, 1, 1, 1, 0, 4, 1, 0, 0, 2, 3, 0, 0};
     const std::vector<double> y4 = {2, 3, 5, 11, 13};
-    const auto partial = partialRSquared(samples(x4, y4, 4), {1, 1, 1, 0});
+    const Samples four = samples(x4, y4, 4);
+    const std::vector<double> prior4 = {1, 1, 1, 0};
+    const auto partial = partialRSquared(four, prior4, fitRelative(four, prior4));
     EXPECT_GT(partial[0], 0.99);
     EXPECT_GT(partial[1], 0.99);
     EXPECT_LT(partial[2], 0.01);

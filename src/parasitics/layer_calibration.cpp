@@ -144,8 +144,8 @@ void LayerCalibration::fit(const std::vector<ExtractedNet>& nets) {
     };
     const LinearFit c = fitRelative(capacitance, priorC_);
     const LinearFit r = fitRelative(resistance, priorR_);
-    partialC_ = partialRSquared(capacitance, priorC_);
-    partialR_ = partialRSquared(resistance, priorR_);
+    partialC_ = partialRSquared(capacitance, priorC_, c);
+    partialR_ = partialRSquared(resistance, priorR_, r);
     fitC_ = c.coefficients;
     fitR_ = r.coefficients;
     rSquaredC_ = c.rSquared;

@@ -93,17 +93,16 @@ void solveNonNegative(const std::vector<double>& a, const std::vector<double>& b
     }
 }
 
-// The fit with the columns `left` leaves out held at 0; `used` tells which
-// columns any sample has.
+// The fit with the columns `left` leaves out held at 0.
 LinearFit fit(const Samples& samples, const std::vector<double>& prior,
-              const std::vector<bool>& left, std::vector<bool>* used = nullptr) {
+              const std::vector<bool>& left) {
     const std::size_t m = samples.columns;
     std::vector<double> a(m * m, 0);
     std::vector<double> b(m, 0);
     std::vector<double> row(m, 0);
     LinearFit result;
     double mean = 0;
-    if (used != nullptr) used->assign(m, false);
+    result.used.assign(m, false);
     for (std::size_t i = 0; i < samples.y.size(); ++i) {
         const double y = samples.y[i];
         if (!(y > 0)) continue;
@@ -111,7 +110,7 @@ LinearFit fit(const Samples& samples, const std::vector<double>& prior,
         const double w = 1 / (y * y);
         for (std::size_t j = 0; j < m; ++j) {
             if (row[j] == 0 || left[j]) continue;
-            if (used != nullptr) (*used)[j] = true;
+            result.used[j] = true;
             b[j] += w * row[j] * y;
             for (std::size_t k = 0; k < m; ++k) {
                 if (!left[k]) a[j * m + k] += w * row[j] * row[k];
@@ -163,17 +162,17 @@ LinearFit fitRelative(const Samples& samples, const std::vector<double>& prior) 
     return fit(samples, prior, std::vector<bool>(samples.columns, false));
 }
 
-std::vector<double> partialRSquared(const Samples& samples, const std::vector<double>& prior) {
+std::vector<double> partialRSquared(const Samples& samples, const std::vector<double>& prior,
+                                    const LinearFit& full) {
     std::vector<bool> left(samples.columns, false);
-    std::vector<bool> used;
-    const double full = unexplained(fit(samples, prior, left, &used));
+    const double residual = unexplained(full);
     std::vector<double> partial(samples.columns, 0);
     for (std::size_t j = 0; j < samples.columns; ++j) {
-        if (!used[j]) continue;
+        if (!full.used[j]) continue;
         left[j] = true;
         const double without = unexplained(fit(samples, prior, left));
         left[j] = false;
-        partial[j] = without > 0 ? std::max(0.0, 1 - full / without) : 0;
+        partial[j] = without > 0 ? std::max(0.0, 1 - residual / without) : 0;
     }
     return partial;
 }

@@ -19,6 +19,7 @@ struct LinearFit {
     double rSquared = 0;  ///< 1 - residual / total sum of squares, of y itself
     double rmsLog = 0;    ///< the RMS of the log of fitted y over y
     std::size_t samples = 0;
+    std::vector<bool> used;  ///< the columns that some sample has
 };
 
 /// Fits non-negative coefficients to the samples, exactly (an active-set
@@ -35,7 +36,8 @@ LinearFit fitRelative(const Samples& samples, const std::vector<double>& prior);
 /// Each column's partial R^2: the share of what the fit without that column
 /// leaves unexplained that the column explains, 1 - residual / residual
 /// without it (fitted again, as fitRelative fits); 0 for a column the
-/// samples never use.
-std::vector<double> partialRSquared(const Samples& samples, const std::vector<double>& prior);
+/// samples never use. `full` is fitRelative's fit of the same samples.
+std::vector<double> partialRSquared(const Samples& samples, const std::vector<double>& prior,
+                                    const LinearFit& full);
 
 #endif  // VELMORA_PARASITICS_LEAST_SQUARES_H_
