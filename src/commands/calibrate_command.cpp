@@ -2,7 +2,6 @@
 
 #include <fcntl.h>
 #include <sys/mman.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -42,7 +41,6 @@ class Calibration {
         : request_(request), out_(STDOUT_FILENO) {}
 
     std::optional<Failure> run() {
-        if (auto failure = outputIsAnInput()) return failure;
         // The extraction is read for the fit and for the figures before and after.
         if (!request_.extracted.empty() && !regularFile(request_.extracted) &&
             ::access(request_.extracted.c_str(), F_OK) == 0) {
@@ -66,25 +64,6 @@ class Calibration {
     bool standardOutputFailed() const { return standardOutputFailed_; }
 
   private:
-    // OUT replaces a file: never one the calibration reads (the layer file
-    // may be refined in place).
-    std::optional<Failure> outputIsAnInput() const {
-        struct stat out {};
-        if (::stat(request_.output.c_str(), &out) != 0) return std::nullopt;
-        std::vector<std::string> inputs = request_.lefs;
-        inputs.push_back(request_.design);
-        if (!request_.extracted.empty()) inputs.push_back(request_.extracted);
-        for (const std::string& input : inputs) {
-            struct stat in {};
-            if (::stat(input.c_str(), &in) == 0 && in.st_dev == out.st_dev &&
-                in.st_ino == out.st_ino && S_ISREG(out.st_mode)) {
-                return Failure{request_.output, 0,
-                               "is " + input + ", which the calibration reads: name another OUT"};
-            }
-        }
-        return std::nullopt;
-    }
-
     const LayerFile* file() const { return request_.layerFile.empty() ? nullptr : &file_; }
 
     std::optional<Failure> readDesign() {
