@@ -20,9 +20,6 @@
 
 namespace {
 
-// Nets named in the summary when they are in one file only.
-constexpr std::size_t kNamed = 5;
-
 std::string numberText(std::optional<double> value) {
     if (!value) return "-";
     char text[40];
