@@ -17,14 +17,6 @@ void appendNumber(OutputBuffer& out, double value) {
     out.commit(written.ptr);
 }
 
-// How a pin stands in the *CONN section: a port of the design (a net-file
-// name "PIN/P", or one without '/'), or a pin of an instance ("INST/PIN",
-// split at the last '/').
-struct SpefPin {
-    bool port = false;
-    std::string node;  // "P" or "INST:PIN", escaped; empty when it cannot be
-};
-
 // "*K", the *NAME_MAP's index K (built by appending: GCC 12 warns, wrongly,
 // on "*" + text).
 std::string mapIndexText(std::size_t index) {
@@ -128,13 +120,12 @@ std::optional<std::string> SpefNetWriter::nameNodes(const NamedTree& net) {
     // Pins by their names, branch points NET:1, NET:2, ...
     pins_.resize(net.pinNames.size());
     for (std::size_t k = 0; k < net.pinNames.size(); ++k) {
-        const SpefPin pin = spefPinOf(net.pinNames[k], names_);
-        if (pin.node.empty()) return unreadable(net, net.pinNames[k]);
-        pins_[k] = {pin.port, pin.node};
+        pins_[k] = spefPinOf(net.pinNames[k], names_);
+        if (pins_[k].node.empty()) return unreadable(net, net.pinNames[k]);
     }
     // Two pins of one name would be one node: refused.
     sorted_.clear();
-    for (const Pin& pin : pins_) sorted_.push_back(pin.node);
+    for (const SpefPin& pin : pins_) sorted_.push_back(pin.node);
     std::sort(sorted_.begin(), sorted_.end());
     const auto twice = std::adjacent_find(sorted_.begin(), sorted_.end());
     if (twice != sorted_.end()) {
@@ -165,7 +156,7 @@ void SpefNetWriter::writeConnections(OutputBuffer& out, const NamedTree& net,
     out.append("\n\n*CONN\n");
     for (std::size_t k = 0; k < pins_.size(); ++k) {
         const bool source = net.nodes[net.pinNodes[k]].type == TreeNode::Type::source;
-        const Pin& pin = pins_[k];
+        const SpefPin& pin = pins_[k];
         out.append(pin.port ? "*P " : "*I ");
         out.append(pin.node);
         out.append(connDirection(directions != nullptr ? directions[k] : PinDirection::unknown,

@@ -43,6 +43,14 @@ void writeSpefHeader(OutputBuffer& out, std::string_view circuit, std::string_vi
 /// netlist does (NameSpelling); without, a name that ends in a bus bit is one.
 /// Writes one net after another (see writeSpefNet), its arrays kept from
 /// net to net with their room: one a thread.
+/// How a pin stands in the *CONN section: a port of the design (a net-file
+/// name "PIN/P", or one without '/'), or a pin of an instance ("INST/PIN",
+/// split at the last '/').
+struct SpefPin {
+    bool port = false;
+    std::string node;  ///< "P" or "INST:PIN", escaped; empty when it cannot be
+};
+
 class SpefNetWriter {
   public:
     SpefNetWriter(const WireValues& wire, const NameSpelling* names) : wire_(wire), names_(names) {}
@@ -50,10 +58,6 @@ class SpefNetWriter {
                                      const PinDirection* directions, const NetPins& pins);
 
   private:
-    struct Pin {
-        bool port = false;
-        std::string node;  ///< "P" or "INST:PIN", escaped
-    };
     std::optional<std::string> nameNodes(const NamedTree& net);
     void writeNode(OutputBuffer& out, std::size_t i, std::size_t treeNodes) const;
     void writeConnections(OutputBuffer& out, const NamedTree& net,
@@ -63,7 +67,7 @@ class SpefNetWriter {
     const WireValues& wire_;
     const NameSpelling* names_;
     std::string netName_;
-    std::vector<Pin> pins_;
+    std::vector<SpefPin> pins_;
     std::vector<std::size_t> branchNumber_;
     std::vector<std::string_view> sorted_;
     WireNetwork network_;
