@@ -18,11 +18,6 @@ std::string_view baseOf(std::string_view name) {
     return name.substr(0, busBitAt(name));
 }
 
-bool starred(std::string_view name) {
-    return !name.empty() &&
-           (name[0] == '*' || (name.size() > 1 && name[0] == '\\' && name[1] == '*'));
-}
-
 }  // namespace
 
 void NameSpelling::addPort(std::string_view name, PinDirection direction) {
@@ -33,11 +28,11 @@ void NameSpelling::addPort(std::string_view name, PinDirection direction) {
 void NameSpelling::addInstance(std::string_view name) {
     const std::string key = keyOf(name, false);
     if (instanceKeys_.insert(key).second) {
-        if (starred(name)) starred_.emplace_back(name);
+        if (startsWithStar(name)) starred_.emplace_back(name);
         return;
     }
     const std::string free = freeName(name, instanceKeys_);
-    if (starred(free)) starred_.push_back(free);
+    if (startsWithStar(free)) starred_.push_back(free);
     instances_.emplace(std::string(name), free);
 }
 
@@ -132,10 +127,10 @@ void NameSpelling::renameLookAlikes() {
 // Names SPEF reads as *NAME_MAP indexes: through the map.
 void NameSpelling::mapStarredNames() {
     for (const Port& port : ports_) {
-        if (starred(port.name)) starred_.push_back(port.name);
+        if (startsWithStar(port.name)) starred_.push_back(port.name);
     }
     for (const std::string& net : netNames_) {
-        if (starred(this->net(net))) starred_.emplace_back(this->net(net));
+        if (startsWithStar(this->net(net))) starred_.emplace_back(this->net(net));
     }
     for (const std::string& name : starred_) {
         if (mapIndexes_.count(name) != 0) continue;

@@ -35,3 +35,7 @@ std::string readName(std::string_view name) {
     }
     return out;
 }
+
+bool startsWithStar(std::string_view name) {
+    return name.substr(0, 1) == "*" || name.substr(0, 2) == "\\*";
+}

@@ -18,4 +18,8 @@ std::string withoutEscapes(std::string_view name);
 /// brackets (`a\.b` is `a.b`, `a\[1\]` stays apart from the bus bit `a[1]`).
 std::string readName(std::string_view name);
 
+/// Whether `name` starts with '*', escaped or not: SPEF would read it as a
+/// *NAME_MAP index, so it is written through the map.
+bool startsWithStar(std::string_view name);
+
 #endif  // VELMORA_DESIGN_NAME_TEXT_H_

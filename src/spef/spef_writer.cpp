@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "design/name_spelling.h"
+#include "design/name_text.h"
 #include "parasitics/wire_network.h"
 #include "spef/spef_names.h"
 
@@ -32,7 +33,7 @@ std::optional<std::string> spelled(std::string_view name, bool bit, const NameSp
         if (const std::size_t index = names->mapIndex(name)) return mapIndexText(index);
     }
     // A leading '*' would read as a *NAME_MAP index.
-    if (!name.empty() && (name[0] == '*' || name.substr(0, 2) == "\\*")) return std::nullopt;
+    if (startsWithStar(name)) return std::nullopt;
     return spefName(name, bit ? SpefNameRole::net : SpefNameRole::instance);
 }
 
