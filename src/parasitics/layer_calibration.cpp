@@ -104,9 +104,9 @@ std::optional<Failure> LayerCalibration::priors(bool fitted) {
         const bool used = length_[k] > 0 || vias_[k] > 0;
         if (missing && used && !fitted) {
             lacking += (lacking.empty() ? "" : "; ") + stack_.name(k) + ": " + *missing;
-            lines += std::string(lines.empty() ? "'" : ", '") +
-                     (stack_.routing(k) ? "routing " + stack_.name(k) + " R_OHM_PER_UM C_FF_PER_UM'"
-                                        : "cut " + stack_.name(k) + " R_OHM_PER_CUT'");
+            lines +=
+                (lines.empty() ? "" : ", ") +
+                (stack_.routing(k) ? routingLineFor(stack_.name(k)) : cutLineFor(stack_.name(k)));
         }
     }
     if (!lacking.empty()) {

@@ -148,3 +148,11 @@ std::optional<Failure> readLayerFile(const std::string& path, const CellLibrary&
     }
     return std::nullopt;
 }
+
+std::string routingLineFor(const std::string& layer) {
+    return "'routing " + layer + " R_OHM_PER_UM C_FF_PER_UM'";
+}
+
+std::string cutLineFor(const std::string& layer) {
+    return "'cut " + layer + " R_OHM_PER_CUT'";
+}

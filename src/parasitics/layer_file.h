@@ -30,6 +30,12 @@ struct LayerFile {
     std::optional<double> viaScale;
 };
 
+/// The line of a layer file that gives a routing layer's values, or a cut
+/// layer's: "'routing M1 R_OHM_PER_UM C_FF_PER_UM'", "'cut V1 R_OHM_PER_CUT'"
+/// (quoted, as a message names it).
+std::string routingLineFor(const std::string& layer);
+std::string cutLineFor(const std::string& layer);
+
 /// Reads the layer file at `path` (plain or gzip) for the layers of
 /// `library`. An unknown keyword, a missing or extra value, a negative or
 /// non-finite number, one beyond its keyword's largest (routing 1e6 ohm or fF

@@ -51,12 +51,15 @@ double viasBetween(const LayerStack& stack, std::size_t a, std::size_t b, const 
 // "CUT layer V1 has no RESISTANCE: 5 ohm a cut assumed (give ...)".
 std::string assumedCuts(const std::set<std::string>& assumed) {
     std::string names;
-    for (const std::string& name : assumed) names += (names.empty() ? "" : ", ") + name;
+    std::string lines;
+    for (const std::string& name : assumed) {
+        names += (names.empty() ? "" : ", ") + name;
+        lines += (lines.empty() ? "" : ", ") + cutLineFor(name);
+    }
     const bool one = assumed.size() == 1;
     return std::string("CUT layer") + (one ? " " : "s ") + names + (one ? " has" : " have") +
            " no RESISTANCE: " + figureText(kDefaultCutResistance) + " ohm a cut assumed (give " +
-           (one ? "its value" : "their values") +
-           " with --layer-rc FILE: " + layerFileCutLines(names) + ")";
+           (one ? "its value" : "their values") + " with --layer-rc FILE: " + lines + ")";
 }
 
 // The routing layer that most macro pins are on: where the vias of the
@@ -115,16 +118,10 @@ void viasOfLayers(const CellLibrary& library, const LayerStack& stack,
 std::optional<Failure> missingValues(const WireLayerRequest& request,
                                      const std::vector<std::string>& layerFaults) {
     if (layerFaults.empty()) return std::nullopt;
+    // Each fault is "LAYER: what it lacks", one a layer.
     std::string lines;
-    for (const std::string* name : {&request.horizontal, &request.vertical}) {
-        for (const std::string& fault : layerFaults) {
-            if (fault.rfind(*name + ": ", 0) == 0 &&
-                lines.find("routing " + *name + " ") == std::string::npos) {
-                lines += (lines.empty() ? "'routing " : ", 'routing ") + *name +
-                         " R_OHM_PER_UM C_FF_PER_UM'";
-            }
-        }
-    }
+    for (const std::string& fault : layerFaults)
+        lines += (lines.empty() ? "" : ", ") + routingLineFor(fault.substr(0, fault.find(": ")));
     const std::string option = "--wire-layers " + request.horizontal + "," + request.vertical;
     if (layerFaults.size() == 1) {
         // One layer's values: named as that layer's.

@@ -114,18 +114,6 @@ void foldJog(const WireNetwork& network, const PinReach* reaches, std::size_t a,
 
 }  // namespace
 
-std::string layerFileCutLines(const std::string& cuts) {
-    std::string lines;
-    for (std::size_t start = 0; start < cuts.size();) {
-        const std::size_t comma = cuts.find(", ", start);
-        const std::size_t end = comma == std::string::npos ? cuts.size() : comma;
-        lines += (lines.empty() ? "'cut " : ", 'cut ") + cuts.substr(start, end - start) +
-                 " R_OHM_PER_CUT'";
-        start = comma == std::string::npos ? cuts.size() : comma + 2;
-    }
-    return lines;
-}
-
 std::optional<std::string> buildWireNetwork(const NamedTree& net, const WireValues& wire,
                                             const NetPins& pins, WireNetwork& network) {
     const std::int16_t* layers = pins.layers;

@@ -34,10 +34,6 @@ struct WireNetwork : RcNetwork {
     ElmoreWork elmore;
 };
 
-/// The layer-file lines that give the cuts "A, B" their values:
-/// "'cut A R_OHM_PER_CUT', 'cut B R_OHM_PER_CUT'".
-std::string layerFileCutLines(const std::string& cuts);
-
 /// Builds the network of `net`'s tree with `wire`'s values: every edge a pi
 /// segment (its resistance between its ends, half of its capacitance at each);
 /// with `wire.vias` active, an edge runs horizontally from its upper end, then
