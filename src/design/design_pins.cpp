@@ -48,13 +48,16 @@ std::size_t PinLayerCursor::find(const std::string& name) {
     return found == byName_.end() ? SIZE_MAX : found->second;
 }
 
+std::string PinLayerCursor::askTheDesign() const {
+    return ": is it the design " + circuitName_ + " was imported from?";
+}
+
 const std::int16_t* PinLayerCursor::next(const NamedTree& net, std::optional<Failure>& failure) {
     const std::size_t k = find(net.name);
-    const std::string theDesign = ": is it the design " + circuitName_ + " was imported from?";
     if (k == SIZE_MAX || used_[k]) {
         failure = Failure{design_, 0,
                           "has no net " + net.name + " of " + netPathOf(circuitName_) +
-                              (k == SIZE_MAX ? "" : " again") + theDesign};
+                              (k == SIZE_MAX ? "" : " again") + askTheDesign()};
         return nullptr;
     }
     if (pins_.pinsOf(k) != net.pinNames.size()) {
@@ -62,7 +65,7 @@ const std::int16_t* PinLayerCursor::next(const NamedTree& net, std::optional<Fai
                           "net " + net.name + " has " + std::to_string(pins_.pinsOf(k)) +
                               (pins_.pinsOf(k) == 1 ? " pin" : " pins") + ", not the " +
                               std::to_string(net.pinNames.size()) + " of " +
-                              netPathOf(circuitName_) + theDesign};
+                              netPathOf(circuitName_) + askTheDesign()};
         return nullptr;
     }
     used_[k] = true;
@@ -75,8 +78,7 @@ std::optional<Failure> PinLayerCursor::finish() const {
         if (!used_[k]) {
             return Failure{design_, 0,
                            "has net " + pins_.nets[k] + ", which " + netPathOf(circuitName_) +
-                               " has not: is it the design " + circuitName_ +
-                               " was imported from?"};
+                               " has not" + askTheDesign()};
         }
     }
     return std::nullopt;

@@ -58,6 +58,8 @@ class PinLayerCursor {
 
   private:
     std::size_t find(const std::string& name);
+    // ": is it the design NAME was imported from?", which ends each failure.
+    std::string askTheDesign() const;
 
     const DesignPins& pins_;
     std::vector<bool> used_;
