@@ -129,10 +129,7 @@ std::optional<Failure> layeredDelays(const ReportRequest& request, const NamedTr
     WireNetwork& network = layered.network;
     std::vector<double>& delay = layered.delay;
     if (auto fault = buildWireNetwork(net, layered.wire.wire, pinLayers, network)) {
-        // A value the layers lack is the LEF's fault, not the tree file's.
-        const bool layers = fault->find("--layer-rc") != std::string::npos;
-        return Failure{layers ? std::string("--wire-layers") : treePathOf(request.circuitName), 0,
-                       *fault};
+        return Failure{treePathOf(request.circuitName), 0, *fault};
     }
     if (auto fault = wireDelays(net, network, request.sinkLoad, delay)) {
         return Failure{"--wire-layers", 0, *fault};
