@@ -80,6 +80,9 @@ std::optional<RcValues> parseRc(std::string_view text) {
     return RcValues{values[0], values[1], values[2], values[3], static_cast<int>(count)};
 }
 
+// The largest coordinate a tree file holds (2^31 - 1 ten-thousandths).
+constexpr double kLargestCorner = 214748.3647;
+
 // "X0,Y0,X1,Y1" in net-file units, as tree units: each corner within what a
 // tree file holds, the first below the second.
 std::optional<std::array<std::int64_t, 4>> parseWindow(std::string_view text) {
@@ -88,7 +91,7 @@ std::optional<std::array<std::int64_t, 4>> parseWindow(std::string_view text) {
         const std::size_t comma = text.find(',');
         if ((comma == std::string_view::npos) != (k == 3)) return std::nullopt;
         const auto value = numberOf(text.substr(0, comma));
-        if (!value || std::fabs(*value) > 214748.3647) return std::nullopt;
+        if (!value || std::fabs(*value) > kLargestCorner) return std::nullopt;
         window[k] = std::llround(*value * 10000);
         if (comma != std::string_view::npos) text.remove_prefix(comma + 1);
     }
@@ -101,7 +104,7 @@ bool windowBeyondLimit(std::string_view text) {
     for (std::size_t start = 0; start <= text.size();) {
         const std::size_t comma = std::min(text.find(',', start), text.size());
         const auto value = numberOf(text.substr(start, comma - start));
-        if (value && std::fabs(*value) > 214748.3647) return true;
+        if (value && std::fabs(*value) > kLargestCorner) return true;
         start = comma + 1;
     }
     return false;
