@@ -239,9 +239,11 @@ std::string rangeText(const Vector& v) {
     return text;
 }
 
+using BusPins = std::map<std::string, Vector, std::less<>>;
+
 // A cell's bus pins: each base whose every pin is a bit, with its range.
-std::map<std::string, Vector, std::less<>> busPinsOf(const Macro& cell) {
-    std::map<std::string, Vector, std::less<>> buses;
+BusPins busPinsOf(const Macro& cell) {
+    BusPins buses;
     std::set<std::string, std::less<>> scalars;
     for (const MacroPin& pin : cell.pins) {
         if (busBitOf(pin.name)) {
@@ -255,6 +257,17 @@ std::map<std::string, Vector, std::less<>> busPinsOf(const Macro& cell) {
 }
 
 }  // namespace
+
+struct DesignNetlist::CellBuses {
+    std::unordered_map<const Macro*, BusPins> byCell;
+
+    // None for an instance of a cell the LEF lacks.
+    const BusPins& of(const Macro* cell) {
+        const auto [at, added] = byCell.try_emplace(cell);
+        if (added && cell != nullptr) at->second = busPinsOf(*cell);
+        return at->second;
+    }
+};
 
 // How a net or port is named where it is used.
 std::string DesignNetlist::reference(const std::string& net) const {
@@ -326,9 +339,9 @@ void DesignNetlist::writeDeclarations(OutputBuffer& out, const std::string& desi
 // One instance: its connections in the DEF's order, a bus pin's bits as one
 // vector where the first of them stood.
 void DesignNetlist::writeInstance(OutputBuffer& out, const Component& component,
-                                  const Connection* const* connections, std::size_t count) const {
-    const auto buses = component.cell != nullptr ? busPinsOf(*component.cell)
-                                                 : std::map<std::string, Vector, std::less<>>{};
+                                  const Connection* const* connections, std::size_t count,
+                                  CellBuses& cellBuses) const {
+    const BusPins& buses = cellBuses.of(component.cell);
     const auto busOf = [&](const std::string& pin) -> const Vector* {
         const auto bit = busBitOf(pin);
         if (!bit) return nullptr;
@@ -381,11 +394,12 @@ void DesignNetlist::writeInstance(OutputBuffer& out, const Component& component,
 // The wires of bus pins' bits that the DEF leaves unconnected.
 void DesignNetlist::writeUnconnectedWires(OutputBuffer& out,
                                           const std::vector<const Connection*>& byComponent,
-                                          const std::vector<std::uint32_t>& start) const {
+                                          const std::vector<std::uint32_t>& start,
+                                          CellBuses& buses) const {
     for (std::size_t i = 0; i < components_.size(); ++i) {
         const Component& component = components_[i];
         if (component.cell == nullptr) continue;
-        for (const auto& [base, bus] : busPinsOf(*component.cell)) {
+        for (const auto& [base, bus] : buses.of(component.cell)) {
             if (bus.mixed) continue;
             std::set<std::string, std::less<>> connected;
             bool any = false;
@@ -428,7 +442,8 @@ void DesignNetlist::write(OutputBuffer& out, const std::string& design) const {
             if ((c.owner & kPort) == 0) byComponent[fill[c.owner]++] = &c;
         }
     }
-    writeUnconnectedWires(out, byComponent, start);
+    CellBuses buses;
+    writeUnconnectedWires(out, byComponent, start, buses);
     // A port on a net of another name is that net, by an assign.
     for (const Connection& c : connections_) {
         if ((c.owner & kPort) == 0) continue;
@@ -448,7 +463,8 @@ void DesignNetlist::write(OutputBuffer& out, const std::string& design) const {
         }
     }
     for (std::size_t i = 0; i < components_.size(); ++i) {
-        writeInstance(out, components_[i], byComponent.data() + start[i], start[i + 1] - start[i]);
+        writeInstance(out, components_[i], byComponent.data() + start[i], start[i + 1] - start[i],
+                      buses);
     }
     out.append("endmodule\n");
 }

@@ -62,14 +62,16 @@ class DesignNetlist {
         std::uint32_t net;
     };
     static constexpr std::uint32_t kPort = 1u << 31;
+    struct CellBuses;  // each cell's bus pins, found once a cell
 
     std::string reference(const std::string& net) const;
     void writeDeclarations(OutputBuffer& out, const std::string& design) const;
     void writeInstance(OutputBuffer& out, const Component& component,
-                       const Connection* const* connections, std::size_t count) const;
+                       const Connection* const* connections, std::size_t count,
+                       CellBuses& buses) const;
     static std::string unconnectedWire(const Component& component, const std::string& pin);
     void writeUnconnectedWires(OutputBuffer& out, const std::vector<const Connection*>& byComponent,
-                               const std::vector<std::uint32_t>& start) const;
+                               const std::vector<std::uint32_t>& start, CellBuses& buses) const;
 
     std::vector<Port> ports_;
     std::unordered_map<std::string, std::uint32_t> portNumbers_;
