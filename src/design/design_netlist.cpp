@@ -241,6 +241,13 @@ std::string rangeText(const Vector& v) {
 
 using BusPins = std::map<std::string, Vector, std::less<>>;
 
+// A name where it is used: a vector's bit as BASE[BIT], else the name.
+std::string useOf(std::string_view name, bool vectorBit) {
+    if (!vectorBit) return verilogIdentifier(name);
+    const auto bit = busBitOf(name);
+    return verilogIdentifier(bit->first) + "[" + std::to_string(bit->second) + "]";
+}
+
 // A cell's bus pins: each base whose every pin is a bit, with its range.
 BusPins busPinsOf(const Macro& cell) {
     BusPins buses;
@@ -271,15 +278,9 @@ struct DesignNetlist::CellBuses {
 
 // How a net or port is named where it is used.
 std::string DesignNetlist::reference(const std::string& net) const {
-    if (spelling_.portsOwnNet(net)) {
-        if (!spelling_.vectorBit(net, true)) return verilogIdentifier(net);
-        const auto bit = busBitOf(net);
-        return verilogIdentifier(bit->first) + "[" + std::to_string(bit->second) + "]";
-    }
+    if (spelling_.portsOwnNet(net)) return useOf(net, spelling_.vectorBit(net, true));
     const std::string_view name = spelling_.net(net);
-    if (!spelling_.vectorBit(name, false)) return verilogIdentifier(name);
-    const auto bit = busBitOf(name);
-    return verilogIdentifier(bit->first) + "[" + std::to_string(bit->second) + "]";
+    return useOf(name, spelling_.vectorBit(name, false));
 }
 
 // The module's header and its declarations: each port, or vector, once; the
@@ -450,11 +451,7 @@ void DesignNetlist::write(OutputBuffer& out, const std::string& design) const {
         const Port& port = ports_[c.owner & ~kPort];
         const std::string& net = nets_[c.net];
         if (net == port.name && spelling_.portsOwnNet(net)) continue;
-        std::string p = verilogIdentifier(port.name);
-        if (spelling_.vectorBit(port.name, true)) {
-            const auto bit = busBitOf(port.name);
-            p = verilogIdentifier(bit->first) + "[" + std::to_string(bit->second) + "]";
-        }
+        const std::string p = useOf(port.name, spelling_.vectorBit(port.name, true));
         const std::string n = reference(net);
         if (port.direction == PinDirection::input) {
             out.append("  assign " + n + " = " + p + ";\n");
