@@ -391,7 +391,7 @@ TEST(Calibrate, WithoutAnExtractionKeepsTheLefsValues) {
     ASSERT_EQ(result.status, 0) << result.err;
     const auto values = keyValues(result.out);
     EXPECT_EQ(values.at("layer_M1_r"), "1");
-    EXPECT_EQ(values.at("layer_M2_c"), "0.01");
+    EXPECT_EQ(values.at("layer_M2_c"), "0.0111");  // the LEF's, times the model's 1.11
     EXPECT_EQ(values.at("cut_V1_vias_per_pin"), "0.75");
     EXPECT_EQ(values.count("c_median_after"), 0u);
     // Routed 4 ohm on 5 cuts in series against the model's 6 vias of 4 ohm.

@@ -231,13 +231,16 @@ TEST(SpefCommand, WireLayersFromTheLef) {
         work.root(), {"--from-def", "small.def", "--lef", "small.lef", "--lef", nangate.string(),
                       "--spef", "c.spef", "--wire-layers", "metal3,metal2", "c"});
     ASSERT_EQ(result.status, 0) << result.err;
-    // metal3: R 0.25 / 0.07 ohm; C (2.7745e-05 * 0.07 + 2 * 2.5157e-05) * 1000 fF
-    // = 0.05225615, plus 2 * 0.3 * 8.854e-3 * 3.9 * 0.14 / (0.14 - 0.07) =
-    // 0.04143672 of coupling. metal2: (4.0896e-05 * 0.07 + 2 * 2.5157e-05) *
-    // 1000 = 0.05317672, plus 2 * 0.3 * 8.854e-3 * 3.9 * 0.14 / 0.12 = 0.02417142.
+    // metal3: R 0.25 / 0.07 ohm; C 1.11 (2.7745e-05 * 0.07 + 2 * 2.5157e-05) *
+    // 1000 fF = 1.11 * 0.05225615, and where both neighbouring tracks are
+    // taken 2 * 1.28 * 8.854e-3 * 3.9 * 0.14 / (0.14 - 0.07) of coupling.
+    // metal2: 1.11 (4.0896e-05 * 0.07 + 2 * 2.5157e-05) * 1000 = 1.11 *
+    // 0.05317672, and 2 * 1.28 * 8.854e-3 * 3.9 * 0.14 / 0.12.
     EXPECT_NE(result.err.find("velmora: --wire-layers: wire per micron: horizontal metal3 R "
-                              "3.57142857 ohm, C 0.09369287 fF; vertical metal2 R 3.57142857 ohm, "
-                              "C 0.07734814 fF\n"),
+                              "3.57142857 ohm, C 0.0580043265 fF and 0.176796672 fF where other "
+                              "nets' wire takes both neighbouring tracks; vertical metal2 R "
+                              "3.57142857 ohm, C 0.0590261592 fF and 0.103131392 fF where other "
+                              "nets' wire takes both neighbouring tracks\n"),
               std::string::npos)
         << result.err;
     // A layer file's values win; its constants change the model's.
@@ -249,7 +252,7 @@ TEST(SpefCommand, WireLayersFromTheLef) {
                                       "metal3,metal2", "--layer-rc", "layers.rc", "c"});
     ASSERT_EQ(result.status, 0) << result.err;
     EXPECT_NE(result.err.find("horizontal metal3 R 2 ohm, C 0.1 fF; vertical metal2 R 3.57142857 "
-                              "ohm, C 0.05317672 fF\n"),
+                              "ohm, C 0.0590261592 fF\n"),
               std::string::npos)
         << result.err;
 }
@@ -283,9 +286,11 @@ TEST(SpefCommand, ViasFromPinLayersAndAtBends) {
               "20000 30000 ) N ;\nEND PINS\n"
               "NETS 2 ;\n- n ( u1 Z ) ( PIN out ) ;\n- h ( PIN a ) ( PIN b ) ;\nEND NETS\n"
               "END DESIGN\n");
-    const auto result =
-        runVelmora(dir.path(), {"--from-def", "v.def", "--lef", nangate.string(), "--spef",
-                                "v.spef", "--wire-layers", "metal3,metal2", "v"});
+    // The LEF's capacitance as it stands, without coupling: the delays by hand.
+    writeFile(dir.path() / "plain.rc", "ground-scale 1\ncoupling 0\n");
+    const auto result = runVelmora(
+        dir.path(), {"--from-def", "v.def", "--lef", nangate.string(), "--spef", "v.spef",
+                     "--wire-layers", "metal3,metal2", "--layer-rc", "plain.rc", "v"});
     ASSERT_EQ(result.status, 0) << result.err;
     EXPECT_NE(result.err.find("velmora: --wire-layers: vias: from metal1 to metal3 10 ohm, to "
                               "metal2 5 ohm; at a bend 5 ohm\n"),
@@ -305,7 +310,7 @@ TEST(SpefCommand, ViasFromPinLayersAndAtBends) {
     const auto compare = runVelmora(dir.path(), {"--compare-spef", "v.spef", "--sinks",
                                                  "--sink-load", "1.5", "--net", "n", "v.spef"});
     ASSERT_EQ(compare.status, 0) << compare.err;
-    const double cH = 0.09369287 * 9.535, cV = 0.07734814 * 3.785, load = 1.5;
+    const double cH = 0.05225615 * 9.535, cV = 0.05317672 * 3.785, load = 1.5;
     const double below3 = cV / 2 + cV / 2 + load;  // n:3, n:4, out
     const double below2 = cH / 2 + below3;
     const double elmore = (10 * (cH + cV + load) + 34.0535714286 * below2 + 5 * below3 +
@@ -318,13 +323,14 @@ TEST(SpefCommand, ViasFromPinLayersAndAtBends) {
     // its load.
     const auto report = runVelmora(
         dir.path(), {"--report", "--sinks", "--from-def", "v.def", "--lef", nangate.string(),
-                     "--wire-layers", "metal3,metal2", "--sink-load", "1.5", "v"});
+                     "--wire-layers", "metal3,metal2", "--layer-rc", "plain.rc", "--sink-load",
+                     "1.5", "v"});
     ASSERT_EQ(report.status, 0) << report.err;
     const auto sinks = testing_support::tsvRows(report.out);
     ASSERT_EQ(sinks.size(), 3u) << report.out;
     EXPECT_EQ(sinks[1][1], "PIN/out");
     EXPECT_NEAR(std::stod(sinks[1][3]), elmore, 1e-6 * elmore) << report.out;
-    const double cWire = 0.09369287 * 10;
+    const double cWire = 0.05225615 * 10;
     EXPECT_NEAR(std::stod(sinks[2][3]), 35.7142857143 * (cWire / 2 + load) * 1e-3, 1e-8)
         << report.out;
 }
@@ -414,7 +420,9 @@ TEST(SpefCommand, TheGeometryGivesWhatTheLefLacks) {
                                  "small.lef", "--spef", "c.spef", "--wire-layers", "M1,M2", "c"});
     ASSERT_EQ(result.status, 0) << result.err;
     const double r = 0.0225 / (0.1 * 0.2);
-    const double c = 8.854e-3 * 3.9 * (1.15 * 0.1 / 0.3 + 2.80 * std::pow(0.2 / 0.3, 0.222));
+    // The geometry's, times the model's 1.11 on capacitance to the substrate.
+    const double c =
+        1.11 * 8.854e-3 * 3.9 * (1.15 * 0.1 / 0.3 + 2.80 * std::pow(0.2 / 0.3, 0.222));
     const auto said = result.err.find("horizontal M1 R ");
     ASSERT_NE(said, std::string::npos) << result.err;
     EXPECT_NEAR(std::stod(result.err.substr(said + 16)), r, 1e-8 * r) << result.err;
@@ -483,10 +491,10 @@ TEST(SpefCommand, AnEdgeMeetsItsPinsWhereTheirShapesAre) {
                                  "--spef", "two.spef", "--wire-layers", "M3,M2", "t"});
     ASSERT_EQ(result.status, 0) << result.err;
     const std::string spef = readFile(work.root() / "two.spef");
-    // All 21 um on M2 at 0.01 fF a micron; the L would have put 0.5 on M3.
+    // All 21 um on M2 at 1.11 * 0.01 fF a micron; the L would have put 0.5 on M3.
     const auto total = spef.find("*D_NET n ");
     ASSERT_NE(total, std::string::npos) << spef;
-    EXPECT_NEAR(std::stod(spef.substr(total + 9)), 21 * 0.01, 1e-9) << spef;
+    EXPECT_NEAR(std::stod(spef.substr(total + 9)), 21 * 1.11 * 0.01, 1e-9) << spef;
     // One via of V1 at each pin, none of V2: resistors of 2 ohm, none of 3.
     EXPECT_EQ(spef.find(" 3\n"), std::string::npos) << spef;
     EXPECT_NE(spef.find(" 2\n"), std::string::npos) << spef;
@@ -553,7 +561,7 @@ TEST(SpefCommand, WireLayersAndLayerFileErrors) {
               "layers.rc:1: must read 'routing LAYER R_OHM_PER_UM C_FF_PER_UM'"},
              {"metal3,metal2", "\n# fine\nwidth metal3 1\n",
               "layers.rc:3: unknown keyword 'width' (a layer file has routing, cut, coupling, "
-              "permittivity and via-scale lines)"},
+              "ground-scale, pin-capacitance, permittivity and via-scale lines)"},
              {"metal3,metal2", "via-scale\n", "layers.rc:1: must read 'via-scale VALUE'"},
              {"metal3,metal2", "routing metal3 -1 0.1\n",
               "layers.rc:1: '-1' is not a finite number of at least 0"},

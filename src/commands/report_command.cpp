@@ -1,6 +1,7 @@
 #include "commands/report_command.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -10,6 +11,7 @@
 #include <cstring>
 #include <vector>
 
+#include "parasitics/wire_density.h"
 #include "parasitics/wire_network.h"
 #include "support/circuit_files.h"
 #include "support/directory_lock.h"
@@ -118,7 +120,7 @@ void notePins(const std::string& path, const Summary& summary, const std::string
 // same layers gives them: into `perNode` and the net's largest.
 // The network and the delays are kept from net to net, with their room.
 struct LayeredNet {
-    const LayeredWire& wire;
+    WireValues wire;
     WireNetwork network;
     std::vector<double> delay;
 };
@@ -128,7 +130,7 @@ std::optional<Failure> layeredDelays(const ReportRequest& request, const NamedTr
                                      TreeFigures& figures, NodeFigures& perNode) {
     WireNetwork& network = layered.network;
     std::vector<double>& delay = layered.delay;
-    if (auto fault = buildWireNetwork(net, layered.wire.wire, pinLayers, network)) {
+    if (auto fault = buildWireNetwork(net, layered.wire, pinLayers, network)) {
         return Failure{treePathOf(request.circuitName), 0, *fault};
     }
     if (auto fault = wireDelays(net, network, request.sinkLoad, delay)) {
@@ -172,9 +174,16 @@ ReportStatus reportNamed(const ReportRequest& request, const std::string& treePa
     Summary summary;
     std::optional<PinLayerCursor> pinLayers;
     std::optional<LayeredNet> layeredNet;
+    std::optional<WireDensity> density;
     if (layered) {
         pinLayers.emplace(layeredWire->pins, request.design, request.circuitName);
-        layeredNet.emplace(LayeredNet{*layeredWire, {}, {}});
+        layeredNet.emplace(LayeredNet{layeredWire->wire, {}, {}});
+        // The coupling counts other nets' wire where a tree file can be read twice.
+        struct stat status {};
+        if (!failure && treeFd != STDIN_FILENO && ::fstat(treeFd, &status) == 0 &&
+            S_ISREG(status.st_mode)) {
+            failure = addDensity({netPath, netPath, treePath, treePath}, density, layeredNet->wire);
+        }
     }
     while (!failure && out.error() == 0 && reader.next(net)) {
         NetPins layers;

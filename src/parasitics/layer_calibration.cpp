@@ -91,8 +91,10 @@ std::optional<Failure> LayerCalibration::priors(bool fitted) {
     for (std::size_t k = 0; k < m; ++k) {
         std::optional<std::string> missing;
         if (stack_.routing(k)) {
-            missing =
-                layerWireValues(library_, stack_.name(k), file_, priorR_[k], priorC_[k], notes);
+            LayerWire values;
+            missing = layerWireValues(library_, stack_.name(k), file_, values, notes);
+            priorR_[k] = values.resistance;
+            priorC_[k] = values.capacitance + values.coupling * kTypicalTrackUse;
         } else if (stack_.cut(k)) {
             const auto ohms = cutResistance(library_, stack_.name(k), file_);
             if (ohms) priorR_[k] = *ohms;

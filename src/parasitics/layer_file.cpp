@@ -53,8 +53,8 @@ double largestOf(const std::string& keyword) {
     if (keyword == "routing") return 1e6;  // ohm or fF per micron
     if (keyword == "cut") return 1e9;      // ohm a cut
     if (keyword == "permittivity") return 1e4;
-    if (keyword == "via-scale") return 1e6;
-    return 1e3;  // coupling
+    if (keyword == "via-scale" || keyword == "pin-capacitance") return 1e6;
+    return 1e3;  // coupling, ground-scale
 }
 
 }  // namespace
@@ -68,11 +68,14 @@ std::optional<std::string> valuesOf(const std::vector<std::string>& words, doubl
     const std::size_t wanted =
         keyword == "routing"                                                           ? 4
         : keyword == "cut"                                                             ? 3
-        : keyword == "coupling" || keyword == "permittivity" || keyword == "via-scale" ? 2
-                                                                                       : 0;
+        : keyword == "coupling" || keyword == "permittivity" || keyword == "via-scale" ||
+                keyword == "ground-scale" || keyword == "pin-capacitance"
+            ? 2
+            : 0;
     if (wanted == 0) {
         return "unknown keyword '" + keyword +
-               "' (a layer file has routing, cut, coupling, permittivity and via-scale lines)";
+               "' (a layer file has routing, cut, coupling, ground-scale, pin-capacitance, "
+               "permittivity and via-scale lines)";
     }
     if (words.size() != wanted) {
         return keyword == "routing" ? "must read 'routing LAYER R_OHM_PER_UM C_FF_PER_UM'"
@@ -104,6 +107,14 @@ std::optional<std::string> takeLine(const std::vector<std::string>& words,
     }
     if (keyword == "via-scale") {
         file.viaScale = values[0];
+        return std::nullopt;
+    }
+    if (keyword == "ground-scale") {
+        file.groundScale = values[0];
+        return std::nullopt;
+    }
+    if (keyword == "pin-capacitance") {
+        file.pinCapacitance = values[0];
         return std::nullopt;
     }
     if (keyword == "permittivity") {

@@ -14,8 +14,12 @@
 ///   routing LAYER R_OHM_PER_UM C_FF_PER_UM   a routing layer's wire, C with
 ///                                            its coupling
 ///   cut LAYER R_OHM_PER_CUT                  a cut layer's resistance
-///   coupling FACTOR                          the coupling model's factor
-///   permittivity EPS_R                       its dielectric's
+///   coupling FACTOR                          the factor on the coupling to
+///                                            other nets' wire beside it
+///   ground-scale FACTOR                      the factor on the LEF layers'
+///                                            capacitance to the substrate
+///   pin-capacitance FF                       reaching each pin
+///   permittivity EPS_R                       the dielectric's
 ///   via-scale FACTOR                         the vias' ohms times FACTOR (the
 ///                                            routed vias against the model's)
 struct LayerFile {
@@ -26,6 +30,8 @@ struct LayerFile {
     std::unordered_map<std::string, Wire> routing;
     std::unordered_map<std::string, double> cut;  ///< ohm per cut
     std::optional<double> coupling;
+    std::optional<double> groundScale;
+    std::optional<double> pinCapacitance;
     std::optional<double> permittivity;
     std::optional<double> viaScale;
 };
@@ -39,7 +45,8 @@ std::string cutLineFor(const std::string& layer);
 /// Reads the layer file at `path` (plain or gzip) for the layers of
 /// `library`. An unknown keyword, a missing or extra value, a negative or
 /// non-finite number, one beyond its keyword's largest (routing 1e6 ohm or fF
-/// a micron, cut 1e9 ohm, coupling 1e3, permittivity 1e4, via-scale 1e6), a layer the LEF does not
+/// a micron, cut 1e9 ohm, coupling and ground-scale 1e3, pin-capacitance 1e6 fF,
+/// permittivity 1e4, via-scale 1e6), a layer the LEF does not
 /// have or of the wrong kind is a failure at FILE:LINE.
 std::optional<Failure> readLayerFile(const std::string& path, const CellLibrary& library,
                                      LayerFile& file);

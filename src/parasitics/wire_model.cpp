@@ -16,6 +16,12 @@ const char* directionWord(LayerValues::Direction direction) {
     return direction == LayerValues::Direction::horizontal ? "HORIZONTAL" : "VERTICAL";
 }
 
+// A layer's tracks apart: its PITCH, else WIDTH and SPACING; 0: unknown.
+double pitchOf(const LayerValues& layer) {
+    if (layer.pitch) return *layer.pitch;
+    return layer.width && layer.spacing ? *layer.width + *layer.spacing : 0;
+}
+
 // The two layers of the wire.
 struct LayerPair {
     const LayerValues& horizontal;
@@ -145,75 +151,99 @@ std::optional<Failure> missingValues(const WireLayerRequest& request,
 }  // namespace
 
 std::optional<std::string> layerWireValues(const CellLibrary& library, const std::string& name,
-                                           const LayerFile* file, double& resistance,
-                                           double& capacitance, std::vector<std::string>& notes) {
+                                           const LayerFile* file, LayerWire& values,
+                                           std::vector<std::string>& notes) {
+    const auto found = library.layers.find(name);
+    const LayerValues* layer = found != library.layers.end() ? &found->second : nullptr;
+    const double permittivity =
+        file && file->permittivity ? *file->permittivity : kDefaultPermittivity;
+    const double epsilon = kVacuumPermittivity * permittivity;
+    // The coupling to both neighbouring tracks, where the LEF gives what it takes.
+    const auto coupling = [&](double factor) {
+        if (layer == nullptr || !layer->width) return 0.0;
+        const double width = *layer->width;
+        const double spacing = layer->spacing                     ? *layer->spacing
+                               : layer->pitch.value_or(0) > width ? *layer->pitch - width
+                                                                  : 0;
+        if (layer->thickness && spacing > 0) return 2 * factor * epsilon * *layer->thickness / spacing;
+        notes.push_back("LAYER " + name + " has no " +
+                        (layer->thickness ? "SPACING or PITCH" : "THICKNESS") +
+                        ": no coupling to neighbouring wires counted");
+        return 0.0;
+    };
     if (file != nullptr) {
-        const auto found = file->routing.find(name);
-        if (found != file->routing.end()) {
-            resistance = found->second.resistance;
-            capacitance = found->second.capacitance;
+        const auto given = file->routing.find(name);
+        if (given != file->routing.end()) {
+            values.resistance = given->second.resistance;
+            values.capacitance = given->second.capacitance;
+            values.coupling = file->coupling ? coupling(*file->coupling) : 0;
             return std::nullopt;
         }
     }
-    const auto found = library.layers.find(name);
-    if (found == library.layers.end()) return "no such LAYER in the LEF files";
-    const LayerValues& layer = found->second;
-    const double permittivity =
-        file && file->permittivity ? *file->permittivity : kDefaultPermittivity;
+    if (layer == nullptr) return "no such LAYER in the LEF files";
+    const double width = layer->width.value_or(0);
+    // The height of the wire over the substrate: the LEF's, else that of a
+    // plate whose capacitance is CPERSQDIST.
+    const double height = layer->height                 ? *layer->height
+                          : layer->capacitancePerSquare && *layer->capacitancePerSquare > 0
+                              ? epsilon / (*layer->capacitancePerSquare * 1000)
+                              : 0;
     // What the LEF lacks, the geometry may give: R from copper's resistivity
     // over the wire's section, C to the substrate from its width, thickness
     // and height (Sakurai and Tamaru's formula for a line over a plane).
-    const bool derivedR = !layer.resistancePerSquare && layer.width && layer.thickness;
-    const bool derivedC =
-        !layer.capacitancePerSquare && layer.width && layer.thickness && layer.height;
+    const bool derivedR = !layer->resistancePerSquare && width > 0 && layer->thickness;
+    const bool geometric = width > 0 && layer->thickness && height > 0;
     std::vector<std::string> lacks;
-    if (!layer.width || *layer.width <= 0) lacks.push_back("WIDTH");
-    if (!layer.resistancePerSquare && !derivedR) lacks.push_back("RESISTANCE RPERSQ");
-    if (!layer.capacitancePerSquare && !derivedC) lacks.push_back("CAPACITANCE CPERSQDIST");
+    if (width <= 0) lacks.push_back("WIDTH");
+    if (!layer->resistancePerSquare && !derivedR) lacks.push_back("RESISTANCE RPERSQ");
+    if (!layer->capacitancePerSquare && !geometric) lacks.push_back("CAPACITANCE CPERSQDIST");
     if (!lacks.empty()) {
         std::string text = "the LAYER has no " + lacks[0];
         for (std::size_t k = 1; k < lacks.size(); ++k)
             text += (k + 1 == lacks.size() ? " and " : ", ") + lacks[k];
         return text;
     }
-    const double coupling = file && file->coupling ? *file->coupling : kDefaultCoupling;
-    const double width = *layer.width;
     if (derivedR) {
-        resistance = kCopperResistivity / (width * *layer.thickness);
-        notes.push_back(
-            "LAYER " + name + " has no RESISTANCE RPERSQ: " + figureText(kCopperResistivity) +
-            " ohm um (copper) over WIDTH " + figureText(width) + " and THICKNESS " +
-            figureText(*layer.thickness) + " assumed, " + figureText(resistance) + " ohm a micron");
+        values.resistance = kCopperResistivity / (width * *layer->thickness);
+        notes.push_back("LAYER " + name + " has no RESISTANCE RPERSQ: " +
+                        figureText(kCopperResistivity) + " ohm um (copper) over WIDTH " +
+                        figureText(width) + " and THICKNESS " + figureText(*layer->thickness) +
+                        " assumed, " + figureText(values.resistance) + " ohm a micron");
     } else {
-        resistance = *layer.resistancePerSquare / width;
+        values.resistance = *layer->resistancePerSquare / width;
     }
-    if (derivedC) {
-        const double h = *layer.height;
-        capacitance = kVacuumPermittivity * permittivity *
-                      (1.15 * width / h + 2.80 * std::pow(*layer.thickness / h, 0.222));
+    const double geometry =
+        geometric ? epsilon * (1.15 * width / height +
+                               2.80 * std::pow(*layer->thickness / height, 0.222))
+                  : 0;
+    double ground = geometry;
+    if (!layer->capacitancePerSquare) {
         notes.push_back("LAYER " + name +
                         " has no CAPACITANCE CPERSQDIST: its WIDTH, THICKNESS and HEIGHT over "
                         "the substrate give " +
-                        figureText(capacitance) + " fF a micron (assumed)");
+                        figureText(geometry) + " fF a micron (assumed)");
     } else {
-        if (!layer.edgeCapacitance) {
-            notes.push_back("LAYER " + name + " has no EDGECAPACITANCE: counted as 0");
+        const double given =
+            (*layer->capacitancePerSquare * width + 2 * layer->edgeCapacitance.value_or(0)) * 1000;
+        const bool plausible = !geometric || (given <= kPlausibleCapacitanceFactor * geometry &&
+                                              geometry <= kPlausibleCapacitanceFactor * given);
+        if (plausible) {
+            ground = given;
+            if (!layer->edgeCapacitance)
+                notes.push_back("LAYER " + name + " has no EDGECAPACITANCE: counted as 0");
+        } else {
+            notes.push_back("LAYER " + name + "'s CAPACITANCE gives " + figureText(given) +
+                            " fF a micron to the substrate, its geometry " +
+                            figureText(geometry) + " (WIDTH, THICKNESS, " +
+                            (layer->height ? "HEIGHT" : "a plate's height") +
+                            "): the geometry's taken (give the layer's own value with --layer-rc "
+                            "FILE: " +
+                            routingLineFor(name) + ")");
         }
-        capacitance =
-            (*layer.capacitancePerSquare * width + 2 * layer.edgeCapacitance.value_or(0)) * 1000;
     }
-    // The gap to a neighbour on the next track; 0: unknown.
-    const double spacing = layer.spacing                     ? *layer.spacing
-                           : layer.pitch.value_or(0) > width ? *layer.pitch - width
-                                                             : 0;
-    if (layer.thickness && spacing > 0) {
-        capacitance +=
-            2 * coupling * kVacuumPermittivity * permittivity * *layer.thickness / spacing;
-    } else {
-        notes.push_back("LAYER " + name + " has no " +
-                        (layer.thickness ? "SPACING or PITCH" : "THICKNESS") +
-                        ": no coupling to neighbouring wires counted");
-    }
+    const double scale = file && file->groundScale ? *file->groundScale : kDefaultGroundScale;
+    values.capacitance = scale * ground;
+    values.coupling = coupling(file && file->coupling ? *file->coupling : kDefaultCoupling);
     return std::nullopt;
 }
 
@@ -287,25 +317,36 @@ std::optional<Failure> wireValuesOfLayers(const CellLibrary& library,
                                (k == 0 ? "horizontal" : "vertical") + " wire"};
         }
     }
-    double resistance[2] = {0, 0};
-    double capacitance[2] = {0, 0};
+    LayerWire values[2];
     std::string said = "wire per micron:";
     std::vector<std::string> layerFaults;
     for (int k = 0; k < 2; ++k) {
         const std::string& name = *names[k];
-        if (auto missing = layerWireValues(library, name, request.file, resistance[k],
-                                           capacitance[k], notes)) {
+        if (auto missing = layerWireValues(library, name, request.file, values[k], notes)) {
             if (k == 0 || name != *names[0]) layerFaults.push_back(name + ": " + *missing);
         }
         said += std::string(k == 0 ? " horizontal " : "; vertical ") + name + " R " +
-                figureText(resistance[k]) + " ohm, C " + figureText(capacitance[k]) + " fF";
+                figureText(values[k].resistance) + " ohm, C " + figureText(values[k].capacitance) +
+                " fF";
+        if (values[k].coupling > 0) {
+            said += " and " + figureText(values[k].coupling) +
+                    " fF where other nets' wire takes both neighbouring tracks";
+        }
     }
     if (auto failure = missingValues(request, layerFaults)) return failure;
     notes.push_back(said);
-    wire.horizontalResistance = resistance[0];
-    wire.horizontalCapacitance = capacitance[0];
-    wire.verticalResistance = resistance[1];
-    wire.verticalCapacitance = capacitance[1];
+    wire.horizontalResistance = values[0].resistance;
+    wire.horizontalCapacitance = values[0].capacitance;
+    wire.verticalResistance = values[1].resistance;
+    wire.verticalCapacitance = values[1].capacitance;
+    wire.coupling.horizontal = values[0].coupling;
+    wire.coupling.vertical = values[1].coupling;
+    wire.coupling.horizontalPitch = pitchOf(*layers[0]);
+    wire.coupling.verticalPitch = pitchOf(*layers[1]);
+    if (request.file != nullptr && request.file->pinCapacitance) {
+        wire.pinCapacitance = *request.file->pinCapacitance;
+        notes.push_back("each pin reached with " + figureText(wire.pinCapacitance) + " fF");
+    }
     const LayerStack stack(library);
     const LayerPair pair{*layers[0], *layers[1]};
     viasOfLayers(library, stack, request, pair, wire, notes);

@@ -10,12 +10,20 @@
 #include "parasitics/wire_values.h"
 #include "support/failure.h"
 
-/// The default constants of the coupling model: the relative permittivity
-/// of the dielectric between wires (silicon dioxide), and the share of a
-/// wire's length that has a neighbour at the layer's spacing on each side,
-/// fitted on the routed 45 nm design of examples/routed-gcd45.
+/// The default constants of the capacitance model, fitted on the routed
+/// designs of examples/ (45 nm, gf180 and IHP sg13g2; any two of them give
+/// values within 15% of these, see bench/designs.sh): the relative
+/// permittivity of the dielectric between wires (silicon dioxide), the
+/// factor on each layer's capacitance to the substrate, and the factor on
+/// the coupling to both neighbouring tracks, 2 EPS0 EPS_R THICKNESS /
+/// SPACING, where other nets' wire takes them.
 inline constexpr double kDefaultPermittivity = 3.9;
-inline constexpr double kDefaultCoupling = 0.3;
+inline constexpr double kDefaultGroundScale = 1.11;
+inline constexpr double kDefaultCoupling = 1.28;
+
+/// A LEF's capacitance is taken where it is within this factor of the
+/// geometry's; beyond, the geometry's is, and the disagreement said.
+inline constexpr double kPlausibleCapacitanceFactor = 2;
 
 /// The vacuum's permittivity in femtofarads per micron.
 inline constexpr double kVacuumPermittivity = 8.854e-3;
@@ -36,22 +44,28 @@ struct WireLayerRequest {
     const LayerFile* file = nullptr;  ///< --layer-rc, if given
 };
 
-/// The wire values per micron of the two layers: R = RPERSQ / WIDTH ohm;
-/// C = (CPERSQDIST WIDTH + 2 EDGECAPACITANCE) 1000 fF (LEF gives pF), plus
-/// the coupling to neighbours on both sides, 2 FACTOR EPS0 EPS_R THICKNESS /
-/// SPACING (SPACING: the layer's plain SPACING, else PITCH - WIDTH), where
-/// the LEF gives THICKNESS and a spacing. A layer of the layer file takes its
-/// values from there. Fails when a layer is missing, not a ROUTING layer, of
-/// the wrong DIRECTION (naming the right order), or without a value the
-/// estimate needs (naming --layer-rc, which gives it). `notes` gets what was
-/// assumed (a missing EDGECAPACITANCE counts as 0, a missing THICKNESS as no
-/// coupling) and the values taken.
-/// One routing layer's values per micron, as wireValuesOfLayers takes them
-/// (the layer file's, else the LEF's with the coupling); what keeps the LEF
-/// from giving them, else nothing.
+/// One routing layer's values per micron, as wireValuesOfLayers takes them.
+struct LayerWire {
+    double resistance = 0;   ///< ohm
+    double capacitance = 0;  ///< fF, to the substrate (or the layer file's whole C)
+    double coupling = 0;     ///< fF where other nets' wire takes both neighbouring tracks
+};
+
+/// A routing layer's values per micron: the layer file's (its C the whole
+/// capacitance, with no coupling added unless the file gives `coupling`),
+/// else the LEF's. R = RPERSQ / WIDTH ohm, else copper's resistivity over
+/// WIDTH x THICKNESS. C to the substrate: (CPERSQDIST WIDTH + 2
+/// EDGECAPACITANCE) 1000 fF (LEF gives pF) where that is within
+/// kPlausibleCapacitanceFactor of the geometry's (Sakurai and Tamaru's line
+/// over a plane, from WIDTH, THICKNESS and HEIGHT, else the height a plate
+/// of CPERSQDIST has), else the geometry's; times the ground scale. The
+/// coupling: FACTOR 2 EPS0 EPS_R THICKNESS / SPACING (SPACING: the layer's
+/// plain SPACING, else PITCH - WIDTH), where the LEF gives THICKNESS and a
+/// spacing. What keeps the LEF from giving them, else nothing; `notes` gets
+/// what was assumed.
 std::optional<std::string> layerWireValues(const CellLibrary& library, const std::string& name,
-                                           const LayerFile* file, double& resistance,
-                                           double& capacitance, std::vector<std::string>& notes);
+                                           const LayerFile* file, LayerWire& values,
+                                           std::vector<std::string>& notes);
 
 /// A cut layer's ohms a cut: the layer file's, else the LEF's (the CUT
 /// layer's RESISTANCE, else the first VIA on it that gives one).
@@ -64,6 +78,11 @@ std::optional<double> cutResistance(const CellLibrary& library, const std::strin
 std::optional<Failure> lowestWireLayers(const CellLibrary& library, std::string& horizontal,
                                         std::string& vertical);
 
+/// The wire values per micron of the two layers (see layerWireValues) with
+/// their vias. Fails when a layer is missing, not a ROUTING layer, of the
+/// wrong DIRECTION (naming the right order), or without a value the
+/// estimate needs (naming --layer-rc, which gives it); `notes` gets what
+/// was assumed and the values taken.
 std::optional<Failure> wireValuesOfLayers(const CellLibrary& library,
                                           const WireLayerRequest& request, WireValues& wire,
                                           std::vector<std::string>& notes);

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <limits>
 
+#include "parasitics/wire_density.h"
 #include "tree/tree_figures.h"
 
 namespace {
@@ -47,25 +48,32 @@ std::size_t wireNode(const WireValues& wire, const std::int16_t* layers, std::si
     return nodes[layer];
 }
 
+// An edge's two legs: their lengths and their capacitance.
+struct Legs {
+    double dx, dy;
+    double horizontalFarads, verticalFarads;
+};
+
 // An edge of the tree on its layers: horizontal from the parent, then
 // vertical to the child, the bend's vias between; half of each part's
 // capacitance at each of its ends.
 void wireEdge(const WireValues& wire, const std::int16_t* layers, std::size_t parent,
-              std::size_t child, double dx, double dy, WireNetwork& network) {
+              std::size_t child, const Legs& legs, WireNetwork& network) {
     const auto part = [&](std::size_t a, std::size_t b, double ohms, double farads) {
         network.resistors.push_back({a, b, ohms});
         network.capacitance[a] += farads / 2;
         network.capacitance[b] += farads / 2;
     };
+    const double dx = legs.dx, dy = legs.dy;
     if (dx > 0 && dy > 0) {
         const std::size_t from = wireNode(wire, layers, parent, kHorizontal, network);
         const std::size_t bendH = newNode(network);
-        part(from, bendH, wire.horizontalResistance * dx, wire.horizontalCapacitance * dx);
+        part(from, bendH, wire.horizontalResistance * dx, legs.horizontalFarads);
         const std::size_t bendV = newNode(network);
         network.resistors.push_back({bendH, bendV, wire.vias.bend});
         network.viaOhms += wire.vias.bend;
         const std::size_t to = wireNode(wire, layers, child, kVertical, network);
-        part(bendV, to, wire.verticalResistance * dy, wire.verticalCapacitance * dy);
+        part(bendV, to, wire.verticalResistance * dy, legs.verticalFarads);
         return;
     }
     const Layer layer = dy > 0 ? kVertical : kHorizontal;  // pins at one place: horizontal
@@ -73,7 +81,35 @@ void wireEdge(const WireValues& wire, const std::int16_t* layers, std::size_t pa
     const std::size_t to = wireNode(wire, layers, child, layer, network);
     const bool vertical = layer == kVertical;
     part(from, to, (vertical ? wire.verticalResistance : wire.horizontalResistance) * (dx + dy),
-         (vertical ? wire.verticalCapacitance : wire.horizontalCapacitance) * (dx + dy));
+         legs.horizontalFarads + legs.verticalFarads);
+}
+
+// The capacitance of an edge's legs: each layer's per micron, and the
+// coupling to the other nets' wire where each leg runs (a leg folded into
+// the other layer's run is taken where that run is).
+Legs legsOf(const WireValues& wire, const TreeNode& parent, const TreeNode& child, double dx,
+            double dy, const WireNetwork& network) {
+    Legs legs{dx, dy, wire.horizontalCapacitance * dx, wire.verticalCapacitance * dy};
+    const WireDensity* density = wire.coupling.density;
+    if (!wire.coupling.active()) return legs;
+    if (density == nullptr) {
+        legs.horizontalFarads += wire.coupling.horizontal * dx * kTypicalTrackUse;
+        legs.verticalFarads += wire.coupling.vertical * dy * kTypicalTrackUse;
+        return legs;
+    }
+    const double x0 = parent.x / kTreeUnitsPerNetUnit, y0 = parent.y / kTreeUnitsPerNetUnit;
+    const double x1 = child.x / kTreeUnitsPerNetUnit, y1 = child.y / kTreeUnitsPerNetUnit;
+    if (dx > 0) {
+        legs.horizontalFarads += wire.coupling.horizontal * dx *
+                                 density->otherUse(WireDensity::kHorizontal, y0, x0, x1,
+                                                   network.ownWire);
+    }
+    if (dy > 0) {
+        legs.verticalFarads += wire.coupling.vertical * dy *
+                               density->otherUse(WireDensity::kVertical, x1, y0, y1,
+                                                 network.ownWire);
+    }
+    return legs;
 }
 
 // Every figure within what a SPEF carries (and an Elmore delay can be
@@ -128,6 +164,9 @@ std::optional<std::string> buildWireNetwork(const NamedTree& net, const WireValu
     network.viaOhms = 0;
     const bool vias = wire.vias.active;
     if (vias) network.wireNodes.assign(n, {WireNetwork::kNoNode, WireNetwork::kNoNode});
+    if (wire.coupling.density != nullptr && wire.coupling.active()) {
+        wire.coupling.density->ownWire(net, network.byNumber, network.ownWire);
+    }
     for (std::size_t i = 0; i < n; ++i) {
         const TreeNode& node = net.nodes[i];
         if (node.parent == 0) continue;
@@ -141,16 +180,22 @@ std::optional<std::string> buildWireNetwork(const NamedTree& net, const WireValu
         double dy =
             double(std::llabs(std::int64_t{node.y} - net.nodes[parent].y)) / kTreeUnitsPerNetUnit;
         if (pins.reaches != nullptr) foldJog(network, pins.reaches, parent, i, dx, dy);
-        const double c = wire.horizontalCapacitance * dx + wire.verticalCapacitance * dy;
+        const Legs legs = legsOf(wire, net.nodes[parent], node, dx, dy, network);
+        const double c = legs.horizontalFarads + legs.verticalFarads;
         network.total += c;
         if (vias) {
-            wireEdge(wire, layers, parent, i, dx, dy, network);
+            wireEdge(wire, layers, parent, i, legs, network);
             continue;
         }
         network.resistors.push_back(
             {parent, i, wire.horizontalResistance * dx + wire.verticalResistance * dy});
         network.capacitance[parent] += c / 2;
         network.capacitance[i] += c / 2;
+    }
+    // Reaching each pin from the wire.
+    if (wire.pinCapacitance > 0) {
+        for (const std::size_t i : net.pinNodes) network.capacitance[i] += wire.pinCapacitance;
+        network.total += wire.pinCapacitance * double(net.pinNodes.size());
     }
     return withinRange(net, network);
 }

@@ -31,6 +31,7 @@ struct WireNetwork : RcNetwork {
     NodeIndex byNumber;
     std::vector<std::array<std::size_t, 2>> wireNodes;  // a tree node's, horizontal and vertical
     std::vector<double> load;
+    std::vector<std::pair<std::uint64_t, double>> ownWire;  // the net's wire by bin
     ElmoreWork elmore;
 };
 

@@ -11,6 +11,7 @@
 #include <memory>
 #include <vector>
 
+#include "parasitics/wire_density.h"
 #include "support/ordered_pipeline.h"
 
 namespace {
@@ -166,12 +167,19 @@ std::optional<Failure> writeSpef(const SpefSource& source, int spefFd, const std
     }
     const ReadFile tree(source.treePath);
     if (tree.fd() < 0) return Failure{source.treeLabel, 0, std::strerror(errno)};
+    // The coupling counts the other nets' wire where each net runs.
+    WireValues counted = wire;
+    std::optional<WireDensity> density;
+    if (auto failure = addDensity(
+            {source.netPath, source.netLabel, source.treePath, source.treeLabel}, density, counted)) {
+        return failure;
+    }
     NamedTreeReader reader(net.fd(), source.netLabel, tree.fd(), source.treeLabel);
     std::string name;
     if (auto failure = reader.readHeader(name)) return failure;
     OutputBuffer out(spefFd);
     writeSpefHeader(out, source.circuit, spefDate(), options.names);
-    if (auto failure = writeNets(reader, out, source.netLabel, wire, options)) return failure;
+    if (auto failure = writeNets(reader, out, source.netLabel, counted, options)) return failure;
     if (!out.flush()) return Failure{spefLabel, 0, std::strerror(out.error())};
     return std::nullopt;
 }
