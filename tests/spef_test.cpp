@@ -469,6 +469,42 @@ TEST(SpefCommand, AnImportWithoutWireValuesTakesTheLowestLayersAboveThePins) {
         << result.err;
 }
 
+// The coupling counts the other nets' wire beside a net: two parallel
+// wires 0.28 um apart couple, one alone does not.
+TEST(SpefCommand, CouplingCountsTheOtherNetsWireBesideANet) {
+    const fs::path nangate = fs::path(VELMORA_EXAMPLES) / "public-design" / "Nangate45.lef";
+    TempDir dir;
+    const auto port = [](const std::string& name, const std::string& net, int x, int y) {
+        return "- " + name + " + NET " + net +
+               " + DIRECTION INPUT + LAYER metal3 ( -70 -70 ) ( 70 70 ) + PLACED ( " +
+               std::to_string(x) + " " + std::to_string(y) + " ) N ;\n";
+    };
+    const auto design = [&](bool both) {
+        return "VERSION 5.8 ;\nDESIGN p ;\nUNITS DISTANCE MICRONS 2000 ;\nPINS " +
+               std::string(both ? "4" : "2") + " ;\n" + port("a1", "n1", 0, 1000) +
+               port("b1", "n1", 20000, 1000) +
+               (both ? port("a2", "n2", 0, 1560) + port("b2", "n2", 20000, 1560) : "") +
+               "END PINS\nNETS " + (both ? "2" : "1") + " ;\n- n1 ( PIN a1 ) ( PIN b1 ) ;\n" +
+               (both ? "- n2 ( PIN a2 ) ( PIN b2 ) ;\n" : "") + "END NETS\nEND DESIGN\n";
+    };
+    // Only the coupling counts.
+    writeFile(dir.path() / "coupling.rc", "ground-scale 0\ncoupling 1\n");
+    double total[2] = {0, 0};
+    for (const bool both : {false, true}) {
+        writeFile(dir.path() / "p.def", design(both));
+        const auto result = runVelmora(
+            dir.path(), {"--from-def", "p.def", "--lef", nangate.string(), "--spef", "p.spef",
+                         "--wire-layers", "metal3,metal2", "--layer-rc", "coupling.rc", "p"});
+        ASSERT_EQ(result.status, 0) << result.err;
+        const std::string spef = readFile(dir.path() / "p.spef");
+        const auto at = spef.find("*D_NET n1 ");
+        ASSERT_NE(at, std::string::npos) << spef;
+        total[both] = std::stod(spef.substr(at + 10));
+    }
+    EXPECT_EQ(total[0], 0);
+    EXPECT_GT(total[1], 0);
+}
+
 // A wire reaches a pin anywhere on its shapes: an edge whose jog in x is
 // within its pins' reach (BUF's Y spans 0.6 um, A 1 um) runs straight on the
 // vertical layer, without the bend and its vias, its length the same.

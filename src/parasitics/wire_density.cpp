@@ -81,12 +81,12 @@ void WireDensity::add(const NamedTree& net) {
         bin_ = std::max(bin_, span / double(kMaxBinsPerSide - 1));
         columns_ = std::size_t((maxX_ - minX_) / bin_) + 1;
         rows_ = std::size_t((maxY_ - minY_) / bin_) + 1;
-        wire_.assign(2 * columns_ * rows_, 0.0F);
+        wire_.assign(2 * columns_ * rows_, 0.0);
     }
     index_.build(net.nodes);
     forEachLeg(net, index_, [this](Layer layer, double fixed, double from, double to) {
         forEachPiece(layer, fixed, from, to, [this](std::uint64_t at, double length) {
-            wire_[at] += float(length);
+            wire_[at] += length;
         });
     });
 }
@@ -118,7 +118,9 @@ double WireDensity::otherUse(Layer layer, double fixed, double from, double to,
     const auto others = [this, &own](std::uint64_t at) {
         const auto mine = std::lower_bound(own.begin(), own.end(), std::make_pair(at, -1.0));
         const double taken = mine != own.end() && mine->first == at ? mine->second : 0;
-        return std::max(0.0, double(wire_[at]) - taken);
+        // What rounding leaves of the net's own wire is none.
+        const double others = wire_[at] - taken;
+        return others > 1e-9 * wire_[at] ? others : 0.0;
     };
     double sum = 0;
     double length = 0;

@@ -61,7 +61,7 @@ class WireDensity {
     double minX_ = 0, minY_ = 0, maxX_ = 0, maxY_ = 0;
     bool extent_ = false;
     std::size_t columns_ = 0, rows_ = 0;
-    std::vector<float> wire_;  // by key: layer, row, column
+    std::vector<double> wire_;  // by key: layer, row, column
     NodeIndex index_;
 };
 
