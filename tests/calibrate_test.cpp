@@ -474,6 +474,52 @@ TEST(Calibrate, TheLayerFileCarriesToAnotherDesignOfTheStack) {
     EXPECT_NE(readFile(tiny.dir.path() / "small.spef").find("*D_NET "), std::string::npos);
 }
 
+// An extraction made by the estimate's own model with known constants: the
+// calibration finds them again on the trees, and its layer file gives
+// another design of the stack (other cells) the capacitance they give.
+TEST(Calibrate, FindsTheCapacitanceModelsOwnConstantsAndCarriesThem) {
+    TempDir dir;
+    const std::string def = (kRouted / "gcd45.def").string();
+    writeFile(dir.path() / "truth.rc",
+              "routing metal3 3 0.04\nrouting metal2 3 0.03\ncoupling 0.8\n"
+              "pin-capacitance 0.2\n");
+    const auto truth = runVelmora(
+        dir.path(), {"--from-def", def, "--lef", kNangate.string(), "--spef", "truth.spef",
+                     "--wire-layers", "metal3,metal2", "--layer-rc", "truth.rc", "gcd"});
+    ASSERT_EQ(truth.status, 0) << truth.err;
+    const auto result =
+        runVelmora(dir.path(), {"--calibrate", "fit.rc", "--from-def", def, "--lef",
+                                kNangate.string(), "--extracted", "truth.spef",
+                                "--wire-layers", "metal3,metal2", "gcd"});
+    ASSERT_EQ(result.status, 0) << result.err;
+    const auto values = keyValues(result.out);
+    const auto near = [&](const std::string& key, double expected) {
+        ASSERT_EQ(values.count(key), 1u) << key << " in\n" << result.out;
+        EXPECT_NEAR(std::stod(values.at(key)), expected, 1e-3 * expected) << key;
+    };
+    near("model_horizontal_c", 0.04);
+    near("model_vertical_c", 0.03);
+    near("model_coupling", 0.8);
+    near("model_pin_c", 0.2);
+    EXPECT_LT(std::stod(values.at("model_c_rms_log")), 1e-3) << result.out;
+    EXPECT_LT(std::stod(values.at("c_rms_log_after")), 1e-3) << result.out;
+    // Carried to the small example, the fitted file gives its nets the C
+    // the constants give.
+    const fs::path design = fs::path(VELMORA_EXAMPLES) / "design";
+    for (const std::string rc : {"truth.rc", "fit.rc"}) {
+        const auto spef = runVelmora(
+            dir.path(), {"--from-def", (design / "small.def").string(), "--lef", kNangate.string(),
+                         "--lef", (design / "small.lef").string(), "--spef", rc + ".spef",
+                         "--wire-layers", "metal3,metal2", "--layer-rc", rc, "small"});
+        ASSERT_EQ(spef.status, 0) << spef.err;
+    }
+    const auto compare = runVelmora(dir.path(), {"--compare-spef", "fit.rc.spef", "truth.rc.spef"});
+    ASSERT_EQ(compare.status, 0) << compare.err;
+    const auto figures = keyValues(compare.out);
+    EXPECT_NEAR(std::stod(figures.at("c_median")), 1, 1e-3) << compare.out;
+    EXPECT_LT(std::stod(figures.at("c_rms_log")), 1e-3) << compare.out;
+}
+
 // A LEF via in the generated form (VIARULE, LAYERS, ROWCOL) counts as the
 // same via written with its shapes.
 TEST(Calibrate, AGeneratedLefViaCountsAsItsShapes) {

@@ -17,6 +17,7 @@
 #include "design/routed_wires.h"
 #include "parasitics/layer_calibration.h"
 #include "parasitics/layer_file.h"
+#include "parasitics/wire_density.h"
 #include "parasitics/wire_model.h"
 #include "parasitics/wire_network.h"
 #include "spef/spef_comparison.h"
@@ -118,6 +119,7 @@ class Calibration {
                 continue;
             }
             nets.push_back({found->second, net.capacitance, net.resistance});
+            extractedC_.emplace(net.name, net.capacitance);
         }
         ::close(fd);
         if (reader.failure()) return reader.failure();
@@ -172,12 +174,51 @@ class Calibration {
             return openFailure(treePath, error);
         }
         double estimated = 0;
-        auto failure = readTrees(netFd, treeFd, wire, estimated);
+        std::optional<Failure> failure = treeTerms(wire);
+        if (!failure) failure = readTrees(netFd, treeFd, wire, estimated);
         ::close(netFd);
         ::close(treeFd);
         if (failure) return failure;
+        calibration_->fitTreeModel(terms_);
         calibration_->scaleVias(estimated);
         return std::nullopt;
+    }
+
+    // With an extraction, what each net's tree gives the estimate's
+    // capacitance model (see treeTermsOf), from the other nets' wire around.
+    std::optional<Failure> treeTerms(const WireValues& wire) {
+        if (extractedC_.empty()) return std::nullopt;
+        const double permittivity =
+            file() && file()->permittivity ? *file()->permittivity : kDefaultPermittivity;
+        const std::string* names[2] = {&calibration_->horizontal(), &calibration_->vertical()};
+        for (int k = 0; k < 2; ++k) {
+            const auto layer = library_.layers.find(*names[k]);
+            const auto full = layer != library_.layers.end()
+                                  ? neighbourCoupling(layer->second, permittivity)
+                                  : std::nullopt;
+            coupling_[k] = full.value_or(0);
+        }
+        const std::string netPath = netPathOf(request_.circuitName);
+        const std::string treePath = treePathOf(request_.circuitName);
+        if (!(wire.coupling.horizontalPitch > 0 && wire.coupling.verticalPitch > 0)) return std::nullopt;
+        return densityOfTrees({netPath, netPath, treePath, treePath}, wire.coupling.horizontalPitch,
+                              wire.coupling.verticalPitch, density_);
+    }
+
+    // One net's terms: its wire on each layer, its coupling at a factor of 1,
+    // its pins, with its extracted C; none for a net the extraction lacks.
+    void treeTermsOf(const NamedTree& net, const NetPins& pins) {
+        const auto extracted = extractedC_.find(readName(net.name));
+        if (extracted == extractedC_.end()) return;
+        const auto total = [&](const WireValues& wire) {
+            return buildWireNetwork(net, wire, pins, termNetwork_) ? 0.0 : termNetwork_.total;
+        };
+        WireValues coupling = WireValues::plain(0, 0, 0, 0);
+        coupling.coupling.horizontal = coupling_[0];
+        coupling.coupling.vertical = coupling_[1];
+        coupling.coupling.density = density_ ? &*density_ : nullptr;
+        terms_.push_back({total(WireValues::plain(0, 1, 0, 0)), total(WireValues::plain(0, 0, 0, 1)),
+                          total(coupling), double(net.pinNames.size()), extracted->second});
     }
 
     // NAME's trees: their length, their vias' ohms with `wire`, and their
@@ -208,6 +249,7 @@ class Calibration {
                 return Failure{treePath, 0, *fault};
             }
             viaOhms += network.viaOhms;
+            if (!extractedC_.empty()) treeTermsOf(net, {pinLayers, cursor.reaches()});
             TreeFigures figures;
             if (!measureTree(net.nodes, nullptr, figures)) {
                 treeLength_ += double(figures.wirelength) / kTreeUnitsPerNetUnit;
@@ -342,6 +384,12 @@ class Calibration {
     RoutedWires routes_;
     std::optional<LayerCalibration> calibration_;
     double treeLength_ = 0;
+    // The estimate's capacitance model on the trees, with an extraction.
+    std::unordered_map<std::string, double> extractedC_;  // by net name
+    std::optional<WireDensity> density_;
+    double coupling_[2] = {0, 0};  // fF a micron at a factor of 1, horizontal and vertical
+    std::vector<LayerCalibration::TreeTerms> terms_;
+    WireNetwork termNetwork_;
     bool standardOutputFailed_ = false;
     bool compared_ = false;  // the extraction's warnings are given once
 };

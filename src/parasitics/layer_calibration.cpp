@@ -1,5 +1,7 @@
 #include "parasitics/layer_calibration.h"
 
+#include <cmath>
+
 #include "parasitics/least_squares.h"
 #include "parasitics/wire_model.h"
 #include "support/number_text.h"
@@ -188,6 +190,48 @@ std::optional<Failure> LayerCalibration::effectiveValues() {
     return std::nullopt;
 }
 
+void LayerCalibration::fitTreeModel(const std::vector<TreeTerms>& nets) {
+    if (nets.empty()) return;
+    Samples samples{4, {}, {}};
+    for (const TreeTerms& net : nets) samples.y.push_back(net.extracted);
+    samples.row = [&nets](std::size_t i, double* row) {
+        row[0] = nets[i].horizontal;
+        row[1] = nets[i].vertical;
+        row[2] = nets[i].coupling;
+        row[3] = nets[i].pins;
+    };
+    // From the routed fit's C and the default coupling: what a column the
+    // nets cannot tell apart keeps.
+    const std::vector<double> prior = {calibrated_.routing.at(horizontal_).capacitance,
+                                       calibrated_.routing.at(vertical_).capacitance,
+                                       kDefaultCoupling, 0};
+    LinearFit fit = fitRelative(samples, prior);
+    // The relative least squares leans low where nets scatter widely: one
+    // factor on all terms brings the mean log ratio to 0, as an estimate
+    // judged by its ratios wants.
+    double sum = 0, squares = 0;
+    std::size_t counted = 0;
+    std::vector<double> logs;
+    for (const TreeTerms& net : nets) {
+        const double estimate = fit.coefficients[0] * net.horizontal +
+                                fit.coefficients[1] * net.vertical +
+                                fit.coefficients[2] * net.coupling + fit.coefficients[3] * net.pins;
+        if (!(estimate > 0 && net.extracted > 0)) continue;
+        logs.push_back(std::log(estimate / net.extracted));
+        sum += logs.back();
+        ++counted;
+    }
+    const double mean = counted > 0 ? sum / double(counted) : 0;
+    for (const double l : logs) squares += (l - mean) * (l - mean);
+    for (double& coefficient : fit.coefficients) coefficient *= std::exp(-mean);
+    calibrated_.routing[horizontal_].capacitance = asWritten(fit.coefficients[0]);
+    calibrated_.routing[vertical_].capacitance = asWritten(fit.coefficients[1]);
+    calibrated_.coupling = asWritten(fit.coefficients[2]);
+    calibrated_.pinCapacitance = asWritten(fit.coefficients[3]);
+    rmsLogModel_ = counted > 0 ? std::sqrt(squares / double(counted)) : 0;
+    treeModel_ = true;
+}
+
 void LayerCalibration::scaleVias(double estimated) {
     double routed = 0;
     for (std::size_t n = 0; n < routes_.nets(); ++n) {
@@ -222,6 +266,13 @@ std::string LayerCalibration::layerFileText(const std::string& extracted) const 
         if (stack_.cut(k) && found != calibrated_.cut.end())
             text += "cut " + stack_.name(k) + " " + figureText(found->second) + "\n";
     }
+    if (calibrated_.coupling) {
+        text += "# fitted on the trees: the coupling's factor where other nets' wire runs "
+                "beside, each pin's fF\ncoupling " +
+                figureText(*calibrated_.coupling) + "\n";
+    }
+    if (calibrated_.pinCapacitance)
+        text += "pin-capacitance " + figureText(*calibrated_.pinCapacitance) + "\n";
     text += "# the routed vias' ohms over those the estimate's via model gives\n";
     text += "via-scale " + figureText(*calibrated_.viaScale) + "\n";
     return text;
@@ -268,6 +319,13 @@ std::vector<std::pair<std::string, std::string>> LayerCalibration::figures(doubl
         line("fit_r_r_squared", figureText(rSquaredR_));
         line("fit_c_rms_log", figureText(rmsLogC_));
         line("fit_r_rms_log", figureText(rmsLogR_));
+    }
+    if (treeModel_) {
+        line("model_horizontal_c", figureText(calibrated_.routing.at(horizontal_).capacitance));
+        line("model_vertical_c", figureText(calibrated_.routing.at(vertical_).capacitance));
+        line("model_coupling", figureText(*calibrated_.coupling));
+        line("model_pin_c", figureText(*calibrated_.pinCapacitance));
+        line("model_c_rms_log", figureText(rmsLogModel_));
     }
     line("vias_routed_ohms", figureText(routedVias_));
     line("vias_estimated_ohms", figureText(estimatedVias_));

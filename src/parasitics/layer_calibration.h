@@ -47,6 +47,21 @@ class LayerCalibration {
     void fit(const std::vector<ExtractedNet>& nets);
     /// The two layers' values, by length; each cut's.
     std::optional<Failure> effectiveValues();
+    /// One net's terms of the estimate's capacitance on its tree: its wire
+    /// on each of the two layers (microns), its coupling at a factor of 1
+    /// (fF), its pins; against its extracted C.
+    struct TreeTerms {
+        double horizontal;
+        double vertical;
+        double coupling;
+        double pins;
+        double extracted;
+    };
+    /// Fits the estimate's own capacitance model to the extraction on the
+    /// trees: the two layers' C a micron, the coupling's factor, each pin's
+    /// C; they replace the two layers' C of the routed fit.
+    void fitTreeModel(const std::vector<TreeTerms>& nets);
+
     /// The vias' scale: the routed vias' ohms over `estimated`, those the
     /// estimate's via model gives on the trees.
     void scaleVias(double estimated);
@@ -85,6 +100,8 @@ class LayerCalibration {
     double rSquaredR_ = 0;
     double rmsLogC_ = 0;
     double rmsLogR_ = 0;
+    double rmsLogModel_ = 0;  // of the tree model's fit, when made
+    bool treeModel_ = false;
     double routedVias_ = 0;
     double estimatedVias_ = 0;
     LayerFile calibrated_;

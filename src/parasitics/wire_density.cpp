@@ -165,19 +165,27 @@ std::optional<Failure> readTrees(const std::string& netPath, const std::string& 
 
 }  // namespace
 
-std::optional<Failure> addDensity(const TreeFiles& trees, std::optional<WireDensity>& density,
-                                  WireValues& wire) {
-    WireValues::Coupling& coupling = wire.coupling;
-    if (!coupling.active() || coupling.density != nullptr) return std::nullopt;
-    if (!(coupling.horizontalPitch > 0 && coupling.verticalPitch > 0)) return std::nullopt;
-    density.emplace(kDensityBinPitches * (coupling.horizontalPitch + coupling.verticalPitch) / 2,
-                    coupling.horizontalPitch, coupling.verticalPitch);
+std::optional<Failure> densityOfTrees(const TreeFiles& trees, double horizontalPitch,
+                                      double verticalPitch, std::optional<WireDensity>& density) {
+    density.emplace(kDensityBinPitches * (horizontalPitch + verticalPitch) / 2, horizontalPitch,
+                    verticalPitch);
     WireDensity& grid = *density;
     const auto pass = [&trees](auto&& take) {
         return readTrees(trees.netPath, trees.netLabel, trees.treePath, trees.treeLabel, take);
     };
     if (auto failure = pass([&grid](const NamedTree& net) { grid.extend(net); })) return failure;
-    if (auto failure = pass([&grid](const NamedTree& net) { grid.add(net); })) return failure;
-    coupling.density = &grid;
+    return pass([&grid](const NamedTree& net) { grid.add(net); });
+}
+
+std::optional<Failure> addDensity(const TreeFiles& trees, std::optional<WireDensity>& density,
+                                  WireValues& wire) {
+    WireValues::Coupling& coupling = wire.coupling;
+    if (!coupling.active() || coupling.density != nullptr) return std::nullopt;
+    if (!(coupling.horizontalPitch > 0 && coupling.verticalPitch > 0)) return std::nullopt;
+    if (auto failure =
+            densityOfTrees(trees, coupling.horizontalPitch, coupling.verticalPitch, density)) {
+        return failure;
+    }
+    coupling.density = &*density;
     return std::nullopt;
 }

@@ -78,6 +78,11 @@ struct TreeFiles {
     std::string treeLabel;
 };
 
+/// The density of `trees`' wire (read twice) into `density`, on layers of
+/// these pitches.
+std::optional<Failure> densityOfTrees(const TreeFiles& trees, double horizontalPitch,
+                                      double verticalPitch, std::optional<WireDensity>& density);
+
 /// Where `wire` counts coupling, the density of `trees`' wire (read twice)
 /// into `density`, and `wire`'s coupling pointed at it.
 std::optional<Failure> addDensity(const TreeFiles& trees, std::optional<WireDensity>& density,

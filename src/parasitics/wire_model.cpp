@@ -160,12 +160,8 @@ std::optional<std::string> layerWireValues(const CellLibrary& library, const std
     const double epsilon = kVacuumPermittivity * permittivity;
     // The coupling to both neighbouring tracks, where the LEF gives what it takes.
     const auto coupling = [&](double factor) {
-        if (layer == nullptr || !layer->width) return 0.0;
-        const double width = *layer->width;
-        const double spacing = layer->spacing                     ? *layer->spacing
-                               : layer->pitch.value_or(0) > width ? *layer->pitch - width
-                                                                  : 0;
-        if (layer->thickness && spacing > 0) return 2 * factor * epsilon * *layer->thickness / spacing;
+        if (layer == nullptr) return 0.0;
+        if (const auto full = neighbourCoupling(*layer, permittivity)) return factor * *full;
         notes.push_back("LAYER " + name + " has no " +
                         (layer->thickness ? "SPACING or PITCH" : "THICKNESS") +
                         ": no coupling to neighbouring wires counted");
@@ -245,6 +241,16 @@ std::optional<std::string> layerWireValues(const CellLibrary& library, const std
     values.capacitance = scale * ground;
     values.coupling = coupling(file && file->coupling ? *file->coupling : kDefaultCoupling);
     return std::nullopt;
+}
+
+std::optional<double> neighbourCoupling(const LayerValues& layer, double permittivity) {
+    if (!layer.width || !layer.thickness) return std::nullopt;
+    const double width = *layer.width;
+    const double spacing = layer.spacing                     ? *layer.spacing
+                           : layer.pitch.value_or(0) > width ? *layer.pitch - width
+                                                             : 0;
+    if (!(spacing > 0)) return std::nullopt;
+    return 2 * kVacuumPermittivity * permittivity * *layer.thickness / spacing;
 }
 
 std::optional<double> cutResistance(const CellLibrary& library, const std::string& name,

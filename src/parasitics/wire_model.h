@@ -67,6 +67,11 @@ std::optional<std::string> layerWireValues(const CellLibrary& library, const std
                                            const LayerFile* file, LayerWire& values,
                                            std::vector<std::string>& notes);
 
+/// A routing layer's coupling a micron to wire on both neighbouring tracks,
+/// 2 EPS0 EPS_R THICKNESS / SPACING (SPACING: the layer's plain SPACING,
+/// else PITCH - WIDTH); none where the LEF lacks THICKNESS or a spacing.
+std::optional<double> neighbourCoupling(const LayerValues& layer, double permittivity);
+
 /// A cut layer's ohms a cut: the layer file's, else the LEF's (the CUT
 /// layer's RESISTANCE, else the first VIA on it that gives one).
 std::optional<double> cutResistance(const CellLibrary& library, const std::string& name,
