@@ -487,10 +487,9 @@ TEST(Calibrate, FindsTheCapacitanceModelsOwnConstantsAndCarriesThem) {
         dir.path(), {"--from-def", def, "--lef", kNangate.string(), "--spef", "truth.spef",
                      "--wire-layers", "metal3,metal2", "--layer-rc", "truth.rc", "gcd"});
     ASSERT_EQ(truth.status, 0) << truth.err;
-    const auto result =
-        runVelmora(dir.path(), {"--calibrate", "fit.rc", "--from-def", def, "--lef",
-                                kNangate.string(), "--extracted", "truth.spef",
-                                "--wire-layers", "metal3,metal2", "gcd"});
+    const auto result = runVelmora(
+        dir.path(), {"--calibrate", "fit.rc", "--from-def", def, "--lef", kNangate.string(),
+                     "--extracted", "truth.spef", "--wire-layers", "metal3,metal2", "gcd"});
     ASSERT_EQ(result.status, 0) << result.err;
     const auto values = keyValues(result.out);
     const auto near = [&](const std::string& key, double expected) {

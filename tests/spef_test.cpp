@@ -321,10 +321,10 @@ TEST(SpefCommand, ViasFromPinLayersAndAtBends) {
     // The report on the same layers gives that delay; the sink on the
     // wire's layer of net h has no via: 35.71 ohm times half the wire and
     // its load.
-    const auto report = runVelmora(
-        dir.path(), {"--report", "--sinks", "--from-def", "v.def", "--lef", nangate.string(),
-                     "--wire-layers", "metal3,metal2", "--layer-rc", "plain.rc", "--sink-load",
-                     "1.5", "v"});
+    const auto report =
+        runVelmora(dir.path(), {"--report", "--sinks", "--from-def", "v.def", "--lef",
+                                nangate.string(), "--wire-layers", "metal3,metal2", "--layer-rc",
+                                "plain.rc", "--sink-load", "1.5", "v"});
     ASSERT_EQ(report.status, 0) << report.err;
     const auto sinks = testing_support::tsvRows(report.out);
     ASSERT_EQ(sinks.size(), 3u) << report.out;
@@ -421,8 +421,7 @@ TEST(SpefCommand, TheGeometryGivesWhatTheLefLacks) {
     ASSERT_EQ(result.status, 0) << result.err;
     const double r = 0.0225 / (0.1 * 0.2);
     // The geometry's, times the model's 1.11 on capacitance to the substrate.
-    const double c =
-        1.11 * 8.854e-3 * 3.9 * (1.15 * 0.1 / 0.3 + 2.80 * std::pow(0.2 / 0.3, 0.222));
+    const double c = 1.11 * 8.854e-3 * 3.9 * (1.15 * 0.1 / 0.3 + 2.80 * std::pow(0.2 / 0.3, 0.222));
     const auto said = result.err.find("horizontal M1 R ");
     ASSERT_NE(said, std::string::npos) << result.err;
     EXPECT_NEAR(std::stod(result.err.substr(said + 16)), r, 1e-8 * r) << result.err;

@@ -26,8 +26,8 @@ NamedTree twoPins(const std::string& name, double x0, double y0, double x1, doub
 
 WireDensity densityOf(const std::vector<NamedTree>& nets, double bin, double pitch) {
     WireDensity density(bin, pitch, pitch);
-    for (const NamedTree& net : nets) density.extend(net);
-    for (const NamedTree& net : nets) density.add(net);
+    for (const NamedTree& net : nets) density.extend(net.nodes);
+    for (const NamedTree& net : nets) density.add(net.nodes);
     return density;
 }
 
@@ -43,9 +43,8 @@ WireValues modelWire() {
 TEST(WireDensity, CouplingCountsOtherNetsWireBesideTheNet) {
     // Bins 10 um wide from (0, 1): a and b run 10 um each in the first bin,
     // c 10 um in the bin beside it, d 10 um up through c's bin.
-    const std::vector<NamedTree> nets = {
-        twoPins("a", 0, 1, 10, 1), twoPins("b", 0, 2, 10, 2), twoPins("c", 10, 1, 20, 1),
-        twoPins("d", 15, 1, 15, 11)};
+    const std::vector<NamedTree> nets = {twoPins("a", 0, 1, 10, 1), twoPins("b", 0, 2, 10, 2),
+                                         twoPins("c", 10, 1, 20, 1), twoPins("d", 15, 1, 15, 11)};
     const WireDensity density = densityOf(nets, 10, 0.5);
     WireValues wire = modelWire();
     wire.coupling.density = &density;

@@ -200,8 +200,9 @@ class Calibration {
         }
         const std::string netPath = netPathOf(request_.circuitName);
         const std::string treePath = treePathOf(request_.circuitName);
-        if (!(wire.coupling.horizontalPitch > 0 && wire.coupling.verticalPitch > 0)) return std::nullopt;
-        return densityOfTrees({netPath, netPath, treePath, treePath}, wire.coupling.horizontalPitch,
+        if (!(wire.coupling.horizontalPitch > 0 && wire.coupling.verticalPitch > 0))
+            return std::nullopt;
+        return densityOfTrees({treePath, treePath}, wire.coupling.horizontalPitch,
                               wire.coupling.verticalPitch, density_);
     }
 
@@ -217,8 +218,9 @@ class Calibration {
         coupling.coupling.horizontal = coupling_[0];
         coupling.coupling.vertical = coupling_[1];
         coupling.coupling.density = density_ ? &*density_ : nullptr;
-        terms_.push_back({total(WireValues::plain(0, 1, 0, 0)), total(WireValues::plain(0, 0, 0, 1)),
-                          total(coupling), double(net.pinNames.size()), extracted->second});
+        terms_.push_back({total(WireValues::plain(0, 1, 0, 0)),
+                          total(WireValues::plain(0, 0, 0, 1)), total(coupling),
+                          double(net.pinNames.size()), extracted->second});
     }
 
     // NAME's trees: their length, their vias' ohms with `wire`, and their

@@ -182,7 +182,7 @@ ReportStatus reportNamed(const ReportRequest& request, const std::string& treePa
         struct stat status {};
         if (!failure && treeFd != STDIN_FILENO && ::fstat(treeFd, &status) == 0 &&
             S_ISREG(status.st_mode)) {
-            failure = addDensity({netPath, netPath, treePath, treePath}, density, layeredNet->wire);
+            failure = addDensity({treePath, treePath}, density, layeredNet->wire);
         }
     }
     while (!failure && out.error() == 0 && reader.next(net)) {

@@ -267,9 +267,10 @@ std::string LayerCalibration::layerFileText(const std::string& extracted) const 
             text += "cut " + stack_.name(k) + " " + figureText(found->second) + "\n";
     }
     if (calibrated_.coupling) {
-        text += "# fitted on the trees: the coupling's factor where other nets' wire runs "
-                "beside, each pin's fF\ncoupling " +
-                figureText(*calibrated_.coupling) + "\n";
+        text +=
+            "# fitted on the trees: the coupling's factor where other nets' wire runs "
+            "beside, each pin's fF\ncoupling " +
+            figureText(*calibrated_.coupling) + "\n";
     }
     if (calibrated_.pinCapacitance)
         text += "pin-capacitance " + figureText(*calibrated_.pinCapacitance) + "\n";

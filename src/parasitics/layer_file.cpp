@@ -65,13 +65,13 @@ namespace {
 // of at least 0 and within its keyword's largest; what is wrong, or nothing.
 std::optional<std::string> valuesOf(const std::vector<std::string>& words, double (&values)[2]) {
     const std::string& keyword = words[0];
-    const std::size_t wanted =
-        keyword == "routing"                                                           ? 4
-        : keyword == "cut"                                                             ? 3
-        : keyword == "coupling" || keyword == "permittivity" || keyword == "via-scale" ||
-                keyword == "ground-scale" || keyword == "pin-capacitance"
-            ? 2
-            : 0;
+    const std::size_t wanted = keyword == "routing" ? 4
+                               : keyword == "cut"   ? 3
+                               : keyword == "coupling" || keyword == "permittivity" ||
+                                       keyword == "via-scale" || keyword == "ground-scale" ||
+                                       keyword == "pin-capacitance"
+                                   ? 2
+                                   : 0;
     if (wanted == 0) {
         return "unknown keyword '" + keyword +
                "' (a layer file has routing, cut, coupling, ground-scale, pin-capacitance, "

@@ -13,8 +13,8 @@
 WireDensity::WireDensity(double binSize, double horizontalPitch, double verticalPitch)
     : bin_(binSize), pitch_{horizontalPitch, verticalPitch} {}
 
-void WireDensity::extend(const NamedTree& net) {
-    for (const TreeNode& node : net.nodes) {
+void WireDensity::extend(const std::vector<TreeNode>& nodes) {
+    for (const TreeNode& node : nodes) {
         const double x = node.x / kTreeUnitsPerNetUnit;
         const double y = node.y / kTreeUnitsPerNetUnit;
         if (!extent_) {
@@ -49,7 +49,8 @@ void WireDensity::forEachPiece(Layer layer, double fixed, double from, double to
     if (to < from) std::swap(from, to);
     std::size_t along = binOf(from, alongMin, alongBins);
     while (true) {
-        const double end = along + 1 == alongBins ? to : std::min(to, alongMin + (along + 1) * bin_);
+        const double end =
+            along + 1 == alongBins ? to : std::min(to, alongMin + (along + 1) * bin_);
         const std::size_t column = layer == kHorizontal ? along : across;
         const std::size_t row = layer == kHorizontal ? across : along;
         visit(key(layer, column, row), std::max(0.0, end - from));
@@ -60,12 +61,13 @@ void WireDensity::forEachPiece(Layer layer, double fixed, double from, double to
 }
 
 template <typename Visit>
-void WireDensity::forEachLeg(const NamedTree& net, const NodeIndex& index, Visit&& visit) const {
-    for (const TreeNode& node : net.nodes) {
+void WireDensity::forEachLeg(const std::vector<TreeNode>& nodes, const NodeIndex& index,
+                             Visit&& visit) const {
+    for (const TreeNode& node : nodes) {
         if (node.parent == 0) continue;
         const std::size_t parent = index.find(node.parent);
         if (parent == NodeIndex::kAbsent) continue;
-        const TreeNode& from = net.nodes[parent];
+        const TreeNode& from = nodes[parent];
         const double x0 = from.x / kTreeUnitsPerNetUnit, y0 = from.y / kTreeUnitsPerNetUnit;
         const double x1 = node.x / kTreeUnitsPerNetUnit, y1 = node.y / kTreeUnitsPerNetUnit;
         if (x0 != x1) visit(kHorizontal, y0, x0, x1);
@@ -73,7 +75,7 @@ void WireDensity::forEachLeg(const NamedTree& net, const NodeIndex& index, Visit
     }
 }
 
-void WireDensity::add(const NamedTree& net) {
+void WireDensity::add(const std::vector<TreeNode>& nodes) {
     if (!extent_) return;
     if (wire_.empty()) {
         // The grid, its bins grown to fit within the largest one.
@@ -83,11 +85,10 @@ void WireDensity::add(const NamedTree& net) {
         rows_ = std::size_t((maxY_ - minY_) / bin_) + 1;
         wire_.assign(2 * columns_ * rows_, 0.0);
     }
-    index_.build(net.nodes);
-    forEachLeg(net, index_, [this](Layer layer, double fixed, double from, double to) {
-        forEachPiece(layer, fixed, from, to, [this](std::uint64_t at, double length) {
-            wire_[at] += length;
-        });
+    index_.build(nodes);
+    forEachLeg(nodes, index_, [this](Layer layer, double fixed, double from, double to) {
+        forEachPiece(layer, fixed, from, to,
+                     [this](std::uint64_t at, double length) { wire_[at] += length; });
     });
 }
 
@@ -95,7 +96,7 @@ void WireDensity::ownWire(const NamedTree& net, const NodeIndex& index,
                           std::vector<std::pair<std::uint64_t, double>>& own) const {
     own.clear();
     if (wire_.empty()) return;
-    forEachLeg(net, index, [this, &own](Layer layer, double fixed, double from, double to) {
+    forEachLeg(net.nodes, index, [this, &own](Layer layer, double fixed, double from, double to) {
         forEachPiece(layer, fixed, from, to,
                      [&own](std::uint64_t at, double length) { own.emplace_back(at, length); });
     });
@@ -136,48 +137,38 @@ double WireDensity::otherUse(Layer layer, double fixed, double from, double to,
 
 namespace {
 
-// One pass over the trees, each given to `take`.
+// One pass over the trees of a tree file, each tree's nodes given to `take`.
 template <typename Take>
-std::optional<Failure> readTrees(const std::string& netPath, const std::string& netLabel,
-                                 const std::string& treePath, const std::string& treeLabel,
-                                 Take&& take) {
-    const int netFd = ::open(netPath.c_str(), O_RDONLY | O_CLOEXEC);
-    if (netFd < 0) return Failure{netLabel, 0, std::strerror(errno)};
-    const int treeFd = ::open(treePath.c_str(), O_RDONLY | O_CLOEXEC);
-    if (treeFd < 0) {
-        const int error = errno;
-        ::close(netFd);
-        return Failure{treeLabel, 0, std::strerror(error)};
-    }
+std::optional<Failure> readTrees(const TreeFile& trees, Take&& take) {
+    const int fd = ::open(trees.path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return Failure{trees.label, 0, std::strerror(errno)};
     std::optional<Failure> failure;
     {
-        NamedTreeReader reader(netFd, netLabel, treeFd, treeLabel);
-        std::string circuit;
-        failure = reader.readHeader(circuit);
-        NamedTree net;
-        while (!failure && reader.next(net)) take(net);
+        TreeFileReader reader(fd, trees.label);
+        std::string name;
+        failure = reader.readHeader(name);
+        std::vector<TreeNode> nodes;
+        std::uint64_t strayPins = 0;
+        while (!failure && reader.nextNet(name, nodes, strayPins)) take(nodes);
         if (!failure && reader.failure()) failure = reader.failure();
     }
-    ::close(netFd);
-    ::close(treeFd);
+    ::close(fd);
     return failure;
 }
 
 }  // namespace
 
-std::optional<Failure> densityOfTrees(const TreeFiles& trees, double horizontalPitch,
+std::optional<Failure> densityOfTrees(const TreeFile& trees, double horizontalPitch,
                                       double verticalPitch, std::optional<WireDensity>& density) {
     density.emplace(kDensityBinPitches * (horizontalPitch + verticalPitch) / 2, horizontalPitch,
                     verticalPitch);
     WireDensity& grid = *density;
-    const auto pass = [&trees](auto&& take) {
-        return readTrees(trees.netPath, trees.netLabel, trees.treePath, trees.treeLabel, take);
-    };
-    if (auto failure = pass([&grid](const NamedTree& net) { grid.extend(net); })) return failure;
-    return pass([&grid](const NamedTree& net) { grid.add(net); });
+    const auto extend = [&grid](const std::vector<TreeNode>& nodes) { grid.extend(nodes); };
+    if (auto failure = readTrees(trees, extend)) return failure;
+    return readTrees(trees, [&grid](const std::vector<TreeNode>& nodes) { grid.add(nodes); });
 }
 
-std::optional<Failure> addDensity(const TreeFiles& trees, std::optional<WireDensity>& density,
+std::optional<Failure> addDensity(const TreeFile& trees, std::optional<WireDensity>& density,
                                   WireValues& wire) {
     WireValues::Coupling& coupling = wire.coupling;
     if (!coupling.active() || coupling.density != nullptr) return std::nullopt;

@@ -12,6 +12,7 @@
 #include "support/failure.h"
 #include "tree/named_tree_reader.h"
 #include "tree/node_index.h"
+#include "tree/tree_file_reader.h"
 
 /// How much wire of all nets' trees runs where, on the two wire layers: the
 /// area in square bins, each layer's wire summed a bin. A tree edge runs
@@ -29,11 +30,11 @@ class WireDensity {
     /// the same unit.
     WireDensity(double binSize, double horizontalPitch, double verticalPitch);
 
-    /// First pass: the nets' extent.
-    void extend(const NamedTree& net);
-    /// Second pass: each net's wire into the bins (the grid is made at the
-    /// first net).
-    void add(const NamedTree& net);
+    /// First pass: the nets' extent, a tree's nodes at a time.
+    void extend(const std::vector<TreeNode>& nodes);
+    /// Second pass: each tree's wire into the bins (the grid is made at the
+    /// first).
+    void add(const std::vector<TreeNode>& nodes);
 
     /// The mean track use of other nets' wire along a leg on `layer`, at
     /// `fixed` across it, from `from` to `to` along it (net-file units); at
@@ -53,7 +54,8 @@ class WireDensity {
     template <typename Visit>
     void forEachPiece(Layer layer, double fixed, double from, double to, Visit&& visit) const;
     template <typename Visit>
-    void forEachLeg(const NamedTree& net, const NodeIndex& index, Visit&& visit) const;
+    void forEachLeg(const std::vector<TreeNode>& nodes, const NodeIndex& index,
+                    Visit&& visit) const;
     std::uint64_t key(Layer layer, std::size_t column, std::size_t row) const;
 
     double bin_;
@@ -69,23 +71,20 @@ class WireDensity {
 /// nets' wire, narrow enough to tell a crowded place from an empty one.
 inline constexpr double kDensityBinPitches = 20;
 
-/// The trees of a net file and of the tree file converted from it (labels
-/// name them in messages).
-struct TreeFiles {
-    std::string netPath;
-    std::string netLabel;
-    std::string treePath;
-    std::string treeLabel;
+/// A tree file: where it is, and its name in messages.
+struct TreeFile {
+    std::string path;
+    std::string label;
 };
 
-/// The density of `trees`' wire (read twice) into `density`, on layers of
-/// these pitches.
-std::optional<Failure> densityOfTrees(const TreeFiles& trees, double horizontalPitch,
+/// The density of the wire of the trees in `trees` (read twice) into
+/// `density`, on layers of these pitches.
+std::optional<Failure> densityOfTrees(const TreeFile& trees, double horizontalPitch,
                                       double verticalPitch, std::optional<WireDensity>& density);
 
-/// Where `wire` counts coupling, the density of `trees`' wire (read twice)
-/// into `density`, and `wire`'s coupling pointed at it.
-std::optional<Failure> addDensity(const TreeFiles& trees, std::optional<WireDensity>& density,
+/// Where `wire` counts coupling, the density of the wire of `trees` into
+/// `density`, and `wire`'s coupling pointed at it.
+std::optional<Failure> addDensity(const TreeFile& trees, std::optional<WireDensity>& density,
                                   WireValues& wire);
 
 #endif  // VELMORA_PARASITICS_WIRE_DENSITY_H_

@@ -180,7 +180,7 @@ std::optional<std::string> layerWireValues(const CellLibrary& library, const std
     const double width = layer->width.value_or(0);
     // The height of the wire over the substrate: the LEF's, else that of a
     // plate whose capacitance is CPERSQDIST.
-    const double height = layer->height                 ? *layer->height
+    const double height = layer->height ? *layer->height
                           : layer->capacitancePerSquare && *layer->capacitancePerSquare > 0
                               ? epsilon / (*layer->capacitancePerSquare * 1000)
                               : 0;
@@ -209,9 +209,9 @@ std::optional<std::string> layerWireValues(const CellLibrary& library, const std
         values.resistance = *layer->resistancePerSquare / width;
     }
     const double geometry =
-        geometric ? epsilon * (1.15 * width / height +
-                               2.80 * std::pow(*layer->thickness / height, 0.222))
-                  : 0;
+        geometric
+            ? epsilon * (1.15 * width / height + 2.80 * std::pow(*layer->thickness / height, 0.222))
+            : 0;
     double ground = geometry;
     if (!layer->capacitancePerSquare) {
         notes.push_back("LAYER " + name +
@@ -229,8 +229,8 @@ std::optional<std::string> layerWireValues(const CellLibrary& library, const std
                 notes.push_back("LAYER " + name + " has no EDGECAPACITANCE: counted as 0");
         } else {
             notes.push_back("LAYER " + name + "'s CAPACITANCE gives " + figureText(given) +
-                            " fF a micron to the substrate, its geometry " +
-                            figureText(geometry) + " (WIDTH, THICKNESS, " +
+                            " fF a micron to the substrate, its geometry " + figureText(geometry) +
+                            " (WIDTH, THICKNESS, " +
                             (layer->height ? "HEIGHT" : "a plate's height") +
                             "): the geometry's taken (give the layer's own value with --layer-rc "
                             "FILE: " +

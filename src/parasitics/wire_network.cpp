@@ -100,14 +100,14 @@ Legs legsOf(const WireValues& wire, const TreeNode& parent, const TreeNode& chil
     const double x0 = parent.x / kTreeUnitsPerNetUnit, y0 = parent.y / kTreeUnitsPerNetUnit;
     const double x1 = child.x / kTreeUnitsPerNetUnit, y1 = child.y / kTreeUnitsPerNetUnit;
     if (dx > 0) {
-        legs.horizontalFarads += wire.coupling.horizontal * dx *
-                                 density->otherUse(WireDensity::kHorizontal, y0, x0, x1,
-                                                   network.ownWire);
+        legs.horizontalFarads +=
+            wire.coupling.horizontal * dx *
+            density->otherUse(WireDensity::kHorizontal, y0, x0, x1, network.ownWire);
     }
     if (dy > 0) {
-        legs.verticalFarads += wire.coupling.vertical * dy *
-                               density->otherUse(WireDensity::kVertical, x1, y0, y1,
-                                                 network.ownWire);
+        legs.verticalFarads +=
+            wire.coupling.vertical * dy *
+            density->otherUse(WireDensity::kVertical, x1, y0, y1, network.ownWire);
     }
     return legs;
 }

@@ -170,8 +170,7 @@ std::optional<Failure> writeSpef(const SpefSource& source, int spefFd, const std
     // The coupling counts the other nets' wire where each net runs.
     WireValues counted = wire;
     std::optional<WireDensity> density;
-    if (auto failure = addDensity(
-            {source.netPath, source.netLabel, source.treePath, source.treeLabel}, density, counted)) {
+    if (auto failure = addDensity({source.treePath, source.treeLabel}, density, counted)) {
         return failure;
     }
     NamedTreeReader reader(net.fd(), source.netLabel, tree.fd(), source.treeLabel);
