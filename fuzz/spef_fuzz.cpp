@@ -16,6 +16,8 @@
 #include <vector>
 
 #include "memory_file.h"
+#include "parasitics/wire_density.h"
+#include "parasitics/wire_network.h"
 #include "spef/spef_names.h"
 #include "spef/spef_reader.h"
 #include "spef/spef_writer.h"
@@ -107,6 +109,21 @@ void checkVias(const std::uint8_t* data, std::size_t size) {
     for (const auto& [pin, delay] : figures.sinks) {
         if (!(delay >= 0) || !std::isfinite(delay)) std::abort();
     }
+    // With coupling to the wire of a second net on the same tracks: at
+    // least the wire's own capacitance, and finite.
+    WireDensity density(1, 0.5, 0.5);
+    for (int k = 0; k < 2; ++k) density.extend(net.nodes);
+    for (int k = 0; k < 2; ++k) density.add(net.nodes);
+    WireValues coupled = wire;
+    coupled.coupling.horizontal = 0.7;
+    coupled.coupling.vertical = 0.4;
+    coupled.coupling.density = &density;
+    coupled.pinCapacitance = 0.1;
+    WireNetwork plain;
+    WireNetwork network;
+    if (buildWireNetwork(net, wire, {layers.data(), nullptr}, plain)) std::abort();
+    if (buildWireNetwork(net, coupled, {layers.data(), nullptr}, network)) std::abort();
+    if (!std::isfinite(network.total) || network.total < plain.total) std::abort();
 }
 
 }  // namespace
