@@ -468,6 +468,46 @@ TEST(SpefCommand, AnImportWithoutWireValuesTakesTheLowestLayersAboveThePins) {
         << result.err;
 }
 
+// A LEF capacitance far from what the layer's geometry gives (a CPERSQDIST
+// alone, no EDGECAPACITANCE, on a thick narrow wire) gives way to the
+// geometry's, with the height of a plate of that CPERSQDIST, and says so;
+// one within a factor of 2 of it is taken as it stands.
+TEST(SpefCommand, AnImplausibleLefCapacitanceGivesWayToTheGeometry) {
+    DesignWorkspace work;
+    const std::string plate =
+        "  WIDTH 0.28 ;\n  THICKNESS 0.54 ;\n  RESISTANCE RPERSQ 0.09 ;\n"
+        "  CAPACITANCE CPERSQDIST 3.94e-5 ;\n";
+    const auto run = [&](const std::string& edge) {
+        writeFile(work.root() / "tech.lef",
+                  kLefHead + routingLayer("M1", "HORIZONTAL", plate + edge) + cutLayer("V1", "2") +
+                      routingLayer("M2", "VERTICAL", plate + edge) + "END LIBRARY\n");
+        return runVelmora(work.root(),
+                          {"--from-def", "small.def", "--lef", "tech.lef", "--lef", "small.lef",
+                           "--spef", "c.spef", "--wire-layers", "M1,M2", "c"});
+    };
+    const auto capacitanceSaid = [](const std::string& err) {
+        const auto said = err.find("horizontal M1 R ");
+        return said == std::string::npos ? -1.0 : std::stod(err.substr(err.find(" C ", said) + 3));
+    };
+    const double epsilon = 8.854e-3 * 3.9;
+    const double given = 3.94e-5 * 0.28 * 1000;
+    const double height = epsilon / (3.94e-5 * 1000);
+    const double geometry =
+        epsilon * (1.15 * 0.28 / height + 2.80 * std::pow(0.54 / height, 0.222));
+    auto result = run("");
+    ASSERT_EQ(result.status, 0) << result.err;
+    EXPECT_NE(result.err.find("LAYER M1's CAPACITANCE gives 0.011032 fF a micron to the "
+                              "substrate, its geometry "),
+              std::string::npos)
+        << result.err;
+    EXPECT_NEAR(capacitanceSaid(result.err), 1.11 * geometry, 1e-8) << result.err;
+    // With an EDGECAPACITANCE the LEF's is within a factor of 2: taken.
+    result = run("  EDGECAPACITANCE 4e-5 ;\n");
+    ASSERT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.err.find("the geometry's taken"), std::string::npos) << result.err;
+    EXPECT_NEAR(capacitanceSaid(result.err), 1.11 * (given + 2 * 4e-5 * 1000), 1e-8) << result.err;
+}
+
 // The coupling counts the other nets' wire beside a net: two parallel
 // wires 0.28 um apart couple, one alone does not.
 TEST(SpefCommand, CouplingCountsTheOtherNetsWireBesideANet) {

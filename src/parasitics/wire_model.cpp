@@ -148,6 +148,41 @@ std::optional<Failure> missingValues(const WireLayerRequest& request,
     return Failure{option, 0, text + " (give them with --layer-rc FILE: " + lines + ")"};
 }
 
+// A layer's capacitance to the substrate a micron (fF): the LEF's where
+// it is within kPlausibleCapacitanceFactor of the geometry's (a line over a
+// plane at `height`; 0: unknown), else the geometry's, each choice said.
+double groundCapacitance(const std::string& name, const LayerValues& layer, double epsilon,
+                         double height, std::vector<std::string>& notes) {
+    const double width = layer.width.value_or(0);
+    const bool geometric = width > 0 && layer.thickness && height > 0;
+    const double geometry =
+        geometric
+            ? epsilon * (1.15 * width / height + 2.80 * std::pow(*layer.thickness / height, 0.222))
+            : 0;
+    if (!layer.capacitancePerSquare) {
+        notes.push_back("LAYER " + name +
+                        " has no CAPACITANCE CPERSQDIST: its WIDTH, THICKNESS and HEIGHT over "
+                        "the substrate give " +
+                        figureText(geometry) + " fF a micron (assumed)");
+        return geometry;
+    }
+    const double given =
+        (*layer.capacitancePerSquare * width + 2 * layer.edgeCapacitance.value_or(0)) * 1000;
+    const bool plausible = !geometric || (given <= kPlausibleCapacitanceFactor * geometry &&
+                                          geometry <= kPlausibleCapacitanceFactor * given);
+    if (plausible) {
+        if (!layer.edgeCapacitance)
+            notes.push_back("LAYER " + name + " has no EDGECAPACITANCE: counted as 0");
+        return given;
+    }
+    notes.push_back("LAYER " + name + "'s CAPACITANCE gives " + figureText(given) +
+                    " fF a micron to the substrate, its geometry " + figureText(geometry) +
+                    " (WIDTH, THICKNESS, " + (layer.height ? "HEIGHT" : "a plate's height") +
+                    "): the geometry's taken (give the layer's own value with --layer-rc FILE: " +
+                    routingLineFor(name) + ")");
+    return geometry;
+}
+
 }  // namespace
 
 std::optional<std::string> layerWireValues(const CellLibrary& library, const std::string& name,
@@ -208,35 +243,7 @@ std::optional<std::string> layerWireValues(const CellLibrary& library, const std
     } else {
         values.resistance = *layer->resistancePerSquare / width;
     }
-    const double geometry =
-        geometric
-            ? epsilon * (1.15 * width / height + 2.80 * std::pow(*layer->thickness / height, 0.222))
-            : 0;
-    double ground = geometry;
-    if (!layer->capacitancePerSquare) {
-        notes.push_back("LAYER " + name +
-                        " has no CAPACITANCE CPERSQDIST: its WIDTH, THICKNESS and HEIGHT over "
-                        "the substrate give " +
-                        figureText(geometry) + " fF a micron (assumed)");
-    } else {
-        const double given =
-            (*layer->capacitancePerSquare * width + 2 * layer->edgeCapacitance.value_or(0)) * 1000;
-        const bool plausible = !geometric || (given <= kPlausibleCapacitanceFactor * geometry &&
-                                              geometry <= kPlausibleCapacitanceFactor * given);
-        if (plausible) {
-            ground = given;
-            if (!layer->edgeCapacitance)
-                notes.push_back("LAYER " + name + " has no EDGECAPACITANCE: counted as 0");
-        } else {
-            notes.push_back("LAYER " + name + "'s CAPACITANCE gives " + figureText(given) +
-                            " fF a micron to the substrate, its geometry " + figureText(geometry) +
-                            " (WIDTH, THICKNESS, " +
-                            (layer->height ? "HEIGHT" : "a plate's height") +
-                            "): the geometry's taken (give the layer's own value with --layer-rc "
-                            "FILE: " +
-                            routingLineFor(name) + ")");
-        }
-    }
+    const double ground = groundCapacitance(name, *layer, epsilon, height, notes);
     const double scale = file && file->groundScale ? *file->groundScale : kDefaultGroundScale;
     values.capacitance = scale * ground;
     values.coupling = coupling(file && file->coupling ? *file->coupling : kDefaultCoupling);
