@@ -575,6 +575,37 @@ TEST(SpefCommand, AnEdgeMeetsItsPinsWhereTheirShapesAre) {
     EXPECT_NE(spef.find(" 2\n"), std::string::npos) << spef;
 }
 
+// Beyond the pins' reach, a jog across of up to two tracks of the vertical
+// layer (M2's pitch 0.4 um here, M3's 0.2) still runs straight on M2; a
+// longer one bends.
+TEST(SpefCommand, AShortJogStaysOnTheWiresLayer) {
+    DesignWorkspace work;
+    const std::string wire =
+        "  WIDTH 0.1 ;\n  RESISTANCE RPERSQ 0.1 ;\n  EDGECAPACITANCE 0 ;\n"
+        "  CAPACITANCE CPERSQDIST 1e-4 ;\n";
+    writeFile(work.root() / "tech.lef",
+              kLefHead + routingLayer("M1", "HORIZONTAL", wire) + cutLayer("V1", "2") +
+                  routingLayer("M2", "VERTICAL", wire + "  PITCH 0.4 ;\n") + cutLayer("V2", "3") +
+                  routingLayer("M3", "HORIZONTAL", wire + "  PITCH 0.2 ;\n") + "END LIBRARY\n");
+    // u1's Y at (3.3, 0.5); the pins reach 0.8 um across together, the jog
+    // 0.8 more: u2's A 1.4 um across folds, 2.0 um across bends.
+    for (const auto& [x, bends] : {std::pair<int, bool>{3700, false}, {4300, true}}) {
+        writeFile(work.root() / "two.def",
+                  "VERSION 5.8 ;\nDESIGN two ;\nUNITS DISTANCE MICRONS 1000 ;\nCOMPONENTS 2 ;\n"
+                  "- u1 BUF + PLACED ( 0 0 ) N ;\n- u2 BUF + PLACED ( " +
+                      std::to_string(x) +
+                      " 20000 ) N ;\nEND COMPONENTS\nNETS 1 ;\n- n ( u1 Y ) ( u2 A ) ;\nEND "
+                      "NETS\nEND DESIGN\n");
+        const auto result = runVelmora(
+            work.root(), {"--from-def", "two.def", "--lef", "tech.lef", "--lef", "small.lef",
+                          "--spef", "two.spef", "--wire-layers", "M3,M2", "t"});
+        ASSERT_EQ(result.status, 0) << result.err;
+        const std::string spef = readFile(work.root() / "two.spef");
+        // A bend passes V2 (3 ohm); a straight run on M2 passes only V1.
+        EXPECT_EQ(spef.find(" 3\n") != std::string::npos, bends) << x << "\n" << spef;
+    }
+}
+
 // A pin's via through a cut without a value takes the default too, said
 // once with every such cut, in the layered report as in the SPEF.
 TEST(SpefCommand, APinsViaThroughACutWithoutAValueTakesTheDefault) {

@@ -36,7 +36,7 @@ WireValues modelWire() {
     WireValues wire = WireValues::plain(1, 0.05, 1, 0.05);
     wire.coupling.horizontal = 0.2;
     wire.coupling.vertical = 0.2;
-    wire.coupling.horizontalPitch = wire.coupling.verticalPitch = 0.5;
+    wire.horizontalPitch = wire.verticalPitch = 0.5;
     return wire;
 }
 

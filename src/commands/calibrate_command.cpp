@@ -198,12 +198,13 @@ class Calibration {
                                   : std::nullopt;
             coupling_[k] = full.value_or(0);
         }
-        const std::string netPath = netPathOf(request_.circuitName);
+        pitch_[0] = wire.horizontalPitch;
+        pitch_[1] = wire.verticalPitch;
         const std::string treePath = treePathOf(request_.circuitName);
-        if (!(wire.coupling.horizontalPitch > 0 && wire.coupling.verticalPitch > 0))
+        if (!(wire.horizontalPitch > 0 && wire.verticalPitch > 0))
             return std::nullopt;
-        return densityOfTrees({treePath, treePath}, wire.coupling.horizontalPitch,
-                              wire.coupling.verticalPitch, density_);
+        return densityOfTrees({treePath, treePath}, wire.horizontalPitch, wire.verticalPitch,
+                              density_);
     }
 
     // One net's terms: its wire on each layer, its coupling at a factor of 1,
@@ -211,7 +212,10 @@ class Calibration {
     void treeTermsOf(const NamedTree& net, const NetPins& pins) {
         const auto extracted = extractedC_.find(readName(net.name));
         if (extracted == extractedC_.end()) return;
-        const auto total = [&](const WireValues& wire) {
+        // Each term alone, the wire laid as the estimate lays it.
+        const auto total = [&](WireValues wire) {
+            wire.horizontalPitch = pitch_[0];
+            wire.verticalPitch = pitch_[1];
             return buildWireNetwork(net, wire, pins, termNetwork_) ? 0.0 : termNetwork_.total;
         };
         WireValues coupling = WireValues::plain(0, 0, 0, 0);
@@ -390,6 +394,7 @@ class Calibration {
     std::unordered_map<std::string, double> extractedC_;  // by net name
     std::optional<WireDensity> density_;
     double coupling_[2] = {0, 0};  // fF a micron at a factor of 1, horizontal and vertical
+    double pitch_[2] = {0, 0};
     std::vector<LayerCalibration::TreeTerms> terms_;
     WireNetwork termNetwork_;
     bool standardOutputFailed_ = false;

@@ -172,9 +172,9 @@ std::optional<Failure> addDensity(const TreeFile& trees, std::optional<WireDensi
                                   WireValues& wire) {
     WireValues::Coupling& coupling = wire.coupling;
     if (!coupling.active() || coupling.density != nullptr) return std::nullopt;
-    if (!(coupling.horizontalPitch > 0 && coupling.verticalPitch > 0)) return std::nullopt;
+    if (!(wire.horizontalPitch > 0 && wire.verticalPitch > 0)) return std::nullopt;
     if (auto failure =
-            densityOfTrees(trees, coupling.horizontalPitch, coupling.verticalPitch, density)) {
+            densityOfTrees(trees, wire.horizontalPitch, wire.verticalPitch, density)) {
         return failure;
     }
     coupling.density = &*density;

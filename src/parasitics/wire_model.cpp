@@ -354,8 +354,8 @@ std::optional<Failure> wireValuesOfLayers(const CellLibrary& library,
     wire.verticalCapacitance = values[1].capacitance;
     wire.coupling.horizontal = values[0].coupling;
     wire.coupling.vertical = values[1].coupling;
-    wire.coupling.horizontalPitch = pitchOf(*layers[0]);
-    wire.coupling.verticalPitch = pitchOf(*layers[1]);
+    wire.horizontalPitch = pitchOf(*layers[0]);
+    wire.verticalPitch = pitchOf(*layers[1]);
     if (request.file != nullptr && request.file->pinCapacitance) {
         wire.pinCapacitance = *request.file->pinCapacitance;
         notes.push_back("each pin reached with " + figureText(wire.pinCapacitance) + " fF");

@@ -131,14 +131,15 @@ PinReach reachAt(const WireNetwork& network, const PinReach* reaches, std::size_
     return pin == WireNetwork::kNoPin ? PinReach{} : reaches[pin];
 }
 
-// An L whose smaller leg is within its ends' pins' reach: one straight run.
+// An L whose smaller leg is within its ends' pins' reach, and a jog of
+// kJogTracks tracks beyond: one straight run.
 void foldJog(const WireNetwork& network, const PinReach* reaches, std::size_t a, std::size_t b,
-             double& dx, double& dy) {
+             double jogX, double jogY, double& dx, double& dy) {
     if (!(dx > 0 && dy > 0)) return;
     const PinReach first = reachAt(network, reaches, a);
     const PinReach second = reachAt(network, reaches, b);
-    const double inX = double(first.halfWidth) + double(second.halfWidth);
-    const double inY = double(first.halfHeight) + double(second.halfHeight);
+    const double inX = double(first.halfWidth) + double(second.halfWidth) + jogX;
+    const double inY = double(first.halfHeight) + double(second.halfHeight) + jogY;
     if (dx <= dy && dx <= inX) {
         dy += dx;
         dx = 0;
@@ -179,7 +180,12 @@ std::optional<std::string> buildWireNetwork(const NamedTree& net, const WireValu
             double(std::llabs(std::int64_t{node.x} - net.nodes[parent].x)) / kTreeUnitsPerNetUnit;
         double dy =
             double(std::llabs(std::int64_t{node.y} - net.nodes[parent].y)) / kTreeUnitsPerNetUnit;
-        if (pins.reaches != nullptr) foldJog(network, pins.reaches, parent, i, dx, dy);
+        if (pins.reaches != nullptr) {
+            // A jog across x crosses the vertical layer's tracks, one across y the
+            // horizontal layer's.
+            foldJog(network, pins.reaches, parent, i, kJogTracks * wire.verticalPitch,
+                    kJogTracks * wire.horizontalPitch, dx, dy);
+        }
         const Legs legs = legsOf(wire, net.nodes[parent], node, dx, dy, network);
         const double c = legs.horizontalFarads + legs.verticalFarads;
         network.total += c;

@@ -35,6 +35,20 @@ struct WireNetwork : RcNetwork {
     ElmoreWork elmore;
 };
 
+/// The tracks a wire jogs across on its own layer (a router's short jog in
+/// the other direction, or along the pin's layer) rather than pass the vias
+/// to the other layer and back: on the routed designs of examples/, most
+/// two-pin nets that run mostly vertically with a jog of a track or two
+/// have the two vias of one layer.
+inline constexpr double kJogTracks = 2;
+
+/// What the design tells of a net's pins, one each in the net's order: its
+/// layer and the reach of its shapes; either may be null (unknown).
+struct NetPins {
+    const std::int16_t* layers = nullptr;
+    const PinReach* reaches = nullptr;
+};
+
 /// Builds the network of `net`'s tree with `wire`'s values: every edge a pi
 /// segment (its resistance between its ends, half of its capacitance at each);
 /// with `wire.vias` active, an edge runs horizontally from its upper end, then
@@ -44,16 +58,11 @@ struct WireNetwork : RcNetwork {
 /// its layer is unknown), and a bend or a branch point's two wire nodes are
 /// joined by the bend's vias. Fails on an edge to a parent outside the net and
 /// on a pin whose vias pass a cut without a value.
-/// What the design tells of a net's pins, one each in the net's order: its
-/// layer and the reach of its shapes; either may be null (unknown).
-struct NetPins {
-    const std::int16_t* layers = nullptr;
-    const PinReach* reaches = nullptr;
-};
-
-/// An edge whose jog in x or y is within the reach of the pins at its ends
-/// runs straight on the other layer: the wire meets the pin's shape there,
-/// as a router does, its length the same.
+/// An edge whose jog in x or y is within the reach of the pins at its ends,
+/// and kJogTracks tracks of its layer beyond, runs straight on the other
+/// layer: the wire meets the pin's shape there, or jogs on its own layer,
+/// as a router does rather than climb to the other layer and back; its
+/// length the same.
 std::optional<std::string> buildWireNetwork(const NamedTree& net, const WireValues& wire,
                                             const NetPins& pins, WireNetwork& network);
 

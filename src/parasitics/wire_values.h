@@ -35,11 +35,13 @@ struct WireValues {
     struct Coupling {
         double horizontal = 0;
         double vertical = 0;
-        double horizontalPitch = 0;  ///< the layers' tracks, microns apart
-        double verticalPitch = 0;
         const WireDensity* density = nullptr;
         bool active() const { return horizontal > 0 || vertical > 0; }
     } coupling;
+
+    /// With --wire-layers, the two layers' tracks, microns apart (0: unknown).
+    double horizontalPitch = 0;
+    double verticalPitch = 0;
 
     /// With --wire-layers, the capacitance (fF) of reaching each pin from
     /// the wire.
