@@ -502,6 +502,9 @@ TEST(Calibrate, FindsTheCapacitanceModelsOwnConstantsAndCarriesThem) {
     near("model_pin_c", 0.2);
     EXPECT_LT(std::stod(values.at("model_c_rms_log")), 1e-3) << result.out;
     EXPECT_LT(std::stod(values.at("c_rms_log_after")), 1e-3) << result.out;
+    // R keeps the routed fit's make-up, times the factor that centres the
+    // trees' R on the extraction's.
+    EXPECT_NEAR(std::stod(values.at("r_median_after")), 1, 0.01) << result.out;
     // Carried to the small example, the fitted file gives its nets the C
     // the constants give.
     const fs::path design = fs::path(VELMORA_EXAMPLES) / "design";

@@ -119,7 +119,7 @@ class Calibration {
                 continue;
             }
             nets.push_back({found->second, net.capacitance, net.resistance});
-            extractedC_.emplace(net.name, net.capacitance);
+            extracted_.emplace(net.name, std::make_pair(net.capacitance, net.resistance));
         }
         ::close(fd);
         if (reader.failure()) return reader.failure();
@@ -179,15 +179,15 @@ class Calibration {
         ::close(netFd);
         ::close(treeFd);
         if (failure) return failure;
-        calibration_->fitTreeModel(terms_);
         calibration_->scaleVias(estimated);
+        calibration_->fitTreeModel(terms_);
         return std::nullopt;
     }
 
     // With an extraction, what each net's tree gives the estimate's
     // capacitance model (see treeTermsOf), from the other nets' wire around.
     std::optional<Failure> treeTerms(const WireValues& wire) {
-        if (extractedC_.empty()) return std::nullopt;
+        if (extracted_.empty()) return std::nullopt;
         const double permittivity =
             file() && file()->permittivity ? *file()->permittivity : kDefaultPermittivity;
         const std::string* names[2] = {&calibration_->horizontal(), &calibration_->vertical()};
@@ -201,17 +201,16 @@ class Calibration {
         pitch_[0] = wire.horizontalPitch;
         pitch_[1] = wire.verticalPitch;
         const std::string treePath = treePathOf(request_.circuitName);
-        if (!(wire.horizontalPitch > 0 && wire.verticalPitch > 0))
-            return std::nullopt;
+        if (!(wire.horizontalPitch > 0 && wire.verticalPitch > 0)) return std::nullopt;
         return densityOfTrees({treePath, treePath}, wire.horizontalPitch, wire.verticalPitch,
                               density_);
     }
 
     // One net's terms: its wire on each layer, its coupling at a factor of 1,
     // its pins, with its extracted C; none for a net the extraction lacks.
-    void treeTermsOf(const NamedTree& net, const NetPins& pins) {
-        const auto extracted = extractedC_.find(readName(net.name));
-        if (extracted == extractedC_.end()) return;
+    void treeTermsOf(const NamedTree& net, const NetPins& pins, double viaOhms) {
+        const auto extracted = extracted_.find(readName(net.name));
+        if (extracted == extracted_.end()) return;
         // Each term alone, the wire laid as the estimate lays it.
         const auto total = [&](WireValues wire) {
             wire.horizontalPitch = pitch_[0];
@@ -224,7 +223,8 @@ class Calibration {
         coupling.coupling.density = density_ ? &*density_ : nullptr;
         terms_.push_back({total(WireValues::plain(0, 1, 0, 0)),
                           total(WireValues::plain(0, 0, 0, 1)), total(coupling),
-                          double(net.pinNames.size()), extracted->second});
+                          double(net.pinNames.size()), viaOhms, extracted->second.first,
+                          extracted->second.second});
     }
 
     // NAME's trees: their length, their vias' ohms with `wire`, and their
@@ -255,7 +255,9 @@ class Calibration {
                 return Failure{treePath, 0, *fault};
             }
             viaOhms += network.viaOhms;
-            if (!extractedC_.empty()) treeTermsOf(net, {pinLayers, cursor.reaches()});
+            if (!extracted_.empty()) {
+                treeTermsOf(net, {pinLayers, cursor.reaches()}, network.viaOhms);
+            }
             TreeFigures figures;
             if (!measureTree(net.nodes, nullptr, figures)) {
                 treeLength_ += double(figures.wirelength) / kTreeUnitsPerNetUnit;
@@ -390,8 +392,8 @@ class Calibration {
     RoutedWires routes_;
     std::optional<LayerCalibration> calibration_;
     double treeLength_ = 0;
-    // The estimate's capacitance model on the trees, with an extraction.
-    std::unordered_map<std::string, double> extractedC_;  // by net name
+    // The estimate's model on the trees, with an extraction.
+    std::unordered_map<std::string, std::pair<double, double>> extracted_;  // C, R by net name
     std::optional<WireDensity> density_;
     double coupling_[2] = {0, 0};  // fF a micron at a factor of 1, horizontal and vertical
     double pitch_[2] = {0, 0};

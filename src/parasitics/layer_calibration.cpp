@@ -1,5 +1,6 @@
 #include "parasitics/layer_calibration.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "parasitics/least_squares.h"
@@ -190,45 +191,72 @@ std::optional<Failure> LayerCalibration::effectiveValues() {
     return std::nullopt;
 }
 
+namespace {
+
+// The non-negative fit of `samples` with `prior`, then all coefficients
+// times the one factor that brings the median ratio of fitted to given to 1:
+// the relative least squares leans low where the samples scatter widely,
+// and an estimate is judged by its ratios. `rmsLog` gets the RMS of log
+// ratio of the result.
+std::vector<double> fitByRatios(const Samples& samples, const std::vector<double>& prior,
+                                double& rmsLog) {
+    std::vector<double> coefficients = fitRelative(samples, prior).coefficients;
+    std::vector<double> row(samples.columns);
+    std::vector<double> logs;
+    for (std::size_t i = 0; i < samples.y.size(); ++i) {
+        samples.row(i, row.data());
+        double fitted = 0;
+        for (std::size_t k = 0; k < row.size(); ++k) fitted += coefficients[k] * row[k];
+        if (fitted > 0 && samples.y[i] > 0) logs.push_back(std::log(fitted / samples.y[i]));
+    }
+    rmsLog = 0;
+    if (logs.empty()) return coefficients;
+    std::vector<double> sorted = logs;
+    std::nth_element(sorted.begin(), sorted.begin() + std::ptrdiff_t(sorted.size() / 2),
+                     sorted.end());
+    const double median = sorted[sorted.size() / 2];
+    double squares = 0;
+    for (const double l : logs) squares += (l - median) * (l - median);
+    rmsLog = std::sqrt(squares / double(logs.size()));
+    for (double& coefficient : coefficients) coefficient *= std::exp(-median);
+    return coefficients;
+}
+
+}  // namespace
+
 void LayerCalibration::fitTreeModel(const std::vector<TreeTerms>& nets) {
-    if (nets.empty()) return;
-    Samples samples{4, {}, {}};
-    for (const TreeTerms& net : nets) samples.y.push_back(net.extracted);
-    samples.row = [&nets](std::size_t i, double* row) {
+    if (nets.size() < kTreeModelNets) return;
+    Samples capacitance{4, {}, {}};
+    for (const TreeTerms& net : nets) capacitance.y.push_back(net.extractedC);
+    capacitance.row = [&nets](std::size_t i, double* row) {
         row[0] = nets[i].horizontal;
         row[1] = nets[i].vertical;
         row[2] = nets[i].coupling;
         row[3] = nets[i].pins;
     };
-    // From the routed fit's C and the default coupling: what a column the
-    // nets cannot tell apart keeps.
-    const std::vector<double> prior = {calibrated_.routing.at(horizontal_).capacitance,
-                                       calibrated_.routing.at(vertical_).capacitance,
-                                       kDefaultCoupling, 0};
-    LinearFit fit = fitRelative(samples, prior);
-    // The relative least squares leans low where nets scatter widely: one
-    // factor on all terms brings the mean log ratio to 0, as an estimate
-    // judged by its ratios wants.
-    double sum = 0, squares = 0;
-    std::size_t counted = 0;
-    std::vector<double> logs;
-    for (const TreeTerms& net : nets) {
-        const double estimate = fit.coefficients[0] * net.horizontal +
-                                fit.coefficients[1] * net.vertical +
-                                fit.coefficients[2] * net.coupling + fit.coefficients[3] * net.pins;
-        if (!(estimate > 0 && net.extracted > 0)) continue;
-        logs.push_back(std::log(estimate / net.extracted));
-        sum += logs.back();
-        ++counted;
-    }
-    const double mean = counted > 0 ? sum / double(counted) : 0;
-    for (const double l : logs) squares += (l - mean) * (l - mean);
-    for (double& coefficient : fit.coefficients) coefficient *= std::exp(-mean);
-    calibrated_.routing[horizontal_].capacitance = asWritten(fit.coefficients[0]);
-    calibrated_.routing[vertical_].capacitance = asWritten(fit.coefficients[1]);
-    calibrated_.coupling = asWritten(fit.coefficients[2]);
-    calibrated_.pinCapacitance = asWritten(fit.coefficients[3]);
-    rmsLogModel_ = counted > 0 ? std::sqrt(squares / double(counted)) : 0;
+    // From the routed fit and the defaults: what a column the nets cannot
+    // tell apart keeps.
+    LayerFile::Wire& horizontal = calibrated_.routing.at(horizontal_);
+    LayerFile::Wire& vertical = calibrated_.routing.at(vertical_);
+    const std::vector<double> c = fitByRatios(
+        capacitance, {horizontal.capacitance, vertical.capacitance, kDefaultCoupling, 0},
+        rmsLogModelC_);
+    // R keeps the routed fit's make-up (each layer's wire, the vias' scale
+    // of the routed vias' ohms), times one factor for the trees' paths.
+    Samples resistance{1, {}, {}};
+    for (const TreeTerms& net : nets) resistance.y.push_back(net.extractedR);
+    const double viaScale = calibrated_.viaScale.value_or(1);
+    resistance.row = [&](std::size_t i, double* row) {
+        row[0] = horizontal.resistance * nets[i].horizontal +
+                 vertical.resistance * nets[i].vertical + viaScale * nets[i].viaOhms;
+    };
+    const double r = fitByRatios(resistance, {1}, rmsLogModelR_)[0];
+    horizontal = {asWritten(r * horizontal.resistance), asWritten(c[0])};
+    vertical = {asWritten(r * vertical.resistance), asWritten(c[1])};
+    calibrated_.viaScale = asWritten(r * viaScale);
+    calibrated_.coupling = asWritten(c[2]);
+    calibrated_.pinCapacitance = asWritten(c[3]);
+    treeResistanceScale_ = r;
     treeModel_ = true;
 }
 
@@ -326,7 +354,9 @@ std::vector<std::pair<std::string, std::string>> LayerCalibration::figures(doubl
         line("model_vertical_c", figureText(calibrated_.routing.at(vertical_).capacitance));
         line("model_coupling", figureText(*calibrated_.coupling));
         line("model_pin_c", figureText(*calibrated_.pinCapacitance));
-        line("model_c_rms_log", figureText(rmsLogModel_));
+        line("model_r_scale", figureText(treeResistanceScale_));
+        line("model_c_rms_log", figureText(rmsLogModelC_));
+        line("model_r_rms_log", figureText(rmsLogModelR_));
     }
     line("vias_routed_ohms", figureText(routedVias_));
     line("vias_estimated_ohms", figureText(estimatedVias_));

@@ -18,6 +18,9 @@
 /// file syntax but the layer file's: the routed wire tallied by layer, each
 /// layer's values (the LEF's, or fitted to an extraction), the two layers'
 /// length-weighted values, the vias' scale, and the figures that say so.
+/// The fewest nets the calibration fits the estimate's model on the trees with.
+inline constexpr std::size_t kTreeModelNets = 50;
+
 class LayerCalibration {
   public:
     /// One extracted net against its routes: its place among them, its C
@@ -47,19 +50,24 @@ class LayerCalibration {
     void fit(const std::vector<ExtractedNet>& nets);
     /// The two layers' values, by length; each cut's.
     std::optional<Failure> effectiveValues();
-    /// One net's terms of the estimate's capacitance on its tree: its wire
-    /// on each of the two layers (microns), its coupling at a factor of 1
-    /// (fF), its pins; against its extracted C.
+    /// One net's terms of the estimate on its tree: its wire on each of the
+    /// two layers (microns), its coupling at a factor of 1 (fF), its pins,
+    /// its vias' ohms at a scale of 1; against its extracted C and R.
     struct TreeTerms {
         double horizontal;
         double vertical;
         double coupling;
         double pins;
-        double extracted;
+        double viaOhms;
+        double extractedC;
+        double extractedR;
     };
-    /// Fits the estimate's own capacitance model to the extraction on the
-    /// trees: the two layers' C a micron, the coupling's factor, each pin's
-    /// C; they replace the two layers' C of the routed fit.
+    /// Fits the estimate's own model to the extraction on the trees, given
+    /// kTreeModelNets nets or more (fewer tell its terms apart too little:
+    /// the routed fit stays): C from the two layers' C a micron, the
+    /// coupling's factor and each pin's C, which replace the routed fit's C;
+    /// R as the routed fit and the vias' scale make it, times one factor.
+    /// Made after scaleVias.
     void fitTreeModel(const std::vector<TreeTerms>& nets);
 
     /// The vias' scale: the routed vias' ohms over `estimated`, those the
@@ -100,7 +108,9 @@ class LayerCalibration {
     double rSquaredR_ = 0;
     double rmsLogC_ = 0;
     double rmsLogR_ = 0;
-    double rmsLogModel_ = 0;  // of the tree model's fit, when made
+    double rmsLogModelC_ = 0;  // of the tree model's fits, when made
+    double rmsLogModelR_ = 0;
+    double treeResistanceScale_ = 1;
     bool treeModel_ = false;
     double routedVias_ = 0;
     double estimatedVias_ = 0;

@@ -173,8 +173,7 @@ std::optional<Failure> addDensity(const TreeFile& trees, std::optional<WireDensi
     WireValues::Coupling& coupling = wire.coupling;
     if (!coupling.active() || coupling.density != nullptr) return std::nullopt;
     if (!(wire.horizontalPitch > 0 && wire.verticalPitch > 0)) return std::nullopt;
-    if (auto failure =
-            densityOfTrees(trees, wire.horizontalPitch, wire.verticalPitch, density)) {
+    if (auto failure = densityOfTrees(trees, wire.horizontalPitch, wire.verticalPitch, density)) {
         return failure;
     }
     coupling.density = &*density;
