@@ -12,22 +12,7 @@
 set -euo pipefail
 source "$(dirname "$0")/public_design.sh"
 bench_setup work-designs
-examples=$root/examples
-
-gcd=$examples/routed-gcd45
-gf=$examples/gf180-user-proj
-ihp=$examples/ihp-i2c
-declare -A def spef lefs
-def[gcd45]=$gcd/gcd45.def
-spef[gcd45]=$gcd/gcd45.extracted.spef
-lefs[gcd45]="--lef $examples/public-design/Nangate45.lef"
-def[gf180]=$gf/user_proj_example.def.gz
-spef[gf180]=$gf/user_proj_example.spef.gz
-lefs[gf180]="--lef $gf/gf180mcu_5LM_1TM_9K_7t_tech.lef.gz --lef $gf/gf180mcu_5LM_1TM_9K_7t_sc.lef.gz"
-def[i2c]=$ihp/i2c.def.gz
-spef[i2c]=$ihp/i2c.spef.gz
-lefs[i2c]="--lef $ihp/sg13g2_tech.lef.gz --lef $ihp/sg13g2_stdcell.lef.gz --lef $ihp/sg13g2_io.lef.gz"
-lefs[i2c]+=" --lef $ihp/bondpad_70x70.lef --lef $ihp/I2cDeviceCtrl.lef"
+routed_designs
 
 # "| C median [RMS] | R median | Elmore median [RMS] | Elmore RMS by net size |"
 figures() {  # ESTIMATE REFERENCE

@@ -11,23 +11,8 @@
 set -euo pipefail
 source "$(dirname "$0")/public_design.sh"
 bench_setup work-constants
-examples=$root/examples
-
-gcd=$examples/routed-gcd45
-gf=$examples/gf180-user-proj
-ihp=$examples/ihp-i2c
-declare -A def spef lefs layers
-layers=([gcd45]=metal3,metal2 [gf180]=Metal3,Metal2 [i2c]=Metal3,Metal2)
-def[gcd45]=$gcd/gcd45.def
-spef[gcd45]=$gcd/gcd45.extracted.spef
-lefs[gcd45]="--lef $examples/public-design/Nangate45.lef"
-def[gf180]=$gf/user_proj_example.def.gz
-spef[gf180]=$gf/user_proj_example.spef.gz
-lefs[gf180]="--lef $gf/gf180mcu_5LM_1TM_9K_7t_tech.lef.gz --lef $gf/gf180mcu_5LM_1TM_9K_7t_sc.lef.gz"
-def[i2c]=$ihp/i2c.def.gz
-spef[i2c]=$ihp/i2c.spef.gz
-lefs[i2c]="--lef $ihp/sg13g2_tech.lef.gz --lef $ihp/sg13g2_stdcell.lef.gz --lef $ihp/sg13g2_io.lef.gz"
-lefs[i2c]+=" --lef $ihp/bondpad_70x70.lef --lef $ihp/I2cDeviceCtrl.lef"
+routed_designs
+declare -A layers=([gcd45]=metal3,metal2 [gf180]=Metal3,Metal2 [i2c]=Metal3,Metal2)
 
 # A tiny ground term keeps every net's estimate above 0; it is taken out below.
 printf 'ground-scale 1\ncoupling 0\n' >ground.rc
