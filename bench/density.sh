@@ -23,6 +23,7 @@ echo "$(date -u +%Y-%m-%d), $(nproc) cores, $copies copies: $(grep -c '^- ' tile
 awk -v a="$(median without)" -v b="$(median with)" 'BEGIN {
     printf "| import with --spef | %.2f s without coupling | %.2f s with it | %.2fx |\n", a, b, b / a}'
 for rc in none.rc ""; do
+    # shellcheck disable=SC2086 # $import is a command line, split on purpose
     /usr/bin/time -v $import ${rc:+--layer-rc $rc} tiled 2>&1 >/dev/null |
         awk -v m="${rc:-with coupling}" '/Maximum resident/ {printf "peak memory, %s: %d MB\n", m, $NF / 1024}'
 done

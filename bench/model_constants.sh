@@ -12,7 +12,7 @@ set -euo pipefail
 source "$(dirname "$0")/public_design.sh"
 bench_setup work-constants
 routed_designs
-declare -A layers=([gcd45]=metal3,metal2 [gf180]=Metal3,Metal2 [i2c]=Metal3,Metal2)
+declare -A layers=([gcd45]="metal3,metal2" [gf180]="Metal3,Metal2" [i2c]="Metal3,Metal2")
 
 # A tiny ground term keeps every net's estimate above 0; it is taken out below.
 printf 'ground-scale 1\ncoupling 0\n' >ground.rc
