@@ -184,8 +184,9 @@ class Calibration {
         return std::nullopt;
     }
 
-    // With an extraction, what each net's tree gives the estimate's
-    // capacitance model (see treeTermsOf), from the other nets' wire around.
+    // With an extraction, the room for each net's terms of the estimate's
+    // model (see treeTermsOf): each layer's coupling a micron, the pitches,
+    // and the other nets' wire around each net.
     std::optional<Failure> treeTerms(const WireValues& wire) {
         if (extracted_.empty()) return std::nullopt;
         const double permittivity =
@@ -207,7 +208,8 @@ class Calibration {
     }
 
     // One net's terms: its wire on each layer, its coupling at a factor of 1,
-    // its pins, with its extracted C; none for a net the extraction lacks.
+    // its pins, its vias' ohms, with its extracted C and R; none for a net
+    // the extraction lacks.
     void treeTermsOf(const NamedTree& net, const NetPins& pins, double viaOhms) {
         const auto extracted = extracted_.find(readName(net.name));
         if (extracted == extracted_.end()) return;

@@ -302,7 +302,9 @@ std::string LayerCalibration::layerFileText(const std::string& extracted) const 
     }
     if (calibrated_.pinCapacitance)
         text += "pin-capacitance " + figureText(*calibrated_.pinCapacitance) + "\n";
-    text += "# the routed vias' ohms over those the estimate's via model gives\n";
+    text += "# the routed vias' ohms over those the estimate's via model gives" +
+            std::string(treeModel_ ? ", times the factor that centres the trees' R" : "") +
+            "\n";
     text += "via-scale " + figureText(*calibrated_.viaScale) + "\n";
     return text;
 }
