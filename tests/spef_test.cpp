@@ -468,6 +468,49 @@ TEST(SpefCommand, AnImportWithoutWireValuesTakesTheLowestLayersAboveThePins) {
         << result.err;
 }
 
+// The layered report times the nets as the SPEF does, the coupling to the
+// other nets' wire included: each sink's delay the same.
+TEST(SpefCommand, TheLayeredReportCountsTheCouplingAsTheSpefDoes) {
+    const fs::path nangate = fs::path(VELMORA_EXAMPLES) / "public-design" / "Nangate45.lef";
+    DesignWorkspace work;
+    const std::vector<std::string> design = {
+        "--from-def",     "small.def",     "--lef",         "small.lef",   "--lef",
+        nangate.string(), "--wire-layers", "metal3,metal2", "--sink-load", "1.5"};
+    std::vector<std::string> import = {"--from-def",    "small.def",      "--lef",  "small.lef",
+                                       "--lef",         nangate.string(), "--spef", "c.spef",
+                                       "--wire-layers", "metal3,metal2",  "c"};
+    ASSERT_EQ(runVelmora(work.root(), import).status, 0);
+    std::vector<std::string> report = {"--report", "--sinks"};
+    report.insert(report.end(), design.begin(), design.end());
+    report.push_back("c");
+    const auto reported = runVelmora(work.root(), report);
+    ASSERT_EQ(reported.status, 0) << reported.err;
+    const auto compared = runVelmora(
+        work.root(), {"--compare-spef", "c.spef", "--sinks", "--sink-load", "1.5", "c.spef"});
+    ASSERT_EQ(compared.status, 0) << compared.err;
+    std::map<std::string, double> fromSpef;
+    for (const auto& row : testing_support::tsvRows(compared.out)) {
+        if (row.size() == 4 && row[0] != "net") fromSpef[row[0] + " " + row[1]] = std::stod(row[2]);
+    }
+    std::size_t checked = 0;
+    for (const auto& row : testing_support::tsvRows(reported.out)) {
+        if (row.size() != 4 || row[0] == "net") continue;
+        // The report names a pin INSTANCE/PIN, the SPEF INSTANCE:PIN.
+        std::string pin = row[1];
+        if (pin.rfind("PIN/", 0) == 0) {
+            pin = pin.substr(4);
+        } else {
+            pin[pin.rfind('/')] = ':';
+        }
+        // A net without a driver has no sinks in the SPEF's eyes.
+        const auto found = fromSpef.find(row[0] + " " + pin);
+        if (found == fromSpef.end()) continue;
+        EXPECT_NEAR(std::stod(row[3]), found->second, 1e-6 * found->second) << row[0] << " " << pin;
+        ++checked;
+    }
+    EXPECT_GT(checked, 5u) << reported.out;
+}
+
 // A LEF capacitance far from what the layer's geometry gives (a CPERSQDIST
 // alone, no EDGECAPACITANCE, on a thick narrow wire) gives way to the
 // geometry's, with the height of a plate of that CPERSQDIST, and says so;
