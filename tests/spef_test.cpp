@@ -255,6 +255,17 @@ TEST(SpefCommand, WireLayersFromTheLef) {
                               "ohm, C 0.0590261592 fF\n"),
               std::string::npos)
         << result.err;
+    // A routing line's C is the whole capacitance (a calibration of old wrote
+    // it so) unless the file also gives the coupling's factor.
+    writeFile(work.root() / "layers.rc", "routing metal3 2 0.1\nrouting metal2 3 0.2\n");
+    result = runVelmora(work.root(), {"--from-def", "small.def", "--lef", "small.lef", "--lef",
+                                      nangate.string(), "--spef", "c.spef", "--wire-layers",
+                                      "metal3,metal2", "--layer-rc", "layers.rc", "c"});
+    ASSERT_EQ(result.status, 0) << result.err;
+    EXPECT_NE(result.err.find("wire per micron: horizontal metal3 R 2 ohm, C 0.1 fF; vertical "
+                              "metal2 R 3 ohm, C 0.2 fF\n"),
+              std::string::npos)
+        << result.err;
 }
 
 // The lines of net `name`'s *RES section in `spef`.
