@@ -98,9 +98,11 @@ bench:
 	bench/compare_spef.sh
 	bench/accuracy.sh
 	bench/designs.sh
+	bench/model_constants.sh
+	bench/density.sh
 	bench/topology.sh
 	bench/two_input.sh
 	bench/import.sh
 
 clean:
-	rm -rf $(BUILD_DIR) $(SANITIZE_DIR) $(FUZZ_DIR) build-bench bench/work bench/work-topology bench/work-two-input bench/work-import bench/work-compare bench/work-accuracy bench/work-designs examples/DATA/*/*.tre
+	rm -rf $(BUILD_DIR) $(SANITIZE_DIR) $(FUZZ_DIR) build-bench bench/work bench/work-* examples/DATA/*/*.tre
