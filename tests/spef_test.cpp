@@ -743,6 +743,12 @@ TEST(SpefCommand, WireLayersAndLayerFileErrors) {
               "layers.rc:1: '1e300' is beyond the largest routing value, 1000000"},
              {"metal3,metal2", "via-scale 1e308\n",
               "layers.rc:1: '1e308' is beyond the largest via-scale value, 1000000"},
+             {"metal3,metal2", "ground-scale 1e4\n",
+              "layers.rc:1: '1e4' is beyond the largest ground-scale value, 1000"},
+             {"metal3,metal2", "pin-capacitance -1\n",
+              "layers.rc:1: '-1' is not a finite number of at least 0"},
+             {"metal3,metal2", "pin-capacitance 1e7\n",
+              "layers.rc:1: '1e7' is beyond the largest pin-capacitance value, 1000000"},
              {"metal3,metal2", "cut via1 1e10\n",
               "layers.rc:1: '1e10' is beyond the largest cut value, 1e+09"}}) {
         const auto result = run(layers, file);
