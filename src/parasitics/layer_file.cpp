@@ -95,31 +95,27 @@ std::optional<std::string> valuesOf(const std::vector<std::string>& words, doubl
     return std::nullopt;
 }
 
+// Where a keyword of one value goes; null for the layers' keywords.
+std::optional<double> LayerFile::*constantOf(const std::string& keyword) {
+    if (keyword == "coupling") return &LayerFile::coupling;
+    if (keyword == "ground-scale") return &LayerFile::groundScale;
+    if (keyword == "pin-capacitance") return &LayerFile::pinCapacitance;
+    if (keyword == "permittivity") return &LayerFile::permittivity;
+    if (keyword == "via-scale") return &LayerFile::viaScale;
+    return nullptr;
+}
+
 // One line's fact into `file`; what is wrong, or nothing.
 std::optional<std::string> takeLine(const std::vector<std::string>& words,
                                     const CellLibrary& library, LayerFile& file) {
     double values[2] = {0, 0};
     if (auto fault = valuesOf(words, values)) return fault;
     const std::string& keyword = words[0];
-    if (keyword == "coupling") {
-        file.coupling = values[0];
-        return std::nullopt;
+    if (keyword == "permittivity" && !(values[0] > 0)) {
+        return std::string("a permittivity is above 0");
     }
-    if (keyword == "via-scale") {
-        file.viaScale = values[0];
-        return std::nullopt;
-    }
-    if (keyword == "ground-scale") {
-        file.groundScale = values[0];
-        return std::nullopt;
-    }
-    if (keyword == "pin-capacitance") {
-        file.pinCapacitance = values[0];
-        return std::nullopt;
-    }
-    if (keyword == "permittivity") {
-        if (!(values[0] > 0)) return std::string("a permittivity is above 0");
-        file.permittivity = values[0];
+    if (std::optional<double> LayerFile::*constant = constantOf(keyword)) {
+        file.*constant = values[0];
         return std::nullopt;
     }
     const std::string& layer = words[1];
