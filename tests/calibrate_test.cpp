@@ -317,6 +317,13 @@ std::string extraction() {
     return spef;
 }
 
+// The figure KEY of a calibration's output, to a part in a thousand.
+void expectFigure(const std::map<std::string, std::string>& values, const std::string& key,
+                  double expected, const std::string& out) {
+    ASSERT_EQ(values.count(key), 1u) << key << " in\n" << out;
+    EXPECT_NEAR(std::stod(values.at(key)), expected, 1e-3 * expected) << key;
+}
+
 std::map<std::string, std::string> keyValues(const std::string& text) {
     std::map<std::string, std::string> values;
     for (const auto& row : tsvRows(text)) {
@@ -345,8 +352,7 @@ TEST(Calibrate, RecoversTheValuesAnExtractionWasMadeWith) {
     ASSERT_EQ(result.status, 0) << result.err;
     const auto values = keyValues(result.out);
     const auto near = [&](const std::string& key, double expected) {
-        ASSERT_EQ(values.count(key), 1u) << key << " in\n" << result.out;
-        EXPECT_NEAR(std::stod(values.at(key)), expected, 1e-3 * expected) << key;
+        expectFigure(values, key, expected, result.out);
     };
     near("routed_length", 45);
     near("vias_per_pin", 0.75);
@@ -493,8 +499,7 @@ TEST(Calibrate, FindsTheCapacitanceModelsOwnConstantsAndCarriesThem) {
     ASSERT_EQ(result.status, 0) << result.err;
     const auto values = keyValues(result.out);
     const auto near = [&](const std::string& key, double expected) {
-        ASSERT_EQ(values.count(key), 1u) << key << " in\n" << result.out;
-        EXPECT_NEAR(std::stod(values.at(key)), expected, 1e-3 * expected) << key;
+        expectFigure(values, key, expected, result.out);
     };
     near("model_horizontal_c", 0.04);
     near("model_vertical_c", 0.03);
