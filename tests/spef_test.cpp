@@ -227,45 +227,49 @@ TEST(SpefCommand, UsageErrorsAndFailuresKeepTheOldFiles) {
 TEST(SpefCommand, WireLayersFromTheLef) {
     const fs::path nangate = fs::path(VELMORA_EXAMPLES) / "public-design" / "Nangate45.lef";
     DesignWorkspace work;
-    auto result = runVelmora(
-        work.root(), {"--from-def", "small.def", "--lef", "small.lef", "--lef", nangate.string(),
-                      "--spef", "c.spef", "--wire-layers", "metal3,metal2", "c"});
-    ASSERT_EQ(result.status, 0) << result.err;
+    // What the import says of the wire, with a layer file of `layers` (none
+    // where empty).
+    const auto said = [&](const std::string& layers) {
+        std::vector<std::string> import = {"--from-def",    "small.def",      "--lef",  "small.lef",
+                                           "--lef",         nangate.string(), "--spef", "c.spef",
+                                           "--wire-layers", "metal3,metal2"};
+        if (!layers.empty()) {
+            writeFile(work.root() / "layers.rc", layers);
+            import.insert(import.end(), {"--layer-rc", "layers.rc"});
+        }
+        import.push_back("c");
+        const auto result = runVelmora(work.root(), import);
+        EXPECT_EQ(result.status, 0) << result.err;
+        return result.err;
+    };
     // metal3: R 0.25 / 0.07 ohm; C 1.11 (2.7745e-05 * 0.07 + 2 * 2.5157e-05) *
     // 1000 fF = 1.11 * 0.05225615, and where both neighbouring tracks are
     // taken 2 * 1.28 * 8.854e-3 * 3.9 * 0.14 / (0.14 - 0.07) of coupling.
     // metal2: 1.11 (4.0896e-05 * 0.07 + 2 * 2.5157e-05) * 1000 = 1.11 *
     // 0.05317672, and 2 * 1.28 * 8.854e-3 * 3.9 * 0.14 / 0.12.
-    EXPECT_NE(result.err.find("velmora: --wire-layers: wire per micron: horizontal metal3 R "
-                              "3.57142857 ohm, C 0.0580043265 fF and 0.176796672 fF where other "
-                              "nets' wire takes both neighbouring tracks; vertical metal2 R "
-                              "3.57142857 ohm, C 0.0590261592 fF and 0.103131392 fF where other "
-                              "nets' wire takes both neighbouring tracks\n"),
+    std::string err = said("");
+    EXPECT_NE(err.find("velmora: --wire-layers: wire per micron: horizontal metal3 R "
+                       "3.57142857 ohm, C 0.0580043265 fF and 0.176796672 fF where other "
+                       "nets' wire takes both neighbouring tracks; vertical metal2 R "
+                       "3.57142857 ohm, C 0.0590261592 fF and 0.103131392 fF where other "
+                       "nets' wire takes both neighbouring tracks\n"),
               std::string::npos)
-        << result.err;
+        << err;
     // A layer file's values win; its constants change the model's.
-    writeFile(work.root() / "layers.rc",
-              "# values of my own\nrouting metal3 2 0.1\ncoupling 0   # no neighbours\n"
-              "permittivity 2.5\ncut via1 5\n");
-    result = runVelmora(work.root(), {"--from-def", "small.def", "--lef", "small.lef", "--lef",
-                                      nangate.string(), "--spef", "c.spef", "--wire-layers",
-                                      "metal3,metal2", "--layer-rc", "layers.rc", "c"});
-    ASSERT_EQ(result.status, 0) << result.err;
-    EXPECT_NE(result.err.find("horizontal metal3 R 2 ohm, C 0.1 fF; vertical metal2 R 3.57142857 "
-                              "ohm, C 0.0590261592 fF\n"),
+    err = said(
+        "# values of my own\nrouting metal3 2 0.1\ncoupling 0   # no neighbours\n"
+        "permittivity 2.5\ncut via1 5\n");
+    EXPECT_NE(err.find("horizontal metal3 R 2 ohm, C 0.1 fF; vertical metal2 R 3.57142857 "
+                       "ohm, C 0.0590261592 fF\n"),
               std::string::npos)
-        << result.err;
+        << err;
     // A routing line's C is the whole capacitance (a calibration of old wrote
     // it so) unless the file also gives the coupling's factor.
-    writeFile(work.root() / "layers.rc", "routing metal3 2 0.1\nrouting metal2 3 0.2\n");
-    result = runVelmora(work.root(), {"--from-def", "small.def", "--lef", "small.lef", "--lef",
-                                      nangate.string(), "--spef", "c.spef", "--wire-layers",
-                                      "metal3,metal2", "--layer-rc", "layers.rc", "c"});
-    ASSERT_EQ(result.status, 0) << result.err;
-    EXPECT_NE(result.err.find("wire per micron: horizontal metal3 R 2 ohm, C 0.1 fF; vertical "
-                              "metal2 R 3 ohm, C 0.2 fF\n"),
+    err = said("routing metal3 2 0.1\nrouting metal2 3 0.2\n");
+    EXPECT_NE(err.find("wire per micron: horizontal metal3 R 2 ohm, C 0.1 fF; vertical "
+                       "metal2 R 3 ohm, C 0.2 fF\n"),
               std::string::npos)
-        << result.err;
+        << err;
 }
 
 // The lines of net `name`'s *RES section in `spef`.
