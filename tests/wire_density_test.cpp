@@ -91,6 +91,20 @@ TEST(WireDensity, TheGridStaysBoundedOnAWideDesign) {
     EXPECT_NEAR(network.total, 100000 * (0.05 + 0.2 * bin * 0.5 / (bin * bin)), 1e-3);
 }
 
+TEST(WireDensity, TreesPiledOnOneAnotherCountAtMostFourTracks) {
+    // 100 nets on one wire: 990 um of others' wire in a 10 x 10 bin of 0.5
+    // um tracks would be a use of 4.95.
+    std::vector<NamedTree> nets;
+    for (int k = 0; k < 100; ++k) nets.push_back(twoPins(std::to_string(k), 0, 1, 10, 1));
+    nets.push_back(twoPins("corner", 10, 11, 10, 11));
+    const WireDensity density = densityOf(nets, 10, 0.5);
+    WireValues wire = modelWire();
+    wire.coupling.density = &density;
+    WireNetwork network;
+    ASSERT_FALSE(buildWireNetwork(nets[0], wire, {}, network));
+    EXPECT_NEAR(network.total, 10 * (0.05 + 0.2 * WireDensity::kMaxTrackUse), 1e-9);
+}
+
 TEST(WireNetwork, EachPinIsReachedWithItsCapacitance) {
     WireValues wire = WireValues::plain(1, 0.05, 1, 0.05);
     wire.pinCapacitance = 0.3;

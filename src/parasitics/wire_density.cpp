@@ -132,7 +132,7 @@ double WireDensity::otherUse(Layer layer, double fixed, double from, double to,
         length += piece;
     });
     const double wire = length > 0 ? sum / length : atPoint;
-    return wire * pitch_[layer] / (bin_ * bin_);
+    return std::min(kMaxTrackUse, wire * pitch_[layer] / (bin_ * bin_));
 }
 
 namespace {

@@ -19,11 +19,15 @@
 /// horizontally from its parent, then vertically to its child, as the wire
 /// network lays it. A bin's track use on a layer is its wire times the
 /// layer's pitch over the bin's area: 1 where every track of the bin is full.
+/// A wire counts at most kMaxTrackUse along it (the routed designs of
+/// examples/ reach 2.5 where their trees crowd; beyond 4, trees piled on one
+/// another would count a coupling no routing could have).
 /// The grid holds at most kMaxBinsPerSide bins a side, whatever the design:
 /// bins grow on a larger one.
 class WireDensity {
   public:
     static constexpr std::size_t kMaxBinsPerSide = 1024;
+    static constexpr double kMaxTrackUse = 4;
     enum Layer { kHorizontal = 0, kVertical = 1 };
 
     /// Bins of `binSize` units (or larger, see above), the layers' pitches in
