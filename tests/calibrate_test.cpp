@@ -364,6 +364,12 @@ TEST(Calibrate, RecoversTheValuesAnExtractionWasMadeWith) {
     EXPECT_EQ(values.at("horizontal"), "M1");
     EXPECT_EQ(values.at("vertical"), "M2");
     EXPECT_EQ(values.at("nets_fitted"), "4");
+    // Four nets are too few to tell the estimate's model's terms apart.
+    EXPECT_EQ(values.at("model_nets"), "4");
+    EXPECT_EQ(values.count("model_coupling"), 0u);
+    EXPECT_NE(result.err.find("4 of t's trees have a net in the extraction, fewer than the 50"),
+              std::string::npos)
+        << result.err;
     // The estimate's vias (two of 6 ohm on n1, n2 and n4) against the routed
     // ones (6 ohm on each of 5 cuts in series): 30 / 36.
     near("via_scale", 30.0 / 36.0);

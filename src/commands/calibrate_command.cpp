@@ -181,6 +181,13 @@ class Calibration {
         if (failure) return failure;
         calibration_->scaleVias(estimated);
         calibration_->fitTreeModel(terms_);
+        if (!extracted_.empty() && !calibration_->treeModelFitted()) {
+            reportNote("--calibrate",
+                       std::to_string(terms_.size()) + " of " + request_.circuitName +
+                           "'s trees have a net in the extraction, fewer than the " +
+                           std::to_string(kTreeModelNets) +
+                           " the estimate's model is fitted on: the routed fit's values kept");
+        }
         return std::nullopt;
     }
 

@@ -225,6 +225,7 @@ std::vector<double> fitByRatios(const Samples& samples, const std::vector<double
 }  // namespace
 
 void LayerCalibration::fitTreeModel(const std::vector<TreeTerms>& nets) {
+    modelNets_ = nets.size();
     if (nets.size() < kTreeModelNets) return;
     Samples capacitance{4, {}, {}};
     for (const TreeTerms& net : nets) capacitance.y.push_back(net.extractedC);
@@ -303,8 +304,7 @@ std::string LayerCalibration::layerFileText(const std::string& extracted) const 
     if (calibrated_.pinCapacitance)
         text += "pin-capacitance " + figureText(*calibrated_.pinCapacitance) + "\n";
     text += "# the routed vias' ohms over those the estimate's via model gives" +
-            std::string(treeModel_ ? ", times the factor that centres the trees' R" : "") +
-            "\n";
+            std::string(treeModel_ ? ", times the factor that centres the trees' R" : "") + "\n";
     text += "via-scale " + figureText(*calibrated_.viaScale) + "\n";
     return text;
 }
@@ -351,6 +351,7 @@ std::vector<std::pair<std::string, std::string>> LayerCalibration::figures(doubl
         line("fit_c_rms_log", figureText(rmsLogC_));
         line("fit_r_rms_log", figureText(rmsLogR_));
     }
+    if (extracted) line("model_nets", std::to_string(modelNets_));
     if (treeModel_) {
         line("model_horizontal_c", figureText(calibrated_.routing.at(horizontal_).capacitance));
         line("model_vertical_c", figureText(calibrated_.routing.at(vertical_).capacitance));

@@ -76,6 +76,8 @@ class LayerCalibration {
 
     const LayerFile& calibrated() const { return calibrated_; }
     const std::string& horizontal() const { return horizontal_; }
+    /// Whether fitTreeModel fitted the model (it had enough nets).
+    bool treeModelFitted() const { return treeModel_; }
     const std::string& vertical() const { return vertical_; }
 
     /// The layer file, its comments naming `extracted` (empty: none).
@@ -111,6 +113,7 @@ class LayerCalibration {
     double rmsLogModelC_ = 0;  // of the tree model's fits, when made
     double rmsLogModelR_ = 0;
     double treeResistanceScale_ = 1;
+    std::size_t modelNets_ = 0;  // the trees the tree model was given
     bool treeModel_ = false;
     double routedVias_ = 0;
     double estimatedVias_ = 0;
