@@ -123,8 +123,9 @@ repeated option keeps its last value; -- ends them.
                       for the trees of NAME, imported from that DEF; write
                       them to the layer file OUT and print the fit's quality
   --extracted SPEF    with --calibrate: the routed design's extraction, to
-                      which the layers' values are fitted (a regular file:
-                      it is read three times)
+                      which the layers' values and, on NAME's trees, the
+                      estimate's capacitance model are fitted (a regular
+                      file: it is read three times)
   --verify            with --two-input: prove the rewritten netlist
                       equivalent first
   -h, --help          show this help and exit
