@@ -196,13 +196,11 @@ class Calibration {
     // and the other nets' wire around each net.
     std::optional<Failure> treeTerms(const WireValues& wire) {
         if (extracted_.empty()) return std::nullopt;
-        const double permittivity =
-            file() && file()->permittivity ? *file()->permittivity : kDefaultPermittivity;
         const std::string* names[2] = {&calibration_->horizontal(), &calibration_->vertical()};
         for (int k = 0; k < 2; ++k) {
             const auto layer = library_.layers.find(*names[k]);
             const auto full = layer != library_.layers.end()
-                                  ? neighbourCoupling(layer->second, permittivity)
+                                  ? neighbourCoupling(layer->second, file())
                                   : std::nullopt;
             coupling_[k] = full.value_or(0);
         }

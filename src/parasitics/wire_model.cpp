@@ -190,13 +190,11 @@ std::optional<std::string> layerWireValues(const CellLibrary& library, const std
                                            std::vector<std::string>& notes) {
     const auto found = library.layers.find(name);
     const LayerValues* layer = found != library.layers.end() ? &found->second : nullptr;
-    const double permittivity =
-        file && file->permittivity ? *file->permittivity : kDefaultPermittivity;
-    const double epsilon = kVacuumPermittivity * permittivity;
+    const double epsilon = kVacuumPermittivity * permittivityOf(file);
     // The coupling to both neighbouring tracks, where the LEF gives what it takes.
     const auto coupling = [&](double factor) {
         if (layer == nullptr) return 0.0;
-        if (const auto full = neighbourCoupling(*layer, permittivity)) return factor * *full;
+        if (const auto full = neighbourCoupling(*layer, file)) return factor * *full;
         notes.push_back("LAYER " + name + " has no " +
                         (layer->thickness ? "SPACING or PITCH" : "THICKNESS") +
                         ": no coupling to neighbouring wires counted");
@@ -250,14 +248,18 @@ std::optional<std::string> layerWireValues(const CellLibrary& library, const std
     return std::nullopt;
 }
 
-std::optional<double> neighbourCoupling(const LayerValues& layer, double permittivity) {
+double permittivityOf(const LayerFile* file) {
+    return file && file->permittivity ? *file->permittivity : kDefaultPermittivity;
+}
+
+std::optional<double> neighbourCoupling(const LayerValues& layer, const LayerFile* file) {
     if (!layer.width || !layer.thickness) return std::nullopt;
     const double width = *layer.width;
     const double spacing = layer.spacing                     ? *layer.spacing
                            : layer.pitch.value_or(0) > width ? *layer.pitch - width
                                                              : 0;
     if (!(spacing > 0)) return std::nullopt;
-    return 2 * kVacuumPermittivity * permittivity * *layer.thickness / spacing;
+    return 2 * kVacuumPermittivity * permittivityOf(file) * *layer.thickness / spacing;
 }
 
 std::optional<double> cutResistance(const CellLibrary& library, const std::string& name,

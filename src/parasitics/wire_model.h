@@ -67,10 +67,14 @@ std::optional<std::string> layerWireValues(const CellLibrary& library, const std
                                            const LayerFile* file, LayerWire& values,
                                            std::vector<std::string>& notes);
 
+/// The dielectric's relative permittivity: the layer file's, else the default.
+double permittivityOf(const LayerFile* file);
+
 /// A routing layer's coupling a micron to wire on both neighbouring tracks,
-/// 2 EPS0 EPS_R THICKNESS / SPACING (SPACING: the layer's plain SPACING,
-/// else PITCH - WIDTH); none where the LEF lacks THICKNESS or a spacing.
-std::optional<double> neighbourCoupling(const LayerValues& layer, double permittivity);
+/// 2 EPS0 EPS_R THICKNESS / SPACING (EPS_R: permittivityOf(file); SPACING:
+/// the layer's plain SPACING, else PITCH - WIDTH); none where the LEF lacks
+/// THICKNESS or a spacing.
+std::optional<double> neighbourCoupling(const LayerValues& layer, const LayerFile* file);
 
 /// A cut layer's ohms a cut: the layer file's, else the LEF's (the CUT
 /// layer's RESISTANCE, else the first VIA on it that gives one).
