@@ -1,7 +1,6 @@
 #include "commands/report_command.h"
 
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -18,6 +17,7 @@
 #include "support/failure.h"
 #include "support/net_filter.h"
 #include "support/number_text.h"
+#include "support/same_file.h"
 #include "support/output_buffer.h"
 #include "support/standard_output.h"
 #include "support/tsv_field.h"
@@ -178,10 +178,9 @@ ReportStatus reportNamed(const ReportRequest& request, const std::string& treePa
     if (layered) {
         pinLayers.emplace(layeredWire->pins, request.design, request.circuitName);
         layeredNet.emplace(LayeredNet{layeredWire->wire, {}, {}});
-        // The coupling counts other nets' wire where a tree file can be read twice.
-        struct stat status {};
-        if (!failure && treeFd != STDIN_FILENO && ::fstat(treeFd, &status) == 0 &&
-            S_ISREG(status.st_mode)) {
+        // The coupling counts other nets' wire where the tree file, read again
+        // by its path, is a regular file.
+        if (!failure && treeFd != STDIN_FILENO && regularFile(treePath)) {
             failure = addDensity({treePath, treePath}, density, layeredNet->wire);
         }
     }

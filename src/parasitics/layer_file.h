@@ -11,8 +11,9 @@
 
 /// What a layer file (--layer-rc FILE) says: one fact a line, "#" starting a
 /// comment, values that override or complete the LEF's.
-///   routing LAYER R_OHM_PER_UM C_FF_PER_UM   a routing layer's wire, C with
-///                                            its coupling
+///   routing LAYER R_OHM_PER_UM C_FF_PER_UM   a routing layer's wire, C the
+///                                            whole unless a coupling line
+///                                            adds the coupling model's
 ///   cut LAYER R_OHM_PER_CUT                  a cut layer's resistance
 ///   coupling FACTOR                          the factor on the coupling to
 ///                                            other nets' wire beside it
