@@ -354,13 +354,11 @@ TEST(SpefCommand, ViasFromPinLayersAndAtBends) {
 // said with the layer file's line that gives it; with that line, its value.
 TEST(SpefCommand, ACutWithoutAResistanceTakesTheDefaultAndSaysSo) {
     DesignWorkspace work;
-    writeFile(work.root() / "tech.lef",
-              "VERSION 5.8 ;\nUNITS\n  DATABASE MICRONS 1000 ;\nEND UNITS\n"
-              "LAYER M1\n  TYPE ROUTING ;\n  DIRECTION HORIZONTAL ;\n  WIDTH 0.1 ;\n"
-              "  RESISTANCE RPERSQ 0.1 ;\n  CAPACITANCE CPERSQDIST 1e-4 ;\nEND M1\n"
-              "LAYER V1\n  TYPE CUT ;\nEND V1\n"
-              "LAYER M2\n  TYPE ROUTING ;\n  DIRECTION VERTICAL ;\n  WIDTH 0.1 ;\n"
-              "  RESISTANCE RPERSQ 0.1 ;\n  CAPACITANCE CPERSQDIST 1e-4 ;\nEND M2\nEND LIBRARY\n");
+    const std::string wire =
+        "  WIDTH 0.1 ;\n  RESISTANCE RPERSQ 0.1 ;\n  CAPACITANCE CPERSQDIST 1e-4 ;\n";
+    writeFile(work.root() / "tech.lef", kLefHead + routingLayer("M1", "HORIZONTAL", wire) +
+                                            cutLayer("V1", "") +
+                                            routingLayer("M2", "VERTICAL", wire) + "END LIBRARY\n");
     std::vector<std::string> arguments = {"--from-def",    "small.def", "--lef",  "tech.lef",
                                           "--lef",         "small.lef", "--spef", "c.spef",
                                           "--wire-layers", "M1,M2",     "c"};
@@ -398,14 +396,12 @@ TEST(SpefCommand, ACutWithoutAResistanceTakesTheDefaultAndSaysSo) {
 // file's lines that give them (a cut without one takes the default).
 TEST(SpefCommand, EveryMissingValueIsNamedInOneRun) {
     DesignWorkspace work;
-    writeFile(work.root() / "tech.lef",
-              "VERSION 5.8 ;\nUNITS\n  DATABASE MICRONS 1000 ;\nEND UNITS\n"
-              "LAYER M0\n  TYPE ROUTING ;\n  DIRECTION VERTICAL ;\nEND M0\n"
-              "LAYER V0\n  TYPE CUT ;\nEND V0\n"
-              "LAYER M1\n  TYPE ROUTING ;\n  DIRECTION HORIZONTAL ;\n  WIDTH 0.1 ;\nEND M1\n"
-              "LAYER V1\n  TYPE CUT ;\nEND V1\n"
-              "LAYER M2\n  TYPE ROUTING ;\n  DIRECTION VERTICAL ;\n  WIDTH 0.1 ;\n"
-              "  CAPACITANCE CPERSQDIST 1e-4 ;\nEND M2\nEND LIBRARY\n");
+    writeFile(
+        work.root() / "tech.lef",
+        kLefHead + routingLayer("M0", "VERTICAL", "") + cutLayer("V0", "") +
+            routingLayer("M1", "HORIZONTAL", "  WIDTH 0.1 ;\n") + cutLayer("V1", "") +
+            routingLayer("M2", "VERTICAL", "  WIDTH 0.1 ;\n  CAPACITANCE CPERSQDIST 1e-4 ;\n") +
+            "END LIBRARY\n");
     const auto result =
         runVelmora(work.root(), {"--from-def", "small.def", "--lef", "tech.lef", "--lef",
                                  "small.lef", "--spef", "c.spef", "--wire-layers", "M1,M2", "c"});
@@ -422,14 +418,15 @@ TEST(SpefCommand, EveryMissingValueIsNamedInOneRun) {
 // height over the substrate, each said as assumed.
 TEST(SpefCommand, TheGeometryGivesWhatTheLefLacks) {
     DesignWorkspace work;
-    writeFile(work.root() / "tech.lef",
-              "VERSION 5.8 ;\nUNITS\n  DATABASE MICRONS 1000 ;\nEND UNITS\n"
-              "LAYER M1\n  TYPE ROUTING ;\n  DIRECTION HORIZONTAL ;\n  WIDTH 0.1 ;\n"
-              "  THICKNESS 0.2 ;\n  HEIGHT 0.3 ;\nEND M1\n"
-              "LAYER V1\n  TYPE CUT ;\n  RESISTANCE 2 ;\nEND V1\n"
-              "LAYER M2\n  TYPE ROUTING ;\n  DIRECTION VERTICAL ;\n  WIDTH 0.1 ;\n"
-              "  RESISTANCE RPERSQ 0.1 ;\n  CAPACITANCE CPERSQDIST 1e-4 ;\n"
-              "  EDGECAPACITANCE 0 ;\nEND M2\nEND LIBRARY\n");
+    writeFile(
+        work.root() / "tech.lef",
+        kLefHead +
+            routingLayer("M1", "HORIZONTAL", "  WIDTH 0.1 ;\n  THICKNESS 0.2 ;\n  HEIGHT 0.3 ;\n") +
+            cutLayer("V1", "2") +
+            routingLayer("M2", "VERTICAL",
+                         "  WIDTH 0.1 ;\n  RESISTANCE RPERSQ 0.1 ;\n"
+                         "  CAPACITANCE CPERSQDIST 1e-4 ;\n  EDGECAPACITANCE 0 ;\n") +
+            "END LIBRARY\n");
     const auto result =
         runVelmora(work.root(), {"--from-def", "small.def", "--lef", "tech.lef", "--lef",
                                  "small.lef", "--spef", "c.spef", "--wire-layers", "M1,M2", "c"});
